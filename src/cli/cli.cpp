@@ -1,0 +1,111 @@
+#include "cli/cli.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "cli/options.h"
+#include "cli/terminal_progress.h"
+#include "platform/errors.h"
+#include "workflow/extraction_driver.h"
+#include "workflow/save_commands.h"
+
+namespace pictrove::cli {
+
+namespace {
+
+const char* TypeName(uint16_t type) {
+  if (type == kResIcon) return "Icon";
+  if (type == kResCursor) return "Cursor";
+  return "Unknown";
+}
+
+void PrintRows(std::ostream& out, const TLVItemList& items) {
+  for (size_t i = 0; i < items.Count(); ++i) {
+    const TLVItem& item = items.Items(i);
+    const TResource& res = *item.FResource;
+    out << item.FName << '\t' << int{GetResWidth(res)} << " x " << int{GetResHeight(res)} << '\t'
+        << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource << '\n';
+  }
+}
+
+void Save(const Options& options, const TLVItemList& items) {
+  const std::vector<size_t> selected =
+      options.select ? ParseSelection(*options.select, items.Count()) : std::vector<size_t>{};
+  switch (*options.format) {
+    case Format::Ico: {
+      std::error_code error;
+      std::filesystem::create_directories(options.output, error);
+      SaveResAsIcon(items, options.select ? selected : RowsOrAll(items, selected), options.output);
+      break;
+    }
+    case Format::Library:
+      SaveResAsPackedIcon(items, selected, options.output);
+      break;
+    case Format::Dll:
+      SaveResAsDLL(items, selected, options.output);
+      break;
+    default:
+      throw UsageError("format not available");
+  }
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err, bool terminal) {
+  TLVItemList items;
+  IProgress progress;
+  TerminalProgress view(err, terminal);
+  ExtractionDriver driver(items, progress, view);
+  driver.FBmpHdrSearch = options.method == Method::Header;
+  driver.FDLL32Analize = options.method == Method::Pe;
+  bool fileFailed = false;
+  if (options.keepGoing) {
+    driver.OnFileError = [&](const std::string& path, const std::exception& error) {
+      view.Clear();
+      err << "pictrove-cli: " << path << ": " << error.what() << '\n';
+      fileFailed = true;
+      return true;
+    };
+  }
+  try {
+    driver.FileDrop(options.paths);
+  } catch (const std::exception& error) {
+    view.Clear();
+    if (options.command == Command::List) PrintRows(out, items);
+    err << "pictrove-cli: " << error.what() << '\n';
+    return 1;
+  }
+  view.Clear();
+  if (options.command == Command::List) {
+    PrintRows(out, items);
+  } else {
+    Save(options, items);
+  }
+  return fileFailed ? 1 : 0;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+  try {
+    const Options options = ParseOptions(args);
+    if (options.command == Command::Help) {
+      out << kUsage;
+      return 0;
+    }
+    if (options.command == Command::Version) {
+      out << "pictrove-cli " << PICTROVE_VERSION << '\n';
+      return 0;
+    }
+    return Run(options, out, err, terminal);
+  } catch (const UsageError& error) {
+    err << "pictrove-cli: " << error.what() << '\n' << kUsage;
+    return 2;
+  } catch (const std::bad_alloc&) {
+    err << "pictrove-cli: メモリが足りません\n";
+    return 1;
+  } catch (const std::exception& error) {
+    err << "pictrove-cli: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace pictrove::cli

@@ -1,0 +1,64 @@
+// The error classes of the system, each carrying the platform's own message text.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pictrove {
+
+// Every failure the system reports is an Error whose what() is the text shown to the user.
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The silent abort: ends the work in hand without any message (a dropped file, a cancel).
+class EAbort : public Error {
+ public:
+  EAbort() : Error("Operation aborted") {}
+};
+
+// Arithmetic on values read from files that overflows 32 bits.
+class EIntOverflow : public Error {
+ public:
+  EIntOverflow() : Error("整数のオーバーフロー") {}
+};
+
+// A value that does not fit the field it is stored into.
+class ERangeError : public Error {
+ public:
+  ERangeError() : Error("範囲チェックエラー") {}
+};
+
+// An access outside loaded bytes (a file image, a record). Readers that meet one treat the
+// data as malformed; it is never a read outside the buffer.
+class EBoundsError : public Error {
+ public:
+  EBoundsError() : Error("範囲チェックエラー") {}
+};
+
+// A stream read that found fewer bytes than it needed.
+class EReadError : public Error {
+ public:
+  EReadError() : Error("ストリームの読み込みエラー") {}
+};
+
+// A stream write that could not write every byte (disk full, device error).
+class EWriteError : public Error {
+ public:
+  EWriteError() : Error("ストリームの書き込みエラー") {}
+};
+
+// A file that cannot be opened for reading.
+class EFOpenError : public Error {
+ public:
+  explicit EFOpenError(const std::string& path);
+};
+
+// A file that cannot be created or replaced.
+class EFCreateError : public Error {
+ public:
+  explicit EFCreateError(const std::string& path);
+};
+
+}  // namespace pictrove

@@ -1,0 +1,172 @@
+#include "platform/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/checked.h"
+
+namespace pictrove {
+
+void TStream::SetPosition(uint64_t position) {
+  Seek(Narrow<int64_t>(position), SeekOrigin::Begin);
+}
+
+void TStream::ReadBuffer(void* buffer, size_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, size_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+uint64_t TStream::CopyFrom(TStream& source, uint64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
+  uint64_t left = count;
+  while (left > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    source.ReadBuffer(chunk.data(), n);
+    WriteBuffer(chunk.data(), n);
+    left -= n;
+  }
+  return count;
+}
+
+size_t TMemoryStream::Read(void* buffer, size_t count) {
+  if (position_ >= data_.size()) return 0;
+  const size_t n = std::min(count, data_.size() - position_);
+  std::copy_n(data_.data() + position_, n, static_cast<uint8_t*>(buffer));
+  position_ += n;
+  return n;
+}
+
+size_t TMemoryStream::Write(const void* buffer, size_t count) {
+  if (count == 0) return 0;
+  const size_t end = CheckedAddSize(position_, count);
+  if (end > data_.size()) data_.resize(end);
+  std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + position_);
+  position_ = end;
+  return count;
+}
+
+uint64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = static_cast<int64_t>(position_);
+  if (origin == SeekOrigin::End) base = static_cast<int64_t>(data_.size());
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) throw EReadError();
+  position_ = static_cast<size_t>(target);
+  return position_;
+}
+
+void TMemoryStream::SetSize(size_t size) {
+  data_.resize(size);
+  position_ = std::min(position_, size);
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  data_.shrink_to_fit();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& path) { Assign(ReadWholeFile(path)); }
+
+void TMemoryStream::SaveToFile(const std::string& path) const { WriteWholeFile(path, View()); }
+
+void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
+  data_ = std::move(bytes);
+  position_ = 0;
+}
+
+TFileStream::TFileStream(const std::string& path, Mode mode) {
+  file_ = std::fopen(path.c_str(), mode == Mode::OpenRead ? "rb" : "wb");
+  if (file_ == nullptr) {
+    if (mode == Mode::OpenRead) throw EFOpenError(path);
+    throw EFCreateError(path);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, file_); }
+
+size_t TFileStream::Write(const void* buffer, size_t count) {
+  return std::fwrite(buffer, 1, count, file_);
+}
+
+uint64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  if (fseeko(file_, offset, whence) != 0) throw EReadError();
+  return static_cast<uint64_t>(ftello(file_));
+}
+
+uint64_t TFileStream::Size() {
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0) throw EReadError();
+  std::fflush(file_);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void TFileStream::Close() {
+  if (file_ == nullptr) return;
+  const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
+  const bool closeFailed = std::fclose(file_) != 0;
+  file_ = nullptr;
+  if (failed || closeFailed) throw EWriteError();
+}
+
+namespace {
+
+// Closes a descriptor on every path.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (d.fd < 0) throw EFOpenError(path);
+  struct stat st {};
+  if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t filled = 0;
+  // The size is a hint: a file that changes while it is read is taken as read.
+  uint8_t more[4096];
+  for (;;) {
+    const bool inHint = filled < bytes.size();
+    uint8_t* target = inHint ? bytes.data() + filled : more;
+    const size_t room = inHint ? bytes.size() - filled : sizeof more;
+    const ssize_t n = ::read(d.fd, target, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFOpenError(path);
+    }
+    if (n == 0) break;
+    if (!inHint) bytes.insert(bytes.end(), more, more + n);
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, ByteView bytes) {
+  TFileStream file(path, TFileStream::Mode::Create);
+  file.WriteBytes(bytes);
+  file.Close();
+}
+
+}  // namespace pictrove

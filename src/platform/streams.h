@@ -1,0 +1,99 @@
+// Byte streams: an abstract stream with checked whole-buffer reads and writes, a growable
+// memory stream, and a file stream. Files are opened for whole reads or created for writing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/byte_view.h"
+
+namespace pictrove {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  // Reads up to `count` bytes; returns how many were read.
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Writes up to `count` bytes; returns how many were written.
+  virtual size_t Write(const void* buffer, size_t count) = 0;
+  // Moves the position; returns the new position. Raises EReadError for a position before 0.
+  virtual uint64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+  virtual uint64_t Size() = 0;
+
+  uint64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(uint64_t position);
+
+  // Read or write exactly `count` bytes, raising EReadError / EWriteError otherwise.
+  void ReadBuffer(void* buffer, size_t count);
+  void WriteBuffer(const void* buffer, size_t count);
+  void WriteBytes(ByteView bytes) { WriteBuffer(bytes.Bytes(0, bytes.Size()), bytes.Size()); }
+
+  // Copies `count` bytes from `source`'s position; a count of 0 copies all of `source` from
+  // its start. Returns the number of bytes copied.
+  uint64_t CopyFrom(TStream& source, uint64_t count);
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  uint64_t Seek(int64_t offset, SeekOrigin origin) override;
+  uint64_t Size() override { return data_.size(); }
+
+  void SetSize(size_t size);
+  void Clear();
+
+  // The whole memory of the stream, whatever the position.
+  ByteView View() const { return ByteView(data_); }
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  uint8_t* Memory() { return data_.data(); }
+
+  // Replaces the contents with the whole file (position 0); raises EFOpenError.
+  void LoadFromFile(const std::string& path);
+  // Writes the whole memory to a new or replaced file; raises EFCreateError / EWriteError.
+  void SaveToFile(const std::string& path) const;
+  // Replaces the contents with `bytes` (position 0).
+  void Assign(std::vector<uint8_t> bytes);
+
+ private:
+  std::vector<uint8_t> data_;
+  size_t position_ = 0;
+};
+
+// A file opened for reading or created for writing.
+class TFileStream : public TStream {
+ public:
+  enum class Mode { OpenRead, Create };
+  // Raises EFOpenError (OpenRead) or EFCreateError (Create).
+  TFileStream(const std::string& path, Mode mode);
+  ~TFileStream() override;
+
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  uint64_t Seek(int64_t offset, SeekOrigin origin) override;
+  uint64_t Size() override;
+
+  // Flushes and closes; raises EWriteError when buffered data cannot be written.
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The whole contents of a file; raises EFOpenError when it cannot be opened or read.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// Creates or replaces `path` with `bytes`; raises EFCreateError / EWriteError.
+void WriteWholeFile(const std::string& path, ByteView bytes);
+
+}  // namespace pictrove

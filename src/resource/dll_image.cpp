@@ -1,0 +1,95 @@
+#include "resource/dll_image.h"
+
+#include "platform/checked.h"
+
+namespace pictrove {
+
+bool IsAcceptableIconHeader(ByteView header) {
+  if (header.U32(0) != kInfoHeaderSize) return false;
+  const int32_t width = InfoWidth(header);
+  const bool iconWidth = width == 16 || width == 32 || width == 48 || width == 64 || width == 128;
+  return iconWidth && InfoHeight(header) == 2 * width;
+}
+
+void TDLLImage::LoadFromFile(const std::string& fileName) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(fileName);
+  } catch (const EFOpenError&) {
+    FIcons.clear();
+    FCursors.clear();
+    return;
+  }
+  LoadFromBytes(std::move(bytes));
+}
+
+void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
+  FStream.Assign(std::move(bytes));
+  FIcons.clear();
+  FCursors.clear();
+  try {
+    Search();
+  } catch (const EAbort&) {
+    // Keeps what was found so far.
+  } catch (const EReadError&) {
+    throw EAbort();
+  } catch (const EBoundsError&) {
+    throw EAbort();
+  }
+}
+
+void TDLLImage::Search() {
+  if (FHeaderSearch) {
+    SearchHeaders();
+  } else if (FStructAnalysis) {
+    AnalyzeStructure();
+  }
+}
+
+// Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
+// resumes after its last byte, and an image that would run past the end stops the search.
+void TDLLImage::SearchHeaders() {
+  const ByteView file = FStream.View();
+  size_t position = 0;
+  for (;;) {
+    const size_t header = FindNextHeader(position);
+    if (header == ByteView::npos) return;
+    const auto length = static_cast<size_t>(DibSize(file.Sub(header, kInfoHeaderSize)));
+    if (length > file.Size() - header) return;
+    FIcons.push_back(header);
+    position = header + length;
+  }
+}
+
+size_t TDLLImage::FindNextHeader(size_t from) const {
+  const ByteView file = FStream.View();
+  for (size_t at = from;; at += 4) {
+    at = file.FindAlignedU32(at, kInfoHeaderSize);
+    if (at == ByteView::npos || !file.Contains(at, kInfoHeaderSize)) return ByteView::npos;
+    if (IsAcceptableIconHeader(file.Sub(at, kInfoHeaderSize))) return at;
+  }
+}
+
+int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
+int32_t TDLLImage::CursorCount() const { return static_cast<int32_t>(FCursors.size()); }
+
+void TDLLImage::GetIcon(int32_t index, TResource& res) const { GetImage(FIcons, index, kResIcon, res); }
+
+void TDLLImage::GetCursor(int32_t index, TResource& res) const {
+  GetImage(FCursors, index, kResCursor, res);
+}
+
+void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode,
+                         TResource& res) const {
+  if (list.empty()) return;
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) throw ERangeError();
+  const ByteView file = FStream.View();
+  const size_t position = list[static_cast<size_t>(index)];
+  const ByteView header = file.Sub(position, kInfoHeaderSize);
+  const int32_t length = DibSize(header);
+  AppendDirHeader(res, 0, typeCode);
+  AppendDirEntry(res, header, length);
+  res.WriteBytes(file.Sub(position, Narrow<uint32_t>(length)));
+}
+
+}  // namespace pictrove

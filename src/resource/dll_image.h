@@ -1,0 +1,62 @@
+// The image finder for arbitrary files (header search or PE structure analysis) and, on its
+// writing side, the resource-only DLL writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resource/resource.h"
+
+namespace pictrove {
+
+class TDLLImage {
+ public:
+  // Method switches, set before LoadFromFile.
+  bool FHeaderSearch = false;
+  bool FStructAnalysis = false;
+
+  // Reading. Loads the whole file and finds its images by the chosen method. Returns normally
+  // (possibly with nothing found) or raises EAbort to tell the caller to drop the file; other
+  // errors (overflow, range) pass through.
+  void LoadFromFile(const std::string& fileName);
+  // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
+  void LoadFromBytes(std::vector<uint8_t> bytes);
+
+  int32_t IconCount() const;
+  int32_t CursorCount() const;
+  // Append to the empty record `res` the single-image record of found image `index`.
+  void GetIcon(int32_t index, TResource& res) const;
+  void GetCursor(int32_t index, TResource& res) const;
+
+  // Positions of the info headers found, in the loaded file.
+  const std::vector<size_t>& IconPositions() const { return FIcons; }
+  const std::vector<size_t>& CursorPositions() const { return FCursors; }
+
+  // Writing. Records are referred to, never owned; other type codes are ignored.
+  void Add(const TResource& res);
+  // Builds the resource section and writes the DLL, creating or replacing `fileName`.
+  void SaveToFile(const std::string& fileName);
+  // The bytes SaveToFile writes.
+  std::vector<uint8_t> BuildFile();
+
+ private:
+  void Search();
+  void SearchHeaders();
+  size_t FindNextHeader(size_t from) const;
+  void AnalyzeStructure();
+  void GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode, TResource& res) const;
+
+  TMemoryStream FStream;
+  std::vector<size_t> FIcons;
+  std::vector<size_t> FCursors;
+
+  std::vector<const TResource*> FIconRecords;
+  std::vector<const TResource*> FCursorRecords;
+};
+
+// True when the 40 bytes at `header` are an icon-shaped BITMAPINFOHEADER: biSize 40, width
+// 16, 32, 48, 64 or 128, height twice the width.
+bool IsAcceptableIconHeader(ByteView header);
+
+}  // namespace pictrove

@@ -1,0 +1,137 @@
+// The structure analysis: reads the resource directory of a 32-bit PE file and records the
+// positions of its RT_ICON and RT_CURSOR images.
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "platform/checked.h"
+#include "resource/dll_image.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr uint32_t kRtCursor = 1;
+constexpr uint32_t kRtIcon = 3;
+constexpr int64_t kDosLfanewOffset = 60;
+constexpr uint64_t kNtHeadersSize = 248;
+constexpr uint64_t kSectionHeaderSize = 40;
+constexpr uint64_t kDirectoryHeaderSize = 16;
+constexpr uint64_t kDirectoryEntrySize = 8;
+constexpr uint64_t kDataEntrySize = 16;
+constexpr uint32_t kOffsetMask = 0x7FFFFFFF;
+constexpr uint32_t kNameIsString = 0x80000000;
+
+// Compares an 8-byte section name, up to its first zero byte, with `wanted`, ignoring case.
+bool SectionNameIs(ByteView header, std::string_view wanted) {
+  std::string_view name(reinterpret_cast<const char*>(header.Bytes(0, 8)), 8);
+  name = name.substr(0, name.find('\0'));
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(wanted[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One walk of the three directory levels. A well-formed file visits each of its directory
+// entries once, so a walk that visits more entries than the file could hold distinct ones
+// has met directories that point back into each other: the file is malformed.
+class ResourceWalk {
+ public:
+  ResourceWalk(ByteView file, int64_t root, uint32_t base, std::vector<size_t>& icons,
+               std::vector<size_t>& cursors)
+      : file_(file), root_(root), base_(base), icons_(icons), cursors_(cursors),
+        visitsLeft_(file.Size() / kDirectoryEntrySize) {}
+
+  void ReadTypeDirectory() {
+    ForEachEntry(root_, [&](uint32_t name, int64_t target) {
+      if ((name & kNameIsString) == 0 && (name == kRtCursor || name == kRtIcon)) {
+        ReadNameDirectory(name, target);
+      }
+    });
+  }
+
+ private:
+  void ReadNameDirectory(uint32_t type, int64_t directory) {
+    ForEachEntry(directory, [&](uint32_t, int64_t target) { ReadLanguageDirectory(type, target); });
+  }
+
+  void ReadLanguageDirectory(uint32_t type, int64_t directory) {
+    ForEachEntry(directory, [&](uint32_t, int64_t target) { AddDataEntry(type, target); });
+  }
+
+  // The image's file position is PointerToRawData + (RVA - VirtualAddress); a cursor's data
+  // starts with a 4-byte hot spot that is skipped.
+  void AddDataEntry(uint32_t type, int64_t entry) {
+    const uint32_t rva = file_.Sub(entry, kDataEntrySize).U32(0);
+    int64_t position = root_ + static_cast<int64_t>(rva) - static_cast<int64_t>(base_);
+    if (type == kRtCursor) position += 4;
+    if (!ImageInsideFile(position)) return;
+    (type == kRtCursor ? cursors_ : icons_).push_back(static_cast<size_t>(position));
+  }
+
+  // An image whose data would run outside the file is skipped. One whose size cannot be
+  // computed is kept, so that building its record reports the overflow or range error.
+  bool ImageInsideFile(int64_t position) const {
+    if (!file_.Contains(position, kInfoHeaderSize)) return false;
+    try {
+      const int32_t length = DibSize(file_.Sub(position, kInfoHeaderSize));
+      return length < 0 || file_.Contains(position, static_cast<uint64_t>(length));
+    } catch (const EIntOverflow&) {
+      return true;
+    }
+  }
+
+  template <typename Visit>
+  void ForEachEntry(int64_t directory, Visit visit) {
+    const ByteView header = file_.Sub(directory, kDirectoryHeaderSize);
+    const uint32_t count = uint32_t{header.U16(12)} + header.U16(14);
+    const ByteView entries =
+        file_.Sub(directory + static_cast<int64_t>(kDirectoryHeaderSize), count * kDirectoryEntrySize);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (visitsLeft_ == 0) throw EBoundsError();
+      --visitsLeft_;
+      const int64_t at = static_cast<int64_t>(i * kDirectoryEntrySize);
+      const uint32_t name = entries.U32(at);
+      const int64_t target = root_ + (entries.U32(at + 4) & kOffsetMask);
+      visit(name, target);
+    }
+  }
+
+  ByteView file_;
+  int64_t root_;
+  uint32_t base_;
+  std::vector<size_t>& icons_;
+  std::vector<size_t>& cursors_;
+  uint64_t visitsLeft_;
+};
+
+// The first section header named `name`, as its file offset.
+std::optional<int64_t> FindSection(ByteView file, int64_t ntHeaders, std::string_view name) {
+  const uint16_t sections = file.U16(ntHeaders + 6);
+  for (uint32_t i = 0; i < sections; ++i) {
+    const int64_t at = ntHeaders + static_cast<int64_t>(kNtHeadersSize + i * kSectionHeaderSize);
+    if (SectionNameIs(file.Sub(at, kSectionHeaderSize), name)) return at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TDLLImage::AnalyzeStructure() {
+  const ByteView file = FStream.View();
+  if (!file.Matches(0, "MZ") || !file.Contains(kDosLfanewOffset, 4)) throw EAbort();
+  const int64_t ntHeaders = file.I32(kDosLfanewOffset);
+  if (!file.Contains(ntHeaders, kNtHeadersSize) || !file.Matches(ntHeaders, std::string_view("PE\0\0", 4))) {
+    throw EAbort();
+  }
+  const std::optional<int64_t> section = FindSection(file, ntHeaders, ".rsrc");
+  if (!section) throw EAbort();
+  const int64_t resRoot = file.U32(*section + 20);
+  const uint32_t resBase = file.U32(*section + 12);
+  ResourceWalk(file, resRoot, resBase, FIcons, FCursors).ReadTypeDirectory();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,47 @@
+// A collection of image records: splits icon and cursor files into one record per image, and
+// writes its records as one multi-image ("library") icon or cursor file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resource/resource.h"
+
+namespace pictrove {
+
+// True when `file` looks like an icon or cursor file: type word 1 or 2, and a first entry
+// whose width equals its height and is 16, 32, 48, 64 or 128.
+bool IsIconFileImage(ByteView file);
+
+class TResImage {
+ public:
+  // Empties the collection and reads `fileName` into it; raises EFOpenError.
+  void LoadFromFile(const std::string& fileName);
+  // Same, for a file already in memory; `extension` (dot included) selects the picture import.
+  void LoadFromBytes(std::vector<uint8_t> bytes, const std::string& extension);
+
+  // Appends one record per image of an icon or cursor file. Entries whose image data lies
+  // outside the file are skipped.
+  void LoadIconFile(ByteView file);
+
+  // Refers to `res`; the collection never releases records given to it here.
+  void Add(const TResource& res) { FList.push_back(&res); }
+  const TResource& Items(size_t index) const { return *FList.at(index); }
+  size_t Count() const { return FList.size(); }
+
+  // Writes the library file RemoveExtension(fileName) + ".ICO"/".CUR" (by the first record's
+  // type); does nothing for an empty collection.
+  void SaveToFile(const std::string& fileName) const;
+  // The bytes SaveToFile writes.
+  std::vector<uint8_t> BuildLibrary() const;
+
+ private:
+  void Clear();
+  void Append(std::unique_ptr<TResource> res);
+
+  std::vector<const TResource*> FList;
+  std::vector<std::unique_ptr<TResource>> FOwned;
+};
+
+}  // namespace pictrove

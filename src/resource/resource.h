@@ -1,0 +1,76 @@
+// The image record: one icon or cursor held as the bytes of a complete single-image .ICO/.CUR
+// file (6-byte header, one 16-byte directory entry with image offset 22, then the image data),
+// and the measures of an icon image computed from its bitmap info header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/streams.h"
+
+namespace pictrove {
+
+enum ResType : uint16_t { kResUnknown = 0, kResIcon = 1, kResCursor = 2 };
+
+constexpr int32_t kIconDirHeaderSize = 6;
+constexpr int32_t kIconDirEntrySize = 16;
+constexpr int32_t kRecordImageOffset = kIconDirHeaderSize + kIconDirEntrySize;  // 22
+constexpr int32_t kInfoHeaderSize = 40;
+
+// File extensions by type code (index type code - 1).
+inline constexpr const char* IconExtensions[2] = {".ICO", ".CUR"};
+
+// The file extension of a type code; raises ERangeError for a code other than 1 or 2.
+const char* IconExtension(uint32_t typeCode);
+
+class TResource : public TMemoryStream {};
+
+// Measures, each in checked signed 32-bit arithmetic (EIntOverflow on overflow). The header
+// overloads take a view that starts at a BITMAPINFOHEADER.
+int32_t RowBytes(int32_t width, int32_t bitCount);
+int32_t ColorCount(ByteView header);
+int32_t PaletteSize(ByteView header);
+int32_t XorMaskSize(ByteView header);
+int32_t AndMaskSize(ByteView header);
+int32_t DibSize(ByteView header);
+
+// Fields of a BITMAPINFOHEADER by their published names.
+inline int32_t InfoWidth(ByteView header) { return header.I32(4); }
+inline int32_t InfoHeight(ByteView header) { return header.I32(8); }
+inline uint16_t InfoPlanes(ByteView header) { return header.U16(12); }
+inline uint16_t InfoBitCount(ByteView header) { return header.U16(14); }
+
+// The colour-count byte of a directory entry the system fills itself: 2^bits below 8 bits
+// per pixel, 0 from 8 bits up.
+uint8_t ColorCountByte(uint16_t bitCount);
+
+// Accessors on a record. Positions are byte offsets into the record's memory.
+uint16_t GetResType(const TResource& res);
+uint8_t GetResWidth(const TResource& res);
+uint8_t GetResHeight(const TResource& res);
+int32_t GetResColors(const TResource& res);
+int32_t GetResDibSize(const TResource& res);
+int32_t GetResEntry(const TResource& res);
+int32_t GetResHeader(const TResource& res);
+int32_t GetResPalette(const TResource& res);
+int32_t GetResXorBits(const TResource& res);
+int32_t GetResAndBits(const TResource& res);
+int32_t GetResLastColor(const TResource& res);
+
+// The view from the record's info header to the end of the record.
+ByteView GetResHeaderView(const TResource& res);
+// The record's image data, DibSize bytes from its info header; EBoundsError when the record
+// holds fewer.
+ByteView GetResImageData(const TResource& res);
+
+// Appends the 6-byte directory header to an empty record.
+void AppendDirHeader(TResource& res, uint16_t reserved, uint16_t typeCode);
+
+// A directory entry as the system fills it for an image found by its info header: width,
+// half height, colour-count byte, zero hot spot, `imageSize` bytes at offset 22.
+void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize);
+
+// Writes the record unchanged to basePath + ".ICO" or ".CUR" by its type code.
+void SaveResAsIconFile(const TResource& res, const std::string& basePath);
+
+}  // namespace pictrove

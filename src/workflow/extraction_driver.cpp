@@ -1,0 +1,184 @@
+#include "workflow/extraction_driver.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "resource/dll_image.h"
+#include "resource/file_names.h"
+#include "resource/res_image.h"
+
+namespace pictrove {
+
+namespace fs = std::filesystem;
+
+std::string ExtractionDriver::CheckingText(size_t rowCount, const std::string& path) {
+  return "Total Item = " + std::to_string(rowCount) + " Now Checking = " + path;
+}
+
+// Runs one command: progress shown, list updates suspended, and in every case the update
+// ended, the progress closed and the list refreshed. Cancel ends it without a message.
+template <typename Work>
+void ExtractionDriver::RunCommand(Work work) {
+  cancelled_ = false;
+  progress_.Show();
+  view_.BeginUpdate();
+  auto finish = [this] {
+    view_.EndUpdate();
+    progress_.Close();
+    view_.RefreshList(FItems.Count());
+  };
+  try {
+    work();
+  } catch (const EAbort&) {
+    cancelled_ = true;
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// Runs the work for one file; with an error handler set, errors other than cancel are
+// reported and the command goes on.
+template <typename Work>
+void ExtractionDriver::GuardFile(const std::string& path, Work work) {
+  if (!OnFileError) return work();
+  try {
+    work();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (!OnFileError(path, error)) throw;
+  }
+}
+
+void ExtractionDriver::ExtractFileList(const std::vector<std::string>& paths) {
+  RunCommand([&] {
+    for (const std::string& path : paths) {
+      if (progress_.Cancelled()) {
+        cancelled_ = true;
+        break;
+      }
+      const std::string extension = ExtractFileExt(path);
+      GuardFile(path, [&] {
+        if (ExtensionStartsWith(extension, ".BMP") || ExtensionStartsWith(extension, ".PNG")) {
+          ExtractIconFile(path);
+        } else {
+          ExtractFile(path);
+        }
+      });
+    }
+  });
+}
+
+void ExtractionDriver::ExtractDirectoryTree(const std::string& folder) {
+  RunCommand([&] { ExtractDirectory(AddTrailingSlash(folder)); });
+}
+
+void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    std::error_code error;
+    const fs::file_status status = fs::status(name, error);
+    // A name whose attributes cannot be read counts as a folder and yields nothing.
+    if (error || status.type() == fs::file_type::not_found) continue;
+    if (fs::is_directory(status)) {
+      ExtractDirectoryTree(name);
+      if (cancelled_) return;
+    } else {
+      files.push_back(name);
+    }
+  }
+  if (!files.empty()) ExtractFileList(files);
+}
+
+// Depth first, in the order the file system gives the entries. Links to folders are not
+// followed; a folder that cannot be read is skipped like a file that cannot be opened.
+void ExtractionDriver::ExtractDirectory(const std::string& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (progress_.Cancelled()) {
+      cancelled_ = true;
+      return;
+    }
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    const bool isFolder = it->is_directory(typeError) && !it->is_symlink(typeError);
+    if (isFolder) {
+      ExtractDirectory(folder + name + "/");
+    } else {
+      const std::string path = folder + name;
+      GuardFile(path, [&] { ExtractFile(path); });
+    }
+  }
+}
+
+void ExtractionDriver::ExtractFile(const std::string& path) {
+  view_.SetStatusText(CheckingText(FItems.Count(), path));
+  const std::string extension = ExtractFileExt(path);
+  if (ExtensionStartsWith(extension, ".ICO") || ExtensionStartsWith(extension, ".CUR")) {
+    ExtractIconFile(path);
+  } else {
+    ExtractAnyFile(path);
+  }
+}
+
+void ExtractionDriver::StartFile(const std::string& path) {
+  FFileItemCount = 0;
+  FSourcePath = path;
+  FBaseName = ExtractBaseName(path);
+}
+
+void ExtractionDriver::ExtractIconFile(const std::string& path) {
+  FFileItemCount = 0;
+  TResImage reader;
+  reader.LoadFromFile(path);
+  StartFile(path);
+  for (size_t i = 0; i < reader.Count(); ++i) {
+    auto res = std::make_unique<TResource>();
+    res->Assign(reader.Items(i).Bytes());
+    AddResource(std::move(res));
+  }
+}
+
+void ExtractionDriver::ExtractAnyFile(const std::string& path) {
+  StartFile(path);
+  try {
+    TDLLImage reader;
+    reader.FHeaderSearch = FBmpHdrSearch;
+    reader.FStructAnalysis = FDLL32Analize;
+    reader.LoadFromFile(path);
+    for (int32_t i = 0; i < reader.CursorCount(); ++i) {
+      auto res = std::make_unique<TResource>();
+      reader.GetCursor(i, *res);
+      AddResource(std::move(res));
+    }
+    for (int32_t i = 0; i < reader.IconCount(); ++i) {
+      auto res = std::make_unique<TResource>();
+      reader.GetIcon(i, *res);
+      AddResource(std::move(res));
+    }
+  } catch (const EAbort&) {
+    // Cancel or a malformed file: the file ends quietly, its rows stay.
+  } catch (const EBoundsError&) {
+    // A read outside the loaded data of a malformed file ends the file quietly too.
+  }
+}
+
+void ExtractionDriver::AddResource(std::unique_ptr<TResource> res) {
+  auto item = std::make_unique<TLVItem>();
+  item->FName = FBaseName + "(" + std::to_string(FFileItemCount) + ")";
+  item->FSource = FSourcePath;
+  item->FImageIndex = view_.AddPicture(*res);
+  item->FResource = std::move(res);
+  FItems.Add(std::move(item));
+  ++FFileItemCount;
+  progress_.SetCounter(FFileItemCount);
+  if (progress_.Cancelled()) {
+    cancelled_ = true;
+    throw EAbort();
+  }
+}
+
+}  // namespace pictrove

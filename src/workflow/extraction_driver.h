@@ -1,0 +1,62 @@
+// The extraction driver: turns chosen files, directory trees and dropped paths into rows.
+// Each file goes to the icon-file reader or the image finder by its extension; every record a
+// reader yields becomes a row named after its file and numbered within it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "workflow/extraction_hooks.h"
+#include "workflow/lv_item.h"
+
+namespace pictrove {
+
+class ExtractionDriver {
+ public:
+  ExtractionDriver(TLVItemList& items, IProgress& progress, IRowView& view)
+      : FItems(items), progress_(progress), view_(view) {}
+
+  // Extraction method options.
+  bool FBmpHdrSearch = true;
+  bool FDLL32Analize = false;
+
+  // With a handler set, an error that would end the command is handed to it with the path
+  // of the failing file, and the command goes on with the next file when it returns true.
+  std::function<bool(const std::string& path, const std::exception& error)> OnFileError;
+
+  // The commands. Each shows the progress display, ends in every case with the display
+  // closed and the list refreshed, and ends quietly on cancel. Other errors pass on after
+  // that, with the rows added before them kept.
+  void ExtractFileList(const std::vector<std::string>& paths);
+  void ExtractDirectoryTree(const std::string& folder);
+  // A drop: each folder as a tree at once, in order; then all files together.
+  void FileDrop(const std::vector<std::string>& names);
+
+  // Steps, public for tests.
+  void ExtractDirectory(const std::string& folder);
+  void ExtractFile(const std::string& path);
+  void ExtractIconFile(const std::string& path);
+  void ExtractAnyFile(const std::string& path);
+  void AddResource(std::unique_ptr<TResource> res);
+
+  // The status line while a file is read.
+  static std::string CheckingText(size_t rowCount, const std::string& path);
+
+ private:
+  template <typename Work>
+  void RunCommand(Work work);
+  template <typename Work>
+  void GuardFile(const std::string& path, Work work);
+  void StartFile(const std::string& path);
+
+  TLVItemList& FItems;
+  IProgress& progress_;
+  IRowView& view_;
+  std::string FSourcePath;
+  std::string FBaseName;
+  int32_t FFileItemCount = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,38 @@
+// A row of the item list and the owning row list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resource/resource.h"
+
+namespace pictrove {
+
+struct TLVItem {
+  std::unique_ptr<TResource> FResource;  // the image record, owned by the row
+  std::string FName;                     // list caption and file name when saving
+  std::string FSource;                   // full path of the file the image came from
+  int32_t FImageIndex = -1;              // index of the row's picture in the image lists
+  bool FSelected = false;                // selection parked here while the list is sorted
+};
+
+class TLVItemList {
+ public:
+  void Add(std::unique_ptr<TLVItem> item) { items_.push_back(std::move(item)); }
+  size_t Count() const { return items_.size(); }
+  TLVItem& Items(size_t index) { return *items_.at(index); }
+  const TLVItem& Items(size_t index) const { return *items_.at(index); }
+  void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // Frees every row, first to last, then empties the list.
+  void Clear();
+
+  // The row storage, for sorting in place.
+  std::vector<std::unique_ptr<TLVItem>>& Rows() { return items_; }
+
+ private:
+  std::vector<std::unique_ptr<TLVItem>> items_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,31 @@
+// The file side of the save commands: which rows each writes, in which order, under which
+// names. The chosen rows are given as ascending row indexes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "workflow/lv_item.h"
+
+namespace pictrove {
+
+// The rows a combined save writes: the selection, or every row when nothing is selected.
+std::vector<size_t> RowsOrAll(const TLVItemList& items, const std::vector<size_t>& selected);
+
+// The base path of a row in a per-row save: the folder (with its trailing '/') + the name.
+std::string RowBasePath(const std::string& folder, const TLVItem& item);
+
+// Per-row save as .ICO/.CUR files into `folder`; nothing when nothing is selected.
+void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected,
+                   const std::string& folder);
+
+// The library save: one .ICO for the icon rows and one .CUR for the cursor rows, both named
+// after `fileName` without its extension.
+void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
+                         const std::string& fileName);
+
+// The DLL save; nothing for an empty list.
+void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
+                  const std::string& fileName);
+
+}  // namespace pictrove

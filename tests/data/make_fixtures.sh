@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# make_fixtures.sh SRC OUT: draws the fixture images, packs them into .ico/.cur files, and
+# builds one 32-bit resource DLL per SRC/*.rc (plus SRC/*.s code, when a script names one).
+set -euo pipefail
+src=$1
+out=$2
+mkdir -p "$out"
+cd "$out"
+
+# Pictures: distinct shapes so that images can be told apart by their bytes.
+convert -size 32x32 xc:red -fill blue -draw "rectangle 4,4 20,20" png32:red32.png
+convert -size 16x16 xc:green -fill yellow -draw "point 3,3" png32:green16.png
+convert -size 48x48 xc:white -fill black -draw "circle 24,24 24,10" png32:circle48.png
+convert -size 32x32 xc:none -fill "#80ff0080" -draw "rectangle 2,2 29,29" png32:alpha32.png
+
+# Icon and cursor files.
+icotool -c -b 4 -o three.ico red32.png green16.png circle48.png
+icotool -c -b 4 -o red32_4bit.ico red32.png
+icotool -c -b 8 -o green16_8bit.ico green16.png
+icotool -c -b 32 -o alpha32.ico alpha32.png
+icotool -c --cursor -X 3 -Y 5 -o arrow.cur red32.png
+icotool -c --cursor -X 7 -Y 1 -o small.cur green16.png
+convert red32.png -type Palette -colors 16 bmp3:bitmap.bmp
+
+for rc in "$src"/*.rc; do
+  name=$(basename "$rc" .rc)
+  i686-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-DRC_INVOKED -F pe-i386 \
+    -I "$out" "$rc" "$name.res.o"
+  objects=("$name.res.o")
+  if [ -f "$src/$name.s" ]; then
+    i686-w64-mingw32-as --32 -o "$name.code.o" "$src/$name.s"
+    objects+=("$name.code.o")
+  fi
+  i686-w64-mingw32-ld --dll -m i386pe -e 0 -o "$name.dll" "${objects[@]}"
+done

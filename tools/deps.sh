@@ -1,0 +1,24 @@
+# Installs the Debian packages the build and the tests need, when any is missing.
+# Sourced by ./run and ./test.
+pictrove_packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 cpp
+)
+
+pictrove_install_deps() {
+  local missing=()
+  for package in "${pictrove_packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages (run as root to install them): ${missing[*]}" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
