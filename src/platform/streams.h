@@ -19,6 +19,8 @@ class TStream {
   TStream() = default;
   TStream(const TStream&) = delete;
   TStream& operator=(const TStream&) = delete;
+  TStream(TStream&&) = default;
+  TStream& operator=(TStream&&) = default;
 
   // Reads up to `count` bytes; returns how many were read.
   virtual size_t Read(void* buffer, size_t count) = 0;
