@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "resource/dll_image.h"
+#include "support/icon_bytes.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+using test::Bytes;
+
+struct Put {
+  Bytes& out;
+  void U16(size_t at, uint16_t v) { StoreU16(&out.at(at + 1) - 1, v); }
+  void U32(size_t at, uint32_t v) { StoreU32(&out.at(at + 3) - 3, v); }
+  void Dir(size_t at, uint16_t ids) { U16(at + 14, ids); }
+  void Entry(size_t at, uint32_t id, uint32_t offset) {
+    U32(at, id);
+    U32(at + 4, offset);
+  }
+  void Data(size_t at, uint32_t rva, uint32_t size) {
+    U32(at, rva);
+    U32(at + 4, size);
+  }
+};
+
+TEST(DllWriter, WorkedExampleByteForByte) {
+  const Bytes image = test::ImageData(32, 4);
+  const TResource icon = test::MakeResource(test::Record(kResIcon, image));
+  TDLLImage writer;
+  writer.Add(icon);
+  const Bytes file = writer.BuildFile();
+
+  Bytes expected(1276, 0);
+  Put put{expected};
+  expected[0] = 'M';
+  expected[1] = 'Z';
+  put.U16(24, 64);
+  put.U32(60, 64);
+  const size_t nt = 64;
+  expected[nt] = 'P';
+  expected[nt + 1] = 'E';
+  put.U16(nt + 6, 1);
+  put.U16(nt + 20, 224);
+  put.U16(nt + 24, 0x10B);
+  put.U32(nt + 52, 0x400000);
+  put.U16(nt + 64, 1);
+  put.U16(nt + 72, 4);
+  put.U32(nt + 84, 924);
+  put.U16(nt + 92, 2);
+  put.U32(nt + 116, 16);
+  put.U32(nt + 136, 0x6000);
+  put.U32(nt + 140, 924);
+  const size_t sh = 312;
+  std::copy_n(".rsrc", 5, expected.begin() + sh);
+  put.U32(sh + 8, 4096);
+  put.U32(sh + 12, 0x6000);
+  put.U32(sh + 16, 924);
+  put.U32(sh + 20, 352);
+  const size_t s = 352;
+  put.Dir(s + 0, 2);
+  put.Entry(s + 16, 3, 0x80000000 + 32);
+  put.Entry(s + 24, 14, 0x80000000 + 56);
+  put.Dir(s + 32, 1);
+  put.Entry(s + 48, 1, 0x80000000 + 80);
+  put.Dir(s + 56, 1);
+  put.Entry(s + 72, 1, 0x80000000 + 104);
+  put.Dir(s + 80, 1);
+  put.Entry(s + 96, 0, 128);
+  put.Dir(s + 104, 1);
+  put.Entry(s + 120, 0, 144);
+  put.Data(s + 128, 0x60A0, 744);
+  put.Data(s + 144, 0x6388, 20);
+  std::copy(image.begin(), image.end(), expected.begin() + s + 160);
+  const size_t group = s + 904;
+  put.U16(group + 2, 1);
+  put.U16(group + 4, 1);
+  expected[group + 6] = 32;
+  expected[group + 7] = 32;
+  expected[group + 8] = 16;
+  put.U16(group + 10, 1);
+  put.U16(group + 12, 4);
+  put.U32(group + 14, 744);
+  put.U16(group + 18, 1);
+
+  EXPECT_EQ(file, expected);
+}
+
+std::vector<uint32_t> RootTypes(const Bytes& file) {
+  const ByteView section = ByteView(file).Sub(352, file.size() - 352);
+  std::vector<uint32_t> types;
+  for (int i = 0; i < section.U16(14); ++i) types.push_back(section.U32(16 + 8 * i));
+  return types;
+}
+
+TEST(DllWriter, TypesPresentFollowTheKindsAdded) {
+  const TResource icon = test::MakeResource(test::Record(kResIcon, test::ImageData(16, 4)));
+  const TResource cursor = test::MakeResource(test::Record(kResCursor, test::ImageData(32, 1)));
+  Bytes unknownBytes = test::Record(kResIcon, test::ImageData(16, 4));
+  unknownBytes[2] = 7;
+  const TResource unknown = test::MakeResource(unknownBytes);
+
+  TDLLImage icons;
+  icons.Add(icon);
+  icons.Add(unknown);  // ignored
+  EXPECT_EQ(RootTypes(icons.BuildFile()), (std::vector<uint32_t>{3, 14}));
+  TDLLImage cursors;
+  cursors.Add(cursor);
+  EXPECT_EQ(RootTypes(cursors.BuildFile()), (std::vector<uint32_t>{1, 12}));
+  TDLLImage both;
+  both.Add(icon);
+  both.Add(cursor);
+  EXPECT_EQ(RootTypes(both.BuildFile()), (std::vector<uint32_t>{1, 3, 12, 14}));
+
+  const Bytes empty = TDLLImage().BuildFile();
+  EXPECT_EQ(empty.size(), 352u);
+  EXPECT_EQ(ByteView(empty).U32(312 + 8), 4096u);
+}
+
+TEST(DllWriter, ReadBackByTheStructureAnalysisInTheSameOrder) {
+  std::vector<std::unique_ptr<TResource>> records;
+  const struct {
+    uint16_t type;
+    int32_t width;
+    uint16_t bits;
+  } images[] = {{kResIcon, 32, 4}, {kResCursor, 32, 1}, {kResIcon, 48, 32}, {kResCursor, 16, 4}, {kResIcon, 16, 8}};
+  TDLLImage writer;
+  uint8_t seed = 1;
+  for (const auto& image : images) {
+    records.push_back(std::make_unique<TResource>(test::MakeResource(test::Record(image.type, test::ImageData(image.width, image.bits, seed++)))));
+    writer.Add(*records.back());
+  }
+  test::TempDir dir;
+  const std::string path = dir / "out.dll";
+  writer.SaveToFile(path);
+
+  TDLLImage reader;
+  reader.FStructAnalysis = true;
+  reader.LoadFromFile(path);
+  ASSERT_EQ(reader.CursorCount(), 2);
+  ASSERT_EQ(reader.IconCount(), 3);
+  const std::vector<size_t> cursorsInOrder = {1, 3}, iconsInOrder = {0, 2, 4};
+  for (int32_t i = 0; i < 2; ++i) {
+    TResource res;
+    reader.GetCursor(i, res);
+    EXPECT_EQ(res.Bytes(), records[cursorsInOrder[i]]->Bytes()) << i;
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    TResource res;
+    reader.GetIcon(i, res);
+    EXPECT_EQ(res.Bytes(), records[iconsInOrder[i]]->Bytes()) << i;
+  }
+
+  // Group records: IDs 1.. per kind; a cursor's size is DibSize + 4; 32 bits gives colour 0.
+  const Bytes file = ReadWholeFile(path);
+  const std::string listing = [&] {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("wrestool -l " + path).c_str(), "r"), pclose);
+    char line[512];
+    while (pipe && fgets(line, sizeof line, pipe.get())) out += line;
+    return out;
+  }();
+  for (const char* expected : {
+           "--type=1 --name=1 --language=0 [type=cursor offset=",
+           "--type=1 --name=2 --language=0 [type=cursor offset=",
+           "--type=3 --name=1 --language=0 [type=icon offset=",
+           "--type=3 --name=3 --language=0 [type=icon offset=",
+           "--type=12 --name=2 --language=0 [type=group_cursor offset=",
+           "--type=14 --name=3 --language=0 [type=group_icon offset=",
+       }) {
+    EXPECT_NE(listing.find(expected), std::string::npos) << expected << "\n" << listing;
+  }
+  EXPECT_NE(listing.find("size=300]"), std::string::npos) << "16x16 4-bit cursor: 296 + 4";
+}
+
+TEST(DllWriter, CursorDataStartsWithAZeroHotSpot) {
+  Bytes cursorBytes = test::Record(kResCursor, test::ImageData(32, 1));
+  cursorBytes[10] = 9;
+  const TResource cursor = test::MakeResource(cursorBytes);
+  TDLLImage writer;
+  writer.Add(cursor);
+  const Bytes file = writer.BuildFile();
+  const ByteView section = ByteView(file).Sub(352, file.size() - 352);
+  // Root (32), two name directories (24 each), two language directories (24 each): data
+  // entries at 128 (cursor) and 144 (group).
+  const uint32_t size = section.U32(128 + 4);
+  EXPECT_EQ(size, 308u);
+  const uint32_t data = section.U32(128) - 0x6000;
+  EXPECT_EQ(section.U32(data), 0u);
+  EXPECT_EQ(section.U8(data + 4), 40);
+  const uint32_t group = section.U32(144) - 0x6000;
+  EXPECT_EQ(section.U16(group + 2), 2);
+  EXPECT_EQ(section.U16(group + 6), 32);  // width, 2 bytes
+  EXPECT_EQ(section.U16(group + 8), 32);  // height = width
+  EXPECT_EQ(section.U32(group + 14), 308u);
+  EXPECT_EQ(section.U16(group + 18), 1);
+}
+
+TEST(DllWriter, ImagesThatCannotBeWrittenLeaveNoFile) {
+  test::TempDir dir;
+  // Width 256 does not fit the group entry's byte.
+  TResource wide;
+  AppendDirHeader(wide, 0, kResIcon);
+  const Bytes header = test::InfoHeader(256, 512, 1);
+  Bytes image = header;
+  image.resize(static_cast<size_t>(DibSize(ByteView(header))), 0);
+  std::vector<uint8_t> entry(16, 0);
+  StoreU32(&entry[8], static_cast<uint32_t>(image.size()));
+  StoreU32(&entry[12], 22);
+  wide.WriteBuffer(entry.data(), entry.size());
+  wide.WriteBytes(ByteView(image));
+  TDLLImage writer;
+  writer.Add(wide);
+  EXPECT_THROW(writer.SaveToFile(dir / "wide.dll"), ERangeError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "wide.dll"));
+
+  Bytes shortBytes = test::Record(kResIcon, test::ImageData(32, 4));
+  shortBytes.resize(400);
+  const TResource shortRecord = test::MakeResource(shortBytes);
+  TDLLImage second;
+  second.Add(shortRecord);
+  EXPECT_THROW(second.SaveToFile(dir / "short.dll"), EBoundsError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "short.dll"));
+}
+
+}  // namespace
+}  // namespace pictrove
