@@ -52,7 +52,7 @@ bool TCustomWriteStream::DoProgress(int32_t) { return false; }
 
 void TCustomWriteStream::BeginProgress() {
   FProgress.Begin();
-  FStop = DoProgress(0);
+  FStop = DoProgress(0) || FStop;
 }
 
 void TCustomWriteStream::SetProgressStage(int64_t total, int32_t percent) {
@@ -61,9 +61,9 @@ void TCustomWriteStream::SetProgressStage(int64_t total, int32_t percent) {
 
 void TCustomWriteStream::StepProgress(int64_t count) {
   int32_t percent;
-  if (FProgress.Step(count, percent)) FStop = DoProgress(percent);
+  if (FProgress.Step(count, percent)) FStop = DoProgress(percent) || FStop;
 }
 
-void TCustomWriteStream::EndProgress() { FStop = DoProgress(100); }
+void TCustomWriteStream::EndProgress() { FStop = DoProgress(100) || FStop; }
 
 }  // namespace pictrove

@@ -1,0 +1,109 @@
+// The zlib side of the PNG codec: the row deflater, which filters each raw row and compresses
+// it into a buffer that is handed out as IDAT chunk data whenever it fills, and the row
+// inflater, which decompresses exactly one filtered row at a time and undoes its filter.
+#pragma once
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace pictrove {
+
+enum TPNGCompression : uint8_t { pcNone, pcDefault, pcFastest, pcBest };
+enum TPNGFilter : uint8_t { ftAdaptive, ftNone, ftSub, ftUp, ftAverage, ftPaeth };
+
+// zlib's level for a compression setting: 0, -1 (zlib's default), 1 or 9.
+int ZlibLevel(TPNGCompression compression);
+
+class TZRowDeflater {
+ public:
+  // Receives each full output buffer, and the last partial one, as IDAT chunk data.
+  using TFlushHandler = std::function<void(std::span<const uint8_t>)>;
+
+  TZRowDeflater() = default;
+  ~TZRowDeflater();
+  TZRowDeflater(const TZRowDeflater&) = delete;
+  TZRowDeflater& operator=(const TZRowDeflater&) = delete;
+
+  // Starts deflate (method 8, window bits 15, memory level 8, default strategy) with an
+  // output buffer of `bufferSize` bytes, and allocates row buffers for rows of up to
+  // `maxRowBytes` pixel bytes. False when zlib cannot start.
+  bool Init(int level, size_t bufferSize, size_t maxRowBytes, int bitsPerPixel, int outputBits,
+            TPNGFilter filter, TFlushHandler onFlush);
+  // Begins a pass whose rows hold `rowBytes` pixel bytes: the previous row becomes zeros.
+  void StartPass(size_t rowBytes);
+  // The raw row to fill before WriteRow: `rowBytes` pixel bytes.
+  std::span<uint8_t> Row() { return FRaw.subspan(1, FRowBytes); }
+  // Filters the row, feeds it to deflate without flushing and makes it the previous row.
+  // False when deflate reports an error.
+  bool WriteRow();
+  // Ends the zlib stream, hands out what is left and resets the stream; errors are ignored.
+  void Finish();
+  // Ends the deflate stream and frees the buffers.
+  void Release();
+
+ private:
+  bool Deflate(std::span<const uint8_t> data, int flush);
+  std::span<const uint8_t> ChooseFiltered();
+
+  z_stream FZ{};
+  bool FStarted = false;
+  std::vector<uint8_t> FOut;
+  TFlushHandler FOnFlush;
+  size_t FRowBytes = 0;
+  int FBitsPerPixel = 8;
+  int FOutputBits = 8;
+  TPNGFilter FFilter = ftNone;
+  // One block for the rows: current and previous raw rows (byte 0 is the filter-type slot,
+  // pixels follow), the chosen and trial filtered rows.
+  std::vector<uint8_t> FBlock;
+  std::span<uint8_t> FRaw, FPrev, FChosen, FTrial;
+  std::array<uint32_t, 256> FHistogram{};
+};
+
+class TZRowInflater {
+ public:
+  static constexpr size_t kInputSize = 0x6000;
+  // Fills the input buffer with the next compressed bytes; returns how many (0 = none left).
+  using TRefillHandler = std::function<size_t(std::span<uint8_t>)>;
+
+  TZRowInflater() = default;
+  ~TZRowInflater();
+  TZRowInflater(const TZRowInflater&) = delete;
+  TZRowInflater& operator=(const TZRowInflater&) = delete;
+
+  // Starts inflate; false when zlib cannot start.
+  bool Init(TRefillHandler refill);
+  // Allocates row buffers for rows of up to `maxRowBytes` pixel bytes.
+  void AllocateRows(size_t maxRowBytes, int bitsPerPixel);
+  // Begins a pass whose rows hold `rowBytes` pixel bytes: the previous row becomes zeros.
+  void StartPass(size_t rowBytes);
+  // Inflates and unfilters the next row; false on a zlib error, data that ends early or a
+  // filter type above 4.
+  bool ReadRow();
+  // The unfiltered pixel bytes of the row just read.
+  std::span<uint8_t> Row() { return FCur.subspan(1, FRowBytes); }
+  // The row just read with its filter-type byte in front.
+  std::span<uint8_t> RowWithType() { return FCur.subspan(0, FRowBytes + 1); }
+  // Keeps the row just read as the previous row of the next one.
+  void SwapRows() { std::swap(FCur, FPrev); }
+  std::span<uint8_t> PreviousWithType() { return FPrev.subspan(0, FRowBytes + 1); }
+  void Release();
+
+ private:
+  z_stream FZ{};
+  bool FStarted = false;
+  bool FEnded = false;
+  TRefillHandler FRefill;
+  std::vector<uint8_t> FInput;
+  size_t FRowBytes = 0;
+  size_t FBpp = 1;
+  std::vector<uint8_t> FBlock;
+  std::span<uint8_t> FCur, FPrev;
+};
+
+}  // namespace pictrove
