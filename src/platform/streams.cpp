@@ -138,10 +138,13 @@ struct Descriptor {
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
+  // only regular files are read.
+  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (d.fd < 0) throw EFOpenError(path);
   struct stat st {};
   if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(path);
+  ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   size_t filled = 0;
   // The size is a hint: a file that changes while it is read is taken as read.

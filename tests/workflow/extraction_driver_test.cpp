@@ -1,0 +1,217 @@
+#include "workflow/extraction_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/icon_bytes.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+class ExtractionDriverTest : public ::testing::Test {
+ protected:
+  TLVItemList items;
+  test::RecordingProgress progress;
+  test::RecordingView view;
+  ExtractionDriver driver{items, progress, view};
+  test::TempDir dir;
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < items.Count(); ++i) names.push_back(items.Items(i).FName);
+    return names;
+  }
+
+  // An .ico file of `count` 16 x 16 images.
+  std::string IconFile(const std::string& name, int count) const {
+    std::vector<test::FileImage> images;
+    for (int i = 0; i < count; ++i) images.push_back({test::ImageData(16, 4, static_cast<uint8_t>(i)), 16, 16});
+    return dir.Write(name, test::IconFile(kResIcon, images));
+  }
+
+  // Any file with one icon image for the header search, at offset 8.
+  std::string BlobWithIcon(const std::string& name) const {
+    Bytes bytes(8, 0xAA);
+    const Bytes image = test::ImageData(32, 4);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    return dir.Write(name, bytes);
+  }
+};
+
+TEST_F(ExtractionDriverTest, RowsAreNamedAfterTheirFileAndNumberedWithinIt) {
+  const std::string ab = IconFile("a.b.ico", 2);
+  const std::string readme = BlobWithIcon("README");
+  const std::string hidden = BlobWithIcon(".hidden");
+  driver.ExtractFileList({ab, readme, ab, hidden});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a(0)", "a(1)", "README(0)", "a(0)", "a(1)", "(0)"}));
+  EXPECT_EQ(items.Items(2).FSource, readme);
+  EXPECT_EQ(items.Items(1).FImageIndex, 1);
+  EXPECT_EQ(progress.counters, (std::vector<int>{1, 2, 1, 1, 2, 1}));
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{6}));
+  EXPECT_EQ(progress.shows, 1);
+  EXPECT_EQ(progress.closes, 1);
+  EXPECT_EQ(view.begins, 1);
+  EXPECT_EQ(view.ends, 1);
+  EXPECT_EQ(view.statusTexts.front(), "Total Item = 0 Now Checking = " + ab);
+  EXPECT_EQ(view.statusTexts[1], "Total Item = 2 Now Checking = " + readme);
+}
+
+TEST_F(ExtractionDriverTest, CursorsComeFirstAndTheNumberingRunsOn) {
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = true;
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  driver.ExtractFileList({dll});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"cursors_and_icons(0)", "cursors_and_icons(1)", "cursors_and_icons(2)",
+                                               "cursors_and_icons(3)", "cursors_and_icons(4)"}));
+  EXPECT_EQ(GetResType(*items.Items(1).FResource), kResCursor);
+  EXPECT_EQ(GetResType(*items.Items(2).FResource), kResIcon);
+}
+
+TEST_F(ExtractionDriverTest, BothMethodsOffStillReadsIconFiles) {
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = false;
+  driver.ExtractFileList({test::Fixture("cursors_and_icons.dll"), BlobWithIcon("x.bin"), IconFile("i.ico", 1)});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"i(0)"}));
+}
+
+TEST_F(ExtractionDriverTest, DispatchByExtensionDiffersBetweenAFileListAndAWalk) {
+  // An icon file named .png: the file list reads it with the icon-file reader; in a walk it
+  // goes to the general reader, whose header search does not find the unaligned image.
+  const std::string png = IconFile("tree/pic.png", 1);
+  driver.ExtractFileList({png});
+  EXPECT_EQ(items.Count(), 1u);
+  items.Clear();
+  driver.ExtractDirectoryTree(dir / "tree");
+  EXPECT_EQ(items.Count(), 0u);
+  EXPECT_EQ(view.statusTexts.back(), "Total Item = 0 Now Checking = " + png);
+}
+
+TEST_F(ExtractionDriverTest, WalkTakesHiddenFilesAndSubfoldersButNoFolderLinksOrSpecialFiles) {
+  IconFile("tree/.hidden.ico", 1);
+  IconFile("tree/sub/.deeper/x.CUR.ico", 2);
+  BlobWithIcon("tree/sub/blob.dat");
+  fs::create_directory_symlink(dir / "tree", dir / "tree/sub/loop");
+  fs::create_symlink(dir / "tree/sub/blob.dat", dir / "tree/link.dat");
+  ASSERT_EQ(::mkfifo((dir / "tree/fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "tree/empty");
+  driver.ExtractDirectoryTree(dir / "tree");
+  std::vector<std::string> names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"(0)", "blob(0)", "link(0)", "x(0)", "x(1)"}));
+  EXPECT_EQ(progress.shows, 1);
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{5}));
+}
+
+TEST_F(ExtractionDriverTest, DropExtractsFoldersFirstThenTheFilesTogether) {
+  const std::string first = IconFile("first.ico", 1);
+  IconFile("folder/inside.ico", 1);
+  const std::string last = BlobWithIcon("last.bin");
+  driver.FileDrop({first, dir / "folder", last, dir / "missing"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"inside(0)", "first(0)", "last(0)"}));
+  EXPECT_EQ(progress.shows, 2);
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{1, 3}));
+}
+
+TEST_F(ExtractionDriverTest, CancelKeepsTheRowInHandAndReadsNoFurtherFile) {
+  progress.cancelAfterRows = 3;
+  const std::string a = IconFile("a.ico", 2);
+  const std::string b = BlobWithIcon("b.bin");
+  const std::string c = IconFile("c.ico", 1);
+  EXPECT_NO_THROW(driver.ExtractFileList({a, b, c}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a(0)", "a(1)", "b(0)"}));
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{3}));
+  EXPECT_EQ(progress.closes, 1);
+
+  // Cancel inside an icon file ends the command quietly too.
+  items.Clear();
+  progress.rows = 0;
+  progress.cancelAfterRows = 1;
+  EXPECT_NO_THROW(driver.ExtractFileList({a, c}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a(0)"}));
+}
+
+TEST_F(ExtractionDriverTest, CancelInAWalkStopsTheWalkAndTheDrop) {
+  progress.cancelAfterRows = 1;
+  IconFile("tree/one.ico", 1);
+  IconFile("tree/two.ico", 1);
+  const std::string later = IconFile("later.ico", 1);
+  driver.FileDrop({dir / "tree", later});
+  EXPECT_EQ(items.Count(), 1u);
+  EXPECT_EQ(progress.shows, 1);
+}
+
+// A copy of the five-section DLL whose icon image data begins like a PNG file.
+Bytes DllWithPngIcon() {
+  Bytes dll = ReadWholeFile(test::Fixture("five_sections.dll"));
+  const Bytes header = test::InfoHeader(32, 64, 4);
+  const auto at = std::search(dll.begin(), dll.end(), header.begin(), header.begin() + 16);
+  EXPECT_NE(at, dll.end());
+  const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
+  std::copy(std::begin(png), std::end(png), at);
+  return dll;
+}
+
+TEST_F(ExtractionDriverTest, AnImageThatCannotBeDescribedEndsTheCommand) {
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = true;
+  const std::string before = IconFile("before.ico", 1);
+  const std::string bad = dir.Write("bad.dll", DllWithPngIcon());
+  const std::string after = IconFile("after.ico", 1);
+  EXPECT_THROW(driver.ExtractFileList({before, bad, after}), EIntOverflow);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"before(0)"}));
+  EXPECT_EQ(progress.closes, 1);
+  EXPECT_EQ(view.ends, 1);
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{1}));
+}
+
+TEST_F(ExtractionDriverTest, MalformedAndUnreadableFilesEndQuietly) {
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = true;
+  Bytes truncated = ReadWholeFile(test::Fixture("cursors_and_icons.dll"));
+  // Cut inside the root resource directory, which starts at 0x800 in this file.
+  ASSERT_EQ(ByteView(truncated).U32(0x800 + 12), 0x00040000u);  // four ID entries
+  truncated.resize(0x800 + 20);
+  driver.ExtractFileList({dir.Write("half.dll", truncated), dir / "missing.exe", dir.Path(), IconFile("ok.ico", 1)});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ok(0)"}));
+}
+
+TEST_F(ExtractionDriverTest, AnIconFileThatCannotBeOpenedEndsTheCommandWithItsMessage) {
+  const std::string missing = dir / "missing.ico";
+  const std::string a = IconFile("a.ico", 1);
+  const std::string b = IconFile("b.ico", 1);
+  try {
+    driver.ExtractFileList({a, missing, b});
+    FAIL();
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "ファイル " + missing + " は開けません");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a(0)"}));
+}
+
+TEST_F(ExtractionDriverTest, AFileErrorHandlerLetsTheCommandGoOn) {
+  std::vector<std::string> failed;
+  driver.OnFileError = [&](const std::string& path, const std::exception&) {
+    failed.push_back(path);
+    return true;
+  };
+  const std::string missing = dir / "missing.ico";
+  IconFile("tree/a.ico", 1);
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = true;
+  dir.Write("tree/bad.dll", DllWithPngIcon());
+  driver.ExtractFileList({missing, IconFile("b.ico", 1)});
+  driver.ExtractDirectoryTree(dir / "tree");
+  EXPECT_EQ(failed, (std::vector<std::string>{missing, dir / "tree/bad.dll"}));
+  EXPECT_EQ(items.Count(), 2u);
+}
+
+}  // namespace
+}  // namespace pictrove
