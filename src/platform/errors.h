@@ -49,6 +49,14 @@ class EWriteError : public Error {
   EWriteError() : Error("ストリームの書き込みエラー") {}
 };
 
+// A picture that cannot be read or held: the bitmap loader's "bitmap image is not valid" by
+// default; the codecs derive their own errors from it with their own texts.
+class EInvalidGraphic : public Error {
+ public:
+  EInvalidGraphic() : Error("ビットマップイメージが不正です") {}
+  explicit EInvalidGraphic(const std::string& message) : Error(message) {}
+};
+
 // A file that cannot be opened for reading.
 class EFOpenError : public Error {
  public:
