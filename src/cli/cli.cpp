@@ -65,8 +65,24 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, bool termi
       return true;
     };
   }
+  // A drop passes over names that do not exist; on the command line they are errors.
+  std::vector<std::string> paths;
+  for (const std::string& path : options.paths) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
+      paths.push_back(path);
+      continue;
+    }
+    const EFOpenError missing(path);
+    if (!options.keepGoing) {
+      err << "pictrove-cli: " << missing.what() << '\n';
+      return 1;
+    }
+    err << "pictrove-cli: " << path << ": " << missing.what() << '\n';
+    fileFailed = true;
+  }
   try {
-    driver.FileDrop(options.paths);
+    driver.FileDrop(paths);
   } catch (const std::exception& error) {
     view.Clear();
     if (options.command == Command::List) PrintRows(out, items);

@@ -6,7 +6,7 @@
 namespace pictrove::cli {
 
 const char* const kUsage =
-    "usage: pictrove-cli list [--method=header|pe|none] PATH...\n"
+    "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] PATH...\n"
     "       pictrove-cli save --format=ico|library|dll --output=OUT\n"
     "                         [--method=header|pe|none] [--background=0..15]\n"
     "                         [--select=LIST] [--keep-going] PATH...\n"
@@ -89,7 +89,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.background = static_cast<int>(number);
     } else if (options.command == Command::Save && TakeValue(arg, "select", value)) {
       options.select = value;
-    } else if (options.command == Command::Save && arg == "--keep-going") {
+    } else if (arg == "--keep-going") {
       options.keepGoing = true;
     } else {
       throw UsageError("unknown option '" + arg + "'");

@@ -1,0 +1,89 @@
+#include "workflow/save_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "resource/res_image.h"
+#include "support/icon_bytes.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveCommandsTest : public ::testing::Test {
+ protected:
+  TLVItemList items;
+  test::TempDir dir;
+
+  void AddRow(const std::string& name, uint16_t type, int32_t width = 16) {
+    auto item = std::make_unique<TLVItem>();
+    item->FName = name;
+    item->FResource = std::make_unique<TResource>(
+        test::MakeResource(test::Record(type, test::ImageData(width, 4, static_cast<uint8_t>(items.Count())))));
+    items.Add(std::move(item));
+  }
+
+  std::vector<std::string> Files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SaveCommandsTest, PerRowSaveWritesTheSelectedRowsUnderTheirNames) {
+  AddRow("shell32(3)", kResIcon);
+  AddRow("arrow(0)", kResCursor);
+  AddRow("skipped(0)", kResIcon);
+  AddRow("shell32(3)", kResIcon);  // same name: the later row wins
+  SaveResAsIcon(items, {0, 1, 3}, dir.Path());
+  EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"arrow(0).CUR", "shell32(3).ICO"}));
+  EXPECT_EQ(ReadWholeFile(dir / "shell32(3).ICO"), items.Items(3).FResource->Bytes());
+  SaveResAsIcon(items, {}, dir / "none");
+  EXPECT_FALSE(fs::exists(dir / "none"));
+  EXPECT_EQ(RowBasePath("/", items.Items(0)), "/shell32(3)");
+  EXPECT_EQ(RowBasePath("/out", items.Items(0)), "/out/shell32(3)");
+}
+
+TEST_F(SaveCommandsTest, PerRowSaveStopsAtARowOfNoKind) {
+  AddRow("a(0)", kResIcon);
+  AddRow("b(0)", kResIcon);
+  AddRow("c(0)", kResIcon);
+  StoreU16(items.Items(1).FResource->Memory() + 2, 0);
+  EXPECT_THROW(SaveResAsIcon(items, {0, 1, 2}, dir.Path()), ERangeError);
+  EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"a(0).ICO"}));
+}
+
+TEST_F(SaveCommandsTest, LibrarySaveSplitsIconsAndCursors) {
+  AddRow("i0", kResIcon);
+  AddRow("c0", kResCursor);
+  AddRow("i1", kResIcon, 32);
+  SaveResAsPackedIcon(items, {0, 2}, dir / "icons-only.lib.ico");
+  EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"icons-only.ICO"}));
+
+  SaveResAsPackedIcon(items, {}, dir / "all.ico");
+  TResImage icons, cursors;
+  icons.LoadFromFile(dir / "all.ICO");
+  cursors.LoadFromFile(dir / "all.CUR");
+  ASSERT_EQ(icons.Count(), 2u);
+  ASSERT_EQ(cursors.Count(), 1u);
+  EXPECT_EQ(icons.Items(1).Bytes(), items.Items(2).FResource->Bytes());
+  EXPECT_EQ(cursors.Items(0).Bytes(), items.Items(1).FResource->Bytes());
+}
+
+TEST_F(SaveCommandsTest, DllSaveTakesTheSelectionOrEveryRow) {
+  SaveResAsDLL(items, {}, dir / "empty.dll");
+  EXPECT_FALSE(fs::exists(dir / "empty.dll"));
+  AddRow("i0", kResIcon);
+  AddRow("c0", kResCursor);
+  AddRow("i1", kResIcon);
+  SaveResAsDLL(items, {}, dir / "all.dll");
+  SaveResAsDLL(items, {2}, dir / "one.dll");
+  EXPECT_GT(fs::file_size(dir / "all.dll"), fs::file_size(dir / "one.dll"));
+}
+
+}  // namespace
+}  // namespace pictrove
