@@ -1,0 +1,19 @@
+// A bitmap that loads GIF pictures: it becomes an 8-bit palette bitmap of the first image.
+#pragma once
+
+#include "platform/bitmap.h"
+
+namespace pictrove {
+
+// The picture-format name and description under which GIF pictures are known.
+inline constexpr const char* kGifExtension = "gif";
+inline constexpr const char* kGifDescription = "GIF-Format";
+
+class TGifBitmap : public TBitmap {
+ public:
+  // Reads the whole GIF file from position 0 of `stream` and takes its first image. A file
+  // without images raises EListError.
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace pictrove

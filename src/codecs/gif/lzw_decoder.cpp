@@ -1,0 +1,147 @@
+#include "codecs/gif/lzw_decoder.h"
+
+#include <array>
+#include <memory>
+
+#include "codecs/gif/gif_errors.h"
+
+namespace pictrove {
+namespace {
+
+constexpr int32_t kMaxCodes = 4096;     // codes 0..4095
+constexpr uint32_t kMaxCodeWidth = 12;  // code width m + 1 .. 12 bits
+constexpr uint32_t kNoCode = 0xFFFF;
+
+// Fixed-size decoder state. Entry c is the string of entry FPrefix[c] followed by FSuffix[c];
+// FFirst and FLength describe the whole string (length 1..4096).
+struct TLzwTables {
+  std::array<uint16_t, kMaxCodes> FPrefix;
+  std::array<uint8_t, kMaxCodes> FSuffix;
+  std::array<uint8_t, kMaxCodes> FFirst;
+  std::array<uint16_t, kMaxCodes> FLength;
+};
+
+// Reads codes of up to 12 bits, least significant bit first, from contiguous bytes.
+class TCodeReader {
+ public:
+  explicit TCodeReader(ByteView data) : FData(data.Bytes(0, data.Size())), FSize(data.Size()) {}
+
+  // False when fewer than `width` bits remain: the data has ended.
+  bool Read(uint32_t width, uint32_t& code) {
+    while (FBitCount < width) {
+      if (FPosition == FSize) return false;
+      FBits |= uint64_t{FData[FPosition++]} << FBitCount;
+      FBitCount += 8;
+    }
+    code = static_cast<uint32_t>(FBits & ((1u << width) - 1));
+    FBits >>= width;
+    FBitCount -= width;
+    return true;
+  }
+
+ private:
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FPosition = 0;
+  uint64_t FBits = 0;
+  uint32_t FBitCount = 0;
+};
+
+// Writes the string of `code` at output position `count`; only what fits the capacity is
+// stored.
+inline void PutString(const TLzwTables& t, uint32_t code, const TLzwOutput& output, uint64_t count) {
+  const uint32_t length = t.FLength[code];
+  if (count + length <= output.capacity) {
+    uint8_t* p = output.pixels + count + length;
+    for (uint32_t c = code;; c = t.FPrefix[c]) {
+      *--p = t.FSuffix[c];
+      if (p == output.pixels + count) break;
+    }
+    return;
+  }
+  uint32_t c = code;
+  for (uint64_t pos = count + length; pos-- > count; c = t.FPrefix[c]) {
+    if (pos < output.capacity) output.pixels[pos] = t.FSuffix[c];
+  }
+}
+
+}  // namespace
+
+uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
+  if (codeSize < 2 || codeSize > 9) throw EGifException("Bad code Size");
+  const uint32_t clearCode = 1u << codeSize;
+  const uint32_t endCode = clearCode + 1;
+  // Literal codes are colour indexes; a code size of 9 leaves codes 256..511 without one.
+  const uint32_t literalCodes = clearCode < 256 ? clearCode : 256;
+
+  auto tables = std::make_unique<TLzwTables>();
+  TLzwTables& t = *tables;
+  for (uint32_t c = 0; c < literalCodes; ++c) {
+    t.FPrefix[c] = 0;
+    t.FSuffix[c] = static_cast<uint8_t>(c);
+    t.FFirst[c] = static_cast<uint8_t>(c);
+    t.FLength[c] = 1;
+  }
+
+  // Data that does not begin with Clear is decoded as if it did.
+  uint32_t width = codeSize + 1;
+  uint32_t nextCode = endCode + 1;
+  uint32_t limit = 1u << width;
+  bool full = false;
+  bool afterClear = false;
+  uint32_t prev = kNoCode;
+  uint64_t count = 0;
+
+  TCodeReader reader(data);
+  uint32_t code;
+  while (reader.Read(width, code)) {
+    if (code == clearCode) {
+      width = codeSize + 1;
+      nextCode = endCode + 1;
+      limit = 1u << width;
+      full = false;
+      afterClear = true;
+      prev = kNoCode;
+      continue;
+    }
+    if (code == endCode) {
+      if (afterClear) throw EGifException("Bad code");
+      break;
+    }
+    afterClear = false;
+    if (full) throw EGifException("Code size overflow");
+
+    if (prev == kNoCode) {
+      // The first code after Clear: a single pixel; a code not yet defined counts as 0.
+      if (code >= nextCode) code = 0;
+      if (code >= literalCodes) throw EGifException("Bad code");
+      PutString(t, code, output, count);
+    } else {
+      if (code > nextCode || (code < clearCode && code >= literalCodes)) {
+        throw EGifException("Bad code");
+      }
+      // For code == nextCode (the string of prev followed by its own first pixel) the entry
+      // must exist before it is written out; otherwise it is added after.
+      const uint8_t firstPixel = code == nextCode ? t.FFirst[prev] : t.FFirst[code];
+      t.FPrefix[nextCode] = static_cast<uint16_t>(prev);
+      t.FSuffix[nextCode] = firstPixel;
+      t.FFirst[nextCode] = t.FFirst[prev];
+      t.FLength[nextCode] = static_cast<uint16_t>(t.FLength[prev] + 1);
+      PutString(t, code, output, count);
+      if (++nextCode == limit) {
+        if (width < kMaxCodeWidth) {
+          ++width;
+          limit <<= 1;
+        } else {
+          full = true;
+        }
+      }
+    }
+    count += t.FLength[code];
+    if (count >= output.overflowLimit) throw EIndexOutOfBounds();
+    prev = code;
+  }
+  return count;
+}
+
+}  // namespace pictrove
