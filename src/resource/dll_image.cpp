@@ -40,33 +40,38 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 
 void TDLLImage::Search() {
   if (FHeaderSearch) {
-    SearchHeaders();
+    FIcons = SearchIconHeaders(FStream.View());
   } else if (FStructAnalysis) {
     AnalyzeStructure();
   }
 }
 
-// Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
-// resumes after its last byte, and an image that would run past the end stops the search.
-void TDLLImage::SearchHeaders() {
-  const ByteView file = FStream.View();
-  size_t position = 0;
-  for (;;) {
-    const size_t header = FindNextHeader(position);
-    if (header == ByteView::npos) return;
-    const auto length = static_cast<size_t>(DibSize(file.Sub(header, kInfoHeaderSize)));
-    if (length > file.Size() - header) return;
-    FIcons.push_back(header);
-    position = header + length;
-  }
-}
+namespace {
 
-size_t TDLLImage::FindNextHeader(size_t from) const {
-  const ByteView file = FStream.View();
+// The next icon-shaped header at or after `from`, stepping by 4; npos when there is none or
+// when a value 40 leaves fewer than 40 bytes to the end.
+size_t FindNextHeader(ByteView file, size_t from) {
   for (size_t at = from;; at += 4) {
     at = file.FindAlignedU32(at, kInfoHeaderSize);
     if (at == ByteView::npos || !file.Contains(at, kInfoHeaderSize)) return ByteView::npos;
     if (IsAcceptableIconHeader(file.Sub(at, kInfoHeaderSize))) return at;
+  }
+}
+
+}  // namespace
+
+// Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
+// resumes after its last byte, and an image that would run past the end stops the search.
+std::vector<size_t> SearchIconHeaders(ByteView file) {
+  std::vector<size_t> found;
+  size_t position = 0;
+  for (;;) {
+    const size_t header = FindNextHeader(file, position);
+    if (header == ByteView::npos) return found;
+    const auto length = static_cast<size_t>(DibSize(file.Sub(header, kInfoHeaderSize)));
+    if (length > file.Size() - header) return found;
+    found.push_back(header);
+    position = header + length;
   }
 }
 

@@ -42,8 +42,6 @@ class TDLLImage {
 
  private:
   void Search();
-  void SearchHeaders();
-  size_t FindNextHeader(size_t from) const;
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode, TResource& res) const;
 
@@ -54,6 +52,9 @@ class TDLLImage {
   std::vector<const TResource*> FIconRecords;
   std::vector<const TResource*> FCursorRecords;
 };
+
+// The positions of the icon images the header search finds in `file`, in file order.
+std::vector<size_t> SearchIconHeaders(ByteView file);
 
 // True when the 40 bytes at `header` are an icon-shaped BITMAPINFOHEADER: biSize 40, width
 // 16, 32, 48, 64 or 128, height twice the width.

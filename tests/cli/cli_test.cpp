@@ -148,3 +148,19 @@ TEST_F(CliTest, TheProgramsExitStatus) {
 
 }  // namespace
 }  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+TEST(Samples, TheBundledSamplesHoldTwoIconsAndACursor) {
+  const std::string samples = std::string(PICTROVE_SOURCE_DIR) + "/samples";
+  const Result pe = Invoke({"list", "--method=pe", samples + "/sample.dll"});
+  EXPECT_EQ(pe.out, "sample(0)\t32 x 32\t2\tCursor\t" + samples + "/sample.dll\n" +
+                        "sample(1)\t32 x 32\t16\tIcon\t" + samples + "/sample.dll\n" +
+                        "sample(2)\t16 x 16\t16\tIcon\t" + samples + "/sample.dll\n");
+  const Result files = Invoke({"list", samples + "/gem.ICO", samples + "/arrow.CUR"});
+  EXPECT_EQ(std::count(files.out.begin(), files.out.end(), '\n'), 3);
+}
+
+}  // namespace
+}  // namespace pictrove
