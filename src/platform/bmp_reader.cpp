@@ -36,7 +36,8 @@ BmpHeader ReadHeader(ByteView file) {
     h.biPlanes = file.U16(info + 8);
     h.biBitCount = file.U16(info + 10);
     h.tableEntrySize = 3;
-  } else if (h.biSize >= 16 && h.biSize <= 124) {
+  } else if (h.biSize == 16 || h.biSize == 40 || h.biSize == 52 || h.biSize == 56 || h.biSize == 64 ||
+             h.biSize == 108 || h.biSize == 124) {
     h.biWidth = file.I32(info + 4);
     h.biHeight = file.I32(info + 8);
     h.biPlanes = file.U16(info + 12);
@@ -86,9 +87,10 @@ std::vector<TColor> ReadColorTable(ByteView file, const BmpHeader& h, int64_t pi
   if (h.biBitCount > 8) return {};
   const uint32_t full = 1u << h.biBitCount;
   uint32_t count = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
-  // An OS/2 core table is as long as the room before the pixels says.
-  if (h.tableEntrySize == 3 && pixelOffset > h.tableOffset) {
-    const int64_t room = (pixelOffset - h.tableOffset) / 3;
+  // A table is never longer than the room before the pixels (writers of the OS/2 core header
+  // and of short tables say so only there).
+  if (pixelOffset > h.tableOffset) {
+    const int64_t room = (pixelOffset - h.tableOffset) / h.tableEntrySize;
     if (room < count) count = static_cast<uint32_t>(room);
   }
   std::vector<TColor> palette(count);
