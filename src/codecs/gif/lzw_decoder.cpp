@@ -109,12 +109,16 @@ uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
       break;
     }
     afterClear = false;
-    if (full) throw EGifException("Code size overflow");
 
     if (prev == kNoCode) {
       // The first code after Clear: a single pixel; a code not yet defined counts as 0.
       if (code >= nextCode) code = 0;
       if (code >= literalCodes) throw EGifException("Bad code");
+      PutString(t, code, output, count);
+    } else if (full) {
+      // A full table stays as it is until the next Clear: its codes are read at width 12 and
+      // no entry is added (every 12-bit code is then below the next free code).
+      if (code < clearCode && code >= literalCodes) throw EGifException("Bad code");
       PutString(t, code, output, count);
     } else {
       if (code > nextCode || (code < clearCode && code >= literalCodes)) {

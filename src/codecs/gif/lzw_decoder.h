@@ -19,8 +19,10 @@ struct TLzwOutput {
 // indexes decoded, which may exceed the capacity.
 //
 // Errors (EGifException): a code size outside 2..9 "Bad code Size"; End right after Clear,
-// a code above the next free code, or a literal code that is no 8-bit index "Bad code"; a code
-// other than Clear or End once the table is full at width 12 "Code size overflow".
+// a code above the next free code, or a literal code that is no 8-bit index "Bad code".
+// Once the table is full at width 12, codes go on being read against the full table until
+// Clear (a "deferred clear", which GIF allows and encoders use), instead of failing with
+// "Code size overflow".
 uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output);
 
 }  // namespace pictrove
