@@ -1,0 +1,177 @@
+#include "codecs/png/png_graphic.h"
+
+namespace pictrove {
+
+namespace {
+
+// Attaches the graphic's progress handler to a bitmap for one save or load and clears the
+// bitmap's handler afterwards, also when an exception passes.
+class TProgressAttachment {
+ public:
+  TProgressAttachment(TBitmap& bitmap, const TProgressEvent& handler) : FBitmap(bitmap), FAttached(static_cast<bool>(handler)) {
+    if (FAttached) FBitmap.OnProgress = handler;
+  }
+  ~TProgressAttachment() {
+    if (FAttached) FBitmap.OnProgress = nullptr;
+  }
+  TProgressAttachment(const TProgressAttachment&) = delete;
+  TProgressAttachment& operator=(const TProgressAttachment&) = delete;
+
+ private:
+  TBitmap& FBitmap;
+  bool FAttached;
+};
+
+}  // namespace
+
+TPngGraphic::TPngGraphic()
+    : ImageTime(TPngTime::Now()), FImage(std::make_unique<TBitmap>()), FAlphaBitmap(std::make_unique<TBitmap>()) {}
+
+void TPngGraphic::Changed() {
+  if (OnChange) OnChange(*this);
+}
+
+void TPngGraphic::SyncTransparent() {
+  const bool bitmapTransparent = SavedBitmap().Transparent();
+  if (FTransparent == bitmapTransparent) {
+    Changed();
+    return;
+  }
+  FSyncing = true;
+  try {
+    SetTransparent(bitmapTransparent);
+  } catch (...) {
+    FSyncing = false;
+    throw;
+  }
+  FSyncing = false;
+}
+
+void TPngGraphic::SetTransparent(bool value) {
+  if (!FSyncing && SavedBitmap().Transparent() != value) SavedBitmap().SetTransparent(value);
+  FImage->SetTransparent(value);
+  if (FTransparent != value) {
+    FTransparent = value;
+    Changed();
+  }
+}
+
+void TPngGraphic::SetExternalBitmap(TBitmap* bitmap) {
+  FExternalBitmap = bitmap;
+  SyncTransparent();
+}
+
+void TPngGraphic::SetSize(int32_t width, int32_t height) {
+  if (!SavedBitmap().Empty()) SavedBitmap().SetSize(width, height);
+  if (!FAlphaBitmap->Empty()) FAlphaBitmap->SetSize(width, height);
+  Changed();
+}
+
+void TPngGraphic::AssignFrom(const TPngGraphic& source) {
+  if (&source == this) return;
+  FExternalBitmap = nullptr;
+  *FImage = source.Image();
+  *FAlphaBitmap = source.AlphaBitmap();
+  FExternalBitmap = source.FExternalBitmap;
+  ExternalAlpha = source.ExternalAlpha;
+  CompressionLevel = source.CompressionLevel;
+  FilterType = source.FilterType;
+  IDATSize = source.IDATSize;
+  Interlaced = source.Interlaced;
+  GrayScale = source.GrayScale;
+  Comment = source.Comment;
+  BackgroundColor = source.BackgroundColor;
+  TransColor = source.TransColor;
+  Gamma = source.Gamma;
+  SignificantBits = source.SignificantBits;
+  PhysUnit = source.PhysUnit;
+  PhysX = source.PhysX;
+  PhysY = source.PhysY;
+  UseCurrentTime = source.UseCurrentTime;
+  ImageTime = source.ImageTime;
+  Chromaticity = source.Chromaticity;
+  SyncTransparent();
+}
+
+void TPngGraphic::AssignFrom(const TBitmap& source) {
+  FExternalBitmap = nullptr;
+  if (&source != FImage.get()) *FImage = source;
+  SyncTransparent();
+}
+
+void TPngGraphic::AssignInto(TBitmap& destination) const {
+  if (&destination != &SavedBitmap()) destination = SavedBitmap();
+}
+
+void TPngGraphic::SavePng(TStream& output) {
+  TBitmap& bitmap = SavedBitmap();
+  TPngWriteStream writer;
+  writer.CompressionLevel = CompressionLevel;
+  writer.FilterType = FilterType;
+  writer.SetIDATSize(IDATSize);
+  writer.Interlaced = Interlaced;
+  writer.GrayScale = GrayScale;
+  writer.Comment = Comment;
+  writer.BackgroundColor = BackgroundColor;
+  writer.TransColor = TransColor;
+  writer.Gamma = Gamma;
+  writer.SignificantBits = SignificantBits;
+  writer.PhysUnit = PhysUnit;
+  writer.PhysX = PhysX;
+  writer.PhysY = PhysY;
+  writer.UseCurrentTime = UseCurrentTime;
+  writer.ImageTime = &ImageTime;
+  writer.Chromaticity = &Chromaticity;
+  writer.GifControl = &GifControl;
+  writer.OnWriteRow = OnWriteRow;
+  writer.RowKey = RowKey;
+  if (HasAlpha) writer.AlphaBitmap = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
+  TProgressAttachment progress(bitmap, OnProgress);
+  writer.SaveImage(bitmap, output);
+}
+
+void TPngGraphic::SavePngFile(const std::string& fileName) {
+  TFileStream file(fileName, TFileStream::Mode::Create);
+  SavePng(file);
+  file.Close();
+}
+
+void TPngGraphic::LoadPng(TStream& input) {
+  TBitmap& bitmap = SavedBitmap();
+  TPngReadStream reader;
+  reader.OnReadRow = OnReadRow;
+  reader.OnRowKey = OnRowKey;
+  reader.RowKey = RowKey;
+  reader.SkipMacBinary = SkipMacBinary;
+  reader.AllowHighColor = AllowHighColor;
+  reader.ImageTime = &ImageTime;
+  reader.Chromaticity = &Chromaticity;
+  reader.GifControl = &GifControl;
+  FAlphaBitmap->Clear();
+  reader.AlphaTarget = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
+  {
+    TProgressAttachment progress(bitmap, OnProgress);
+    reader.LoadImage(bitmap, input, 0);
+  }
+  HasAlpha = reader.HasAlpha();
+  Comment = reader.Comment();
+  BackgroundColor = reader.BackgroundColor();
+  TransColor = reader.TransColor();
+  Interlaced = reader.Interlaced();
+  Gamma = reader.Gamma();
+  PhysUnit = reader.PhysUnit();
+  PhysX = reader.PhysX();
+  PhysY = reader.PhysY();
+  SignificantBits = reader.SignificantBits();
+  GrayScale = reader.GrayScale();
+  SourceBitCount = reader.SourceBitCount();
+  SyncTransparent();
+}
+
+void TPngGraphic::LoadPngFile(const std::string& fileName) {
+  TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  LoadPng(stream);
+}
+
+}  // namespace pictrove
