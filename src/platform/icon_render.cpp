@@ -70,7 +70,8 @@ inline bool MaskBit(const uint8_t* maskRow, int32_t x) { return (maskRow[x >> 3]
 
 // Colour rows through the colour table, opaque where the mask bit is 0.
 void RenderPaletted(ByteView data, const IconLayout& l, uint8_t* out) {
-  std::array<std::array<uint8_t, 4>, 256> table{};  // indexes past the table show black
+  std::array<std::array<uint8_t, 4>, 256> table;
+  table.fill({0, 0, 0, 255});  // indexes past the table show black
   for (uint32_t i = 0; i < l.colorCount; ++i) {
     const uint8_t* q = data.Bytes(l.tableOffset + int64_t{4} * i, 4);
     table[i] = {q[2], q[1], q[0], 255};
