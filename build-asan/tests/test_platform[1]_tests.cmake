@@ -1,5 +1,0 @@
-add_test([=[platform/Checked.OverflowRaisesTheOverflowError]=]  /work/mine/build-asan/tests/test_platform [==[--gtest_filter=Checked.OverflowRaisesTheOverflowError]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[platform/Checked.OverflowRaisesTheOverflowError]=]  PROPERTIES WORKING_DIRECTORY /work/mine/build-asan/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
-add_test([=[platform/Checked.NarrowRaisesTheRangeError]=]  /work/mine/build-asan/tests/test_platform [==[--gtest_filter=Checked.NarrowRaisesTheRangeError]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[platform/Checked.NarrowRaisesTheRangeError]=]  PROPERTIES WORKING_DIRECTORY /work/mine/build-asan/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
-set(  test_platform_TESTS platform/Checked.OverflowRaisesTheOverflowError platform/Checked.NarrowRaisesTheRangeError)
