@@ -62,8 +62,7 @@ bool TCustomReadStream::BeyondRange(uint64_t count) {
 
 void TCustomReadStream::Refill(size_t keep) {
   if (FDirect) return;  // the whole range is in the window already
-  const uint8_t* rest = FWindow.Bytes(static_cast<int64_t>(FWindowPos), keep);
-  std::memmove(FBuffer.data(), rest, keep);
+  if (keep > 0) std::memmove(FBuffer.data(), FWindow.Bytes(static_cast<int64_t>(FWindowPos), keep), keep);
   const uint64_t unread = FLength - FSourceRead;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(kBufferSize - keep, unread));
   FSource->ReadBuffer(FBuffer.data() + keep, n);
@@ -83,7 +82,7 @@ size_t TCustomReadStream::ReadBytes(void* data, size_t count) {
   size_t wanted = count;
   size_t avail = Available();
   if (avail < wanted) {
-    std::memcpy(out, FWindow.Bytes(static_cast<int64_t>(FWindowPos), avail), avail);
+    if (avail > 0) std::memcpy(out, FWindow.Bytes(static_cast<int64_t>(FWindowPos), avail), avail);
     out += avail;
     wanted -= avail;
     FWindowPos += avail;
