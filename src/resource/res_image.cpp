@@ -2,6 +2,7 @@
 
 #include "platform/checked.h"
 #include "resource/file_names.h"
+#include "resource/picture_import.h"
 
 namespace pictrove {
 
@@ -35,10 +36,18 @@ void TResImage::LoadFromFile(const std::string& fileName) {
   LoadFromBytes(ReadWholeFile(fileName), ExtractFileExt(fileName));
 }
 
-void TResImage::LoadFromBytes(std::vector<uint8_t> bytes, const std::string& /*extension*/) {
+void TResImage::LoadFromBytes(std::vector<uint8_t> bytes, const std::string& extension) {
   Clear();
   const ByteView file(bytes);
-  if (IsIconFileImage(file)) LoadIconFile(file);
+  if (IsIconFileImage(file)) {
+    LoadIconFile(file);
+  } else if (IsIconBitmapFile(file)) {
+    LoadIconBitmap(file);
+  } else if (ExtensionStartsWith(extension, ".BMP")) {
+    LoadAnyBitmap(file);
+  } else if (ExtensionStartsWith(extension, ".PNG")) {
+    LoadPngPicture(file);
+  }
 }
 
 void TResImage::LoadIconFile(ByteView file) {

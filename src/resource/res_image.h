@@ -18,12 +18,23 @@ class TResImage {
  public:
   // Empties the collection and reads `fileName` into it; raises EFOpenError.
   void LoadFromFile(const std::string& fileName);
-  // Same, for a file already in memory; `extension` (dot included) selects the picture import.
+  // Same, for a file already in memory. A file that is not an icon or cursor file goes to the
+  // picture import: a bitmap of an icon's shape whatever its name, else by `extension` (dot
+  // included; its first four characters, ignoring case) ".BMP" any bitmap and ".PNG" a PNG
+  // picture. Anything else yields nothing.
   void LoadFromBytes(std::vector<uint8_t> bytes, const std::string& extension);
 
   // Appends one record per image of an icon or cursor file. Entries whose image data lies
   // outside the file are skipped.
   void LoadIconFile(ByteView file);
+
+  // The picture import (picture_import.cpp), each step appending at most one icon record:
+  // a BMP file image of an icon's shape, converted as it is;
+  void LoadIconBitmap(ByteView bmp);
+  // a BMP file image of any size, fitted into the standard icon size first;
+  void LoadAnyBitmap(ByteView bmp);
+  // a PNG file image, decoded and then fitted like any bitmap.
+  void LoadPngPicture(ByteView png);
 
   // Refers to `res`; the collection never releases records given to it here.
   void Add(const TResource& res) { FList.push_back(&res); }

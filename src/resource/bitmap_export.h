@@ -1,0 +1,42 @@
+// Export of image records as pictures: the record drawn over a background colour into an
+// opaque bitmap, then written as BMP, GIF or PNG.
+#pragma once
+
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/byte_view.h"
+#include "resource/resource.h"
+
+namespace pictrove {
+
+// The record's colour image as a BMP file image: its info header with biHeight set to
+// biWidth, its colour table and its colour rows. Raises the measures' errors, and
+// EBoundsError when the record holds fewer bytes than its header gives.
+std::vector<uint8_t> ColorImageOf(const TResource& res);
+
+// The record's mask as a 1-bit BMP file image: the info header as above with 1 bit per
+// pixel, biSizeImage = AndMaskSize and biClrUsed = 2; the colour entries are the record's
+// first and last colour-table entries; then the mask rows (1 = transparent).
+std::vector<uint8_t> MaskImageOf(const TResource& res);
+
+// A bitmap in the pixel format and palette of `like` whose pixels have every bit set where
+// `mask` (a 1-bit bitmap of the same size) holds 1 and are 0 where it holds 0. Raster
+// operations with it act on pixel values, whatever colours the palette gives those values.
+TBitmap ExpandMask(const TBitmap& like, const TBitmap& mask);
+
+// Renders `res` into `bitmap`: the image's own pixels where its mask bit is 0, `backColor`
+// where it is 1 (screen-inverting pixels included). The bitmap is square, as wide as the
+// record, at the record's bits per pixel with its colour table.
+void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor);
+
+// Render and write basePath + ".bmp" (an uncompressed BMP at the record's bits per pixel).
+void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor backColor);
+
+// Render and write basePath + ".gif". A 2-colour record (1 bit per pixel) writes nothing.
+void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor);
+
+// Render and write basePath + ".png" with the PNG graphic's default settings.
+void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor);
+
+}  // namespace pictrove

@@ -1,0 +1,279 @@
+#include "resource/bitmap_export.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "support/icon_bytes.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// ---- icons made by hand ------------------------------------------------------------------
+
+struct IconSpec {
+  int32_t width = 32;
+  uint16_t bits = 4;
+  std::vector<TColor> palette;                       // written in full for 1, 4 and 8 bits
+  std::function<uint32_t(int, int)> value;           // pixel value at (x, y), top-down
+  std::function<bool(int, int)> transparent;         // mask bit at (x, y)
+
+  TColor ColorAt(int x, int y) const {
+    const uint32_t v = value(x, y);
+    if (bits <= 8) return palette.at(v);
+    return MakeColor(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+  }
+};
+
+void PackPixel(uint8_t* row, int x, int bits, uint32_t v) {
+  switch (bits) {
+    case 1: row[x / 8] = static_cast<uint8_t>(row[x / 8] | (v & 1) << (7 - x % 8)); break;
+    case 4: row[x / 2] = static_cast<uint8_t>(row[x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
+    case 8: row[x] = static_cast<uint8_t>(v); break;
+    default:
+      for (int i = 0; i < bits / 8; ++i) row[x * bits / 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+}
+
+// Image data with the doubled height: header, colour table, colour rows, mask rows (bottom-up).
+Bytes IconImage(const IconSpec& spec) {
+  Bytes out = test::InfoHeader(spec.width, 2 * spec.width, spec.bits);
+  if (spec.bits <= 8) {
+    for (uint32_t i = 0; i < (1u << spec.bits); ++i) {
+      const TColor c = i < spec.palette.size() ? spec.palette[i] : clBlack;
+      PutU8(out, BlueOf(c));
+      PutU8(out, GreenOf(c));
+      PutU8(out, RedOf(c));
+      PutU8(out, 0);
+    }
+  }
+  const auto rows = [&](int bits, const std::function<uint32_t(int, int)>& value) {
+    const size_t rowBytes = static_cast<size_t>((spec.width * bits + 31) / 32 * 4);
+    for (int y = spec.width - 1; y >= 0; --y) {
+      Bytes row(rowBytes, 0);
+      for (int x = 0; x < spec.width; ++x) PackPixel(row.data(), x, bits, value(x, y));
+      out.insert(out.end(), row.begin(), row.end());
+    }
+  };
+  rows(spec.bits, spec.value);
+  rows(1, [&](int x, int y) { return spec.transparent(x, y) ? 1u : 0u; });
+  return out;
+}
+
+TResource IconRecord(const IconSpec& spec, uint16_t type = kResIcon) {
+  return test::MakeResource(test::Record(type, IconImage(spec)));
+}
+
+// The usual 16-colour icon table.
+const std::vector<TColor> kIcon16 = {
+    MakeColor(0, 0, 0),     MakeColor(128, 0, 0),     MakeColor(0, 128, 0),     MakeColor(128, 128, 0),
+    MakeColor(0, 0, 128),   MakeColor(128, 0, 128),   MakeColor(0, 128, 128),   MakeColor(192, 192, 192),
+    MakeColor(128, 128, 128), MakeColor(255, 0, 0),   MakeColor(0, 255, 0),     MakeColor(255, 255, 0),
+    MakeColor(0, 0, 255),   MakeColor(255, 0, 255),   MakeColor(0, 255, 255),   MakeColor(255, 255, 255)};
+
+bool Border(int x, int y) { return x == 0 || y == 0 || x == 31 || y == 31; }
+
+// 16 colours, a transparent border (colour 0) with one screen-inverting pixel (colour 5).
+IconSpec SixteenColourIcon() {
+  return {32, 4, kIcon16, [](int x, int y) { return Border(x, y) ? (x == 0 && y == 3 ? 5u : 0u) : uint32_t((x + y) % 16); },
+          Border};
+}
+
+// ---- independent decoders -----------------------------------------------------------------
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<TColor> pixels;  // top-down, alpha dropped
+  TColor At(int x, int y) const { return pixels.at(static_cast<size_t>(y * width + x)); }
+};
+
+// ImageMagick's reading of any picture, through its text format.
+Picture Magick(const std::string& path) {
+  Picture picture;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("convert '" + path + "' -depth 8 txt:- 2>&1").c_str(), "r"), ::pclose);
+  char line[256];
+  if (!std::fgets(line, sizeof line, pipe.get())) return picture;
+  if (std::sscanf(line, "# ImageMagick pixel enumeration: %d,%d", &picture.width, &picture.height) != 2) return picture;
+  picture.pixels.assign(static_cast<size_t>(picture.width * picture.height), clNone);
+  while (std::fgets(line, sizeof line, pipe.get())) {
+    int x, y, r, g, b;
+    if (std::sscanf(line, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5)
+      picture.pixels.at(static_cast<size_t>(y * picture.width + x)) =
+          MakeColor(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  }
+  return picture;
+}
+
+Picture LibPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  Picture picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) picture.pixels.push_back(MakeColor(rgb[i], rgb[i + 1], rgb[i + 2]));
+  return picture;
+}
+
+Picture GifLib(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) return {};
+  Picture picture;
+  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+    const SavedImage& image = gif->SavedImages[0];
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    picture.width = image.ImageDesc.Width;
+    picture.height = image.ImageDesc.Height;
+    for (int i = 0; map && i < picture.width * picture.height; ++i) {
+      const GifColorType& c = map->Colors[image.RasterBits[i] % map->ColorCount];
+      picture.pixels.push_back(MakeColor(c.Red, c.Green, c.Blue));
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return picture;
+}
+
+// The colour every export must show: the icon's own where opaque, the background elsewhere.
+void ExpectRendered(const Picture& picture, const IconSpec& spec, TColor back, const std::string& what) {
+  ASSERT_EQ(picture.width, spec.width) << what;
+  ASSERT_EQ(picture.height, spec.width) << what;
+  int wrong = 0;
+  for (int y = 0; y < spec.width; ++y)
+    for (int x = 0; x < spec.width; ++x) {
+      const TColor want = spec.transparent(x, y) ? back : spec.ColorAt(x, y);
+      if (picture.At(x, y) != want && wrong++ < 3)
+        ADD_FAILURE() << what << " at " << x << "," << y << ": have " << std::hex << picture.At(x, y) << " want " << want;
+    }
+}
+
+class BitmapExportTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+};
+
+TEST_F(BitmapExportTest, SixteenColourIconOverWhiteIsAFourBitBmpWithTheIconsTable) {
+  const IconSpec spec = SixteenColourIcon();
+  SaveResAsBmpFile(IconRecord(spec), dir / "icon", clWhite);
+  const Bytes bmp = ReadWholeFile(dir / "icon.bmp");
+  const ByteView v(bmp);
+  // BITMAPFILEHEADER and BITMAPINFOHEADER, field by field.
+  EXPECT_TRUE(v.Matches(0, "BM"));
+  EXPECT_EQ(v.U32(2), 14u + 40 + 64 + 512);  // bfSize
+  EXPECT_EQ(v.U32(6), 0u);                   // reserved
+  EXPECT_EQ(v.U32(10), 14u + 40 + 64);       // bfOffBits
+  EXPECT_EQ(v.U32(14), 40u);
+  EXPECT_EQ(v.I32(18), 32);
+  EXPECT_EQ(v.I32(22), 32);  // positive: rows bottom-up
+  EXPECT_EQ(v.U16(26), 1);
+  EXPECT_EQ(v.U16(28), 4);
+  EXPECT_EQ(v.U32(30), 0u);  // uncompressed
+  ASSERT_EQ(bmp.size(), 630u);
+  const Bytes icon = IconImage(spec);
+  EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.begin() + 118), Bytes(icon.begin() + 40, icon.begin() + 104));
+  ExpectRendered(Magick(dir / "icon.bmp"), spec, clWhite, "bmp");
+}
+
+TEST_F(BitmapExportTest, TwoColourIconHasNoGifAndOneBitBmpAndPng) {
+  const IconSpec spec{32, 1, {clBlack, clWhite}, [](int x, int y) { return uint32_t((x / 4 + y / 4) % 2); },
+                      [](int x, int) { return x < 8; }};
+  const TResource res = IconRecord(spec);
+  SaveResAsGifFile(res, dir / "mono", clWhite);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+
+  SaveResAsBmpFile(res, dir / "mono", clWhite);
+  const Bytes bmp = ReadWholeFile(dir / "mono.bmp");
+  EXPECT_EQ(ByteView(bmp).U16(28), 1);
+  EXPECT_EQ(bmp.size(), 14u + 40 + 8 + 128);
+  ExpectRendered(Magick(dir / "mono.bmp"), spec, clWhite, "bmp");
+
+  SaveResAsPngFile(res, dir / "mono", clWhite);
+  const Bytes png = ReadWholeFile(dir / "mono.png");
+  ASSERT_TRUE(ByteView(png).Matches(12, "IHDR"));
+  EXPECT_EQ(png.at(24), 1);  // bit depth
+  EXPECT_EQ(png.at(25), 3);  // palette colour
+  ExpectRendered(LibPng(dir / "mono.png"), spec, clWhite, "png");
+}
+
+// Images with more than 8 bits, and a palette whose last colour also appears earlier: the
+// transparent pixels show the background whatever the colour rows hold there.
+TEST_F(BitmapExportTest, EveryFormatShowsTheImageOverTheBackground) {
+  const auto trueColour = [](int x, int y) { return Border(x, y) ? 0x123456u : 0x10u * uint32_t((x * 3 + y) % 8) << 16 | 0x8040u; };
+  std::vector<TColor> doubledWhite(256, MakeColor(7, 7, 7));
+  doubledWhite[0] = clBlack;
+  doubledWhite[15] = doubledWhite[255] = clWhite;
+  doubledWhite[249] = MakeColor(255, 0, 0);
+  doubledWhite[100] = MakeColor(10, 200, 30);
+  struct Case {
+    const char* name;
+    IconSpec spec;
+    TColor back;
+  };
+  const std::vector<Case> cases = {
+      {"4-bit", SixteenColourIcon(), MakeColor(0, 128, 128)},
+      {"8-bit", {32, 8, doubledWhite, [](int x, int y) { return Border(x, y) ? 0u : (x + y) % 2 ? 100u : 15u; }, Border},
+       MakeColor(255, 0, 0)},
+      {"24-bit", {32, 24, {}, trueColour, Border}, MakeColor(0, 128, 0)},
+      {"32-bit", {48, 32, {}, [&](int x, int y) { return trueColour(x, y) | 0xFF000000u; }, Border}, MakeColor(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    const TResource res = IconRecord(c.spec);
+    const std::string base = dir / c.name;
+    SaveResAsBmpFile(res, base, c.back);
+    SaveResAsGifFile(res, base, c.back);
+    SaveResAsPngFile(res, base, c.back);
+    EXPECT_EQ(ByteView(ReadWholeFile(base + ".bmp")).U16(28), c.spec.bits) << c.name;
+    if (c.spec.bits != 32) ExpectRendered(Magick(base + ".bmp"), c.spec, c.back, std::string(c.name) + " bmp");
+    ExpectRendered(LibPng(base + ".png"), c.spec, c.back, std::string(c.name) + " png");
+    ExpectRendered(GifLib(base + ".gif"), c.spec, c.back, std::string(c.name) + " gif");
+  }
+}
+
+TEST_F(BitmapExportTest, ExtensionsAreLowerCaseAndACursorIsExportedByItsPicture) {
+  const IconSpec spec = SixteenColourIcon();
+  for (const auto save : {SaveResAsBmpFile, SaveResAsGifFile, SaveResAsPngFile}) {
+    save(IconRecord(spec), dir / "sample(3)", clWhite);
+    save(IconRecord(spec, kResCursor), dir / "arrow(0)", clWhite);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"arrow(0).bmp", "arrow(0).gif", "arrow(0).png", "sample(3).bmp",
+                                             "sample(3).gif", "sample(3).png"}));
+  EXPECT_EQ(ReadWholeFile(dir / "arrow(0).bmp"), ReadWholeFile(dir / "sample(3).bmp"));
+}
+
+TEST_F(BitmapExportTest, AMalformedRecordOrAnUnwritableFileEndsTheSaveWithoutAFile) {
+  Bytes truncated = test::Record(kResIcon, IconImage(SixteenColourIcon()));
+  truncated.resize(truncated.size() - 1);
+  Bytes huge = test::Record(kResIcon, test::ImageData(16, 4));
+  StoreU32(huge.data() + 22 + 4, 0x40000000);  // biWidth: the measures overflow
+  Bytes negative = huge;
+  StoreU32(negative.data() + 22 + 4, 0xFFFFFFF0);
+  for (const Bytes& bytes : {truncated, huge, negative}) {
+    for (const auto save : {SaveResAsBmpFile, SaveResAsGifFile, SaveResAsPngFile})
+      EXPECT_THROW(save(test::MakeResource(bytes), dir / "bad", clWhite), Error);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+
+  const std::string missing = dir / "no/such/folder/x";
+  try {
+    SaveResAsBmpFile(IconRecord(SixteenColourIcon()), missing, clWhite);
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& error) {
+    EXPECT_STREQ(error.what(), ("ファイル " + missing + ".bmp を作成できません").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace pictrove
