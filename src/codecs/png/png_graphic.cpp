@@ -25,7 +25,14 @@ class TProgressAttachment {
 }  // namespace
 
 TPngGraphic::TPngGraphic()
-    : ImageTime(TPngTime::Now()), FImage(std::make_unique<TBitmap>()), FAlphaBitmap(std::make_unique<TBitmap>()) {}
+    : ImageTime(TPngTime::Now()), FImage(std::make_unique<TBitmap>()), FAlphaBitmap(std::make_unique<TBitmap>()) {
+  HookImage();
+}
+
+void TPngGraphic::HookImage() {
+  // A change of the image is a change of the graphic.
+  FImage->OnChange = [this](TBitmap&) { Changed(); };
+}
 
 void TPngGraphic::Changed() {
   if (OnChange) OnChange(*this);
@@ -166,6 +173,54 @@ void TPngGraphic::LoadPng(TStream& input) {
   GrayScale = reader.GrayScale();
   SourceBitCount = reader.SourceBitCount();
   SyncTransparent();
+}
+
+void TPngGraphic::LoadFromStream(TStream& stream) {
+  FImage->LoadFromStream(stream);
+  SyncTransparent();
+}
+
+void TPngGraphic::WriteData(TStream& stream) {
+  if (FImage->Empty()) return;
+  TPngWriteStream writer;
+  writer.GrayScale = GrayScale;
+  writer.Comment = Comment;
+  writer.BackgroundColor = BackgroundColor;
+  writer.TransColor = TransColor;
+  writer.Gamma = Gamma;
+  writer.SignificantBits = SignificantBits;
+  writer.PhysUnit = PhysUnit;
+  writer.PhysX = PhysX;
+  writer.PhysY = PhysY;
+  writer.ImageTime = &ImageTime;
+  writer.Chromaticity = &Chromaticity;
+  writer.GifControl = &GifControl;
+  if (HasAlpha) writer.AlphaBitmap = FAlphaBitmap.get();
+  writer.SaveImage(*FImage, stream);
+}
+
+void TPngGraphic::ReadData(TStream& stream) {
+  FExternalBitmap = nullptr;
+  ExternalAlpha = nullptr;
+  const TPngReadRowEvent onReadRow = std::move(OnReadRow);
+  const TPngRowKeyEvent onRowKey = std::move(OnRowKey);
+  const std::string rowKey = std::move(RowKey);
+  OnReadRow = nullptr;
+  OnRowKey = nullptr;
+  RowKey.clear();
+  struct Restore {
+    TPngGraphic& self;
+    const TPngReadRowEvent& onReadRow;
+    const TPngRowKeyEvent& onRowKey;
+    const std::string& rowKey;
+    ~Restore() {
+      self.OnReadRow = onReadRow;
+      self.OnRowKey = onRowKey;
+      self.RowKey = rowKey;
+    }
+  } restore{*this, onReadRow, onRowKey, rowKey};
+  LoadPng(stream);
+  Changed();
 }
 
 void TPngGraphic::LoadPngFile(const std::string& fileName) {

@@ -74,6 +74,9 @@ class TPngGraphic {
   int32_t Width() const { return SavedBitmap().Width(); }
   int32_t Height() const { return SavedBitmap().Height(); }
   bool Empty() const { return SavedBitmap().Empty(); }
+  const std::vector<TColor>& Palette() const { return SavedBitmap().Palette(); }
+  // Stretches the saved bitmap into `rect` of `canvas`.
+  void Draw(TBitmap& canvas, const TRect& rect) const { canvas.StretchDraw(rect, SavedBitmap()); }
   // Resizes the saved bitmap and the alpha bitmap when they are not empty.
   void SetSize(int32_t width, int32_t height);
 
@@ -94,9 +97,21 @@ class TPngGraphic {
   void LoadPng(TStream& input);
   void LoadPngFile(const std::string& fileName);
 
+  // The plain stream exchange is the bitmap file format (BMP) of the saved bitmap / the image.
+  void SaveToStream(TStream& stream) const { SavedBitmap().SaveToStream(stream); }
+  void LoadFromStream(TStream& stream);
+
+  // The data a graphic stores inside a form: the image as PNG, written with the encoder's
+  // defaults for IDATSize, CompressionLevel, FilterType, Interlaced and UseCurrentTime.
+  void WriteData(TStream& stream);
+  // Reads such data into the own image and AlphaBitmap (ExternalBitmap and ExternalAlpha
+  // are cleared first).
+  void ReadData(TStream& stream);
+
  private:
   void SyncTransparent();
   void Changed();
+  void HookImage();
 
   std::unique_ptr<TBitmap> FImage;
   std::unique_ptr<TBitmap> FAlphaBitmap;

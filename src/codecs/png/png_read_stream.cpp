@@ -134,16 +134,16 @@ void TPngReadStream::ReadImage() {
   // than handing on a bitmap that was never set up.
   if ((FSeen & kSeenImage) == 0) throw EPngError(png_messages::kReadError);
 
+  // A palette index becomes that entry's colour (none when the palette has no such entry), so
+  // that TransColor always holds a colour.
+  if (FTransparent != clNone && (FTransparent & kPaletteIndexFlag)) {
+    const auto index = static_cast<size_t>(FTransparent & 0xFF);
+    const std::vector<TColor>& palette = Bitmap().Palette();
+    FTransparent = index < palette.size() ? palette[index] : clNone;
+  }
   if (!Stopped() && !PastEnd() && !FAlpha && FTransparent != clNone) {
-    if (FTransparent & kPaletteIndexFlag) {
-      const auto index = static_cast<size_t>(FTransparent & 0xFF);
-      const std::vector<TColor>& palette = Bitmap().Palette();
-      FTransparent = index < palette.size() ? palette[index] : clNone;
-    }
-    if (FTransparent != clNone) {
-      Bitmap().SetTransparent(true);
-      Bitmap().SetTransparentColor(FTransparent);
-    }
+    Bitmap().SetTransparent(true);
+    Bitmap().SetTransparentColor(FTransparent);
   }
   if (FAlphaMask && AlphaTarget != nullptr) BuildAlphaMask();
   EndProgress();

@@ -223,8 +223,10 @@ void TPngWriteStream::WriteHeaderChunks() {
     uint32_t x = static_cast<uint32_t>(PhysX), y = static_cast<uint32_t>(PhysY);
     uint8_t unit = PhysUnit;
     if (unit == 2) {
-      x = static_cast<uint32_t>(PhysX * 100.0 / 254 * 100);
-      y = static_cast<uint32_t>(PhysY * 100.0 / 254 * 100);
+      // Pixels per inch to pixels per metre; a value the chunk's field cannot hold is a range
+      // error, not a wrapped number.
+      x = Narrow<uint32_t>(static_cast<int64_t>(PhysX * 100.0 / 254 * 100));
+      y = Narrow<uint32_t>(static_cast<int64_t>(PhysY * 100.0 / 254 * 100));
       unit = 1;
     }
     PutBE32(d, x);

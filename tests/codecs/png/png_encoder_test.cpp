@@ -374,6 +374,42 @@ TEST(PngEncoder, WriteRowEventRewritesRowsAndMarksTheFile) {
   EXPECT_EQ(image.Pixel(0, 0) & 0xFFFFFF, (static_cast<uint32_t>(bitmap.Pixel(0, 0)) ^ 0x5A5A5A));
 }
 
+TEST(PngEncoder, FormDataIsWrittenWithTheEncoderDefaults) {
+  const TBitmap bitmap = RandomBitmap(40, 40, pf24bit, 22);
+  TPngGraphic png;
+  png.AssignFrom(bitmap);
+  png.Interlaced = true;
+  png.FilterType = ftPaeth;
+  png.IDATSize = 256;
+  png.UseCurrentTime = false;
+  png.ImageTime = {};  // not valid: no tIME unless the current time is used
+  png.Comment = "kept";
+  TMemoryStream data;
+  png.WriteData(data);
+  const Bytes file = data.Bytes();
+  const std::vector<Chunk> chunks = ParseChunks(file);
+  EXPECT_EQ(chunks[0].Data[12], 0);  // not interlaced
+  EXPECT_EQ(chunks[1].Type, "tIME");
+  EXPECT_EQ(chunks[2].Data, Text(std::string("Comment") + '\0' + "kept"));
+  for (uint8_t type : RowFilters(file, 40 * 3 + 1)) EXPECT_EQ(type, 0);
+
+  TPngGraphic back;
+  data.SetPosition(0);
+  back.ReadData(data);
+  ExpectSamePixels(back.Image(), file, false, nullptr, "form data");
+  EXPECT_EQ(back.Comment, "kept\r\n");
+}
+
+TEST(PngEncoder, PhysicalSizeThatDoesNotFitIsARangeError) {
+  TPngGraphic png;
+  png.AssignFrom(RandomBitmap(2, 2, pf24bit, 23));
+  png.PhysUnit = 2;
+  png.PhysX = 0x7FFFFFFF;
+  png.PhysY = 1;
+  TMemoryStream out;
+  EXPECT_THROW(png.SavePng(out), ERangeError);
+}
+
 // A stream whose writes fail after `room` bytes.
 class TFullStream : public TMemoryStream {
  public:
