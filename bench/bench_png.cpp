@@ -44,7 +44,8 @@ const Bytes& SourceRgb() {
     for (int32_t y = 0; y < kSize; ++y) {
       const uint8_t* row = b.ScanLine(y);
       for (int32_t x = 0; x < kSize; ++x)
-        for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * kSize + x) * 3 + c] = row[3 * x + 2 - c];
+        for (int c = 0; c < 3; ++c)
+          out[(static_cast<size_t>(y) * kSize + x) * 3 + c] = row[3 * x + 2 - c];
     }
     return out;
   }();
@@ -73,8 +74,8 @@ void EncodeLibpng(Bytes& out, std::vector<png_bytep>& rows) {
     return;
   }
   png_set_write_fn(png, &out, Sink, NoFlush);
-  png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, -1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
@@ -117,7 +118,8 @@ void BM_PngEncode_Ours(benchmark::State& state) {
 
 void BM_PngEncode_Libpng(benchmark::State& state) {
   std::vector<png_bytep> rows(kSize);
-  for (int32_t y = 0; y < kSize; ++y) rows[y] = const_cast<png_bytep>(SourceRgb().data()) + static_cast<size_t>(y) * kSize * 3;
+  for (int32_t y = 0; y < kSize; ++y)
+    rows[y] = const_cast<png_bytep>(SourceRgb().data()) + static_cast<size_t>(y) * kSize * 3;
   for (auto _ : state) {
     Bytes out;
     EncodeLibpng(out, rows);
@@ -141,7 +143,8 @@ void BM_PngDecode_Libpng(benchmark::State& state) {
   for (auto _ : state) {
     Bytes pixels(static_cast<size_t>(kSize) * kSize * 3);
     std::vector<png_bytep> rows(kSize);
-    for (int32_t y = 0; y < kSize; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * kSize * 3;
+    for (int32_t y = 0; y < kSize; ++y)
+      rows[y] = pixels.data() + static_cast<size_t>(y) * kSize * 3;
     DecodeLibpng(file, pixels, rows);
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -25,7 +25,9 @@ class TPlainStream : public TStream {
   }
   size_t Write(const void*, size_t) override { return 0; }
   uint64_t Seek(int64_t offset, SeekOrigin origin) override {
-    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? static_cast<int64_t>(FPos) : static_cast<int64_t>(FSize);
+    const int64_t base = origin == SeekOrigin::Begin     ? 0
+                         : origin == SeekOrigin::Current ? static_cast<int64_t>(FPos)
+                                                         : static_cast<int64_t>(FSize);
     if (base + offset < 0) throw EReadError();
     FPos = static_cast<size_t>(base + offset);
     return FPos;
@@ -56,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 4) reader.AlphaTarget = &alpha;
   if (options & 8) {
     reader.RowKey = "k";
-    reader.OnReadRow = [](TPngReadStream&, std::span<uint8_t> row, const std::string&, int32_t, int32_t) {
+    reader.OnReadRow = [](TPngReadStream&, std::span<uint8_t> row, const std::string&, int32_t,
+                          int32_t) {
       for (uint8_t& b : row) b = static_cast<uint8_t>(b ^ 0xA5);
     };
   }

@@ -19,17 +19,28 @@ inline constexpr int kAdam7Passes = 7;
 
 // Pass `index` (0..6) of an image of `w` × `h` pixels (Adam7), with its size.
 inline TPngPass Adam7Pass(int index, uint32_t w, uint32_t h) {
-  struct Grid { uint32_t cs, cstep, rs, rstep; };
-  static constexpr std::array<Grid, kAdam7Passes> kGrid{{
-      {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
+  struct Grid {
+    uint32_t cs, cstep, rs, rstep;
+  };
+  static constexpr std::array<Grid, kAdam7Passes> kGrid{{{0, 8, 0, 8},
+                                                         {4, 8, 0, 8},
+                                                         {0, 4, 4, 8},
+                                                         {2, 4, 0, 4},
+                                                         {0, 2, 2, 4},
+                                                         {1, 2, 0, 2},
+                                                         {0, 1, 1, 2}}};
   const Grid& g = kGrid[static_cast<size_t>(index)];
   // Widened so that sizes near the 32-bit limit do not wrap.
   const uint64_t W = w, H = h;
-  const uint64_t widths[kAdam7Passes] = {(W + 7) / 8, (W + 3) / 8, (W + 3) / 4, (W + 1) / 4,
-                                         (W + 1) / 2, W / 2,       W};
+  const uint64_t widths[kAdam7Passes] = {
+      (W + 7) / 8, (W + 3) / 8, (W + 3) / 4, (W + 1) / 4, (W + 1) / 2, W / 2, W};
   const uint64_t heights[kAdam7Passes] = {(H + 7) / 8, (H + 7) / 8, (H + 3) / 8, (H + 3) / 4,
                                           (H + 1) / 4, (H + 1) / 2, H / 2};
-  return {g.cs, g.cstep, g.rs, g.rstep, static_cast<uint32_t>(widths[index]),
+  return {g.cs,
+          g.cstep,
+          g.rs,
+          g.rstep,
+          static_cast<uint32_t>(widths[index]),
           static_cast<uint32_t>(heights[index])};
 }
 

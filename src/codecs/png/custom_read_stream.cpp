@@ -62,7 +62,8 @@ bool TCustomReadStream::BeyondRange(uint64_t count) {
 
 void TCustomReadStream::Refill(size_t keep) {
   if (FDirect) return;  // the whole range is in the window already
-  if (keep > 0) std::memmove(FBuffer.data(), FWindow.Bytes(static_cast<int64_t>(FWindowPos), keep), keep);
+  if (keep > 0)
+    std::memmove(FBuffer.data(), FWindow.Bytes(static_cast<int64_t>(FWindowPos), keep), keep);
   const uint64_t unread = FLength - FSourceRead;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(kBufferSize - keep, unread));
   FSource->ReadBuffer(FBuffer.data() + keep, n);

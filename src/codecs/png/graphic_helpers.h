@@ -21,6 +21,8 @@ std::vector<TColor> GreyPalette(int32_t bits);
 inline uint8_t GreyLevel(uint32_t red, uint32_t green, uint32_t blue) {
   return static_cast<uint8_t>((red * 77 + green * 150 + blue * 29) >> 8);
 }
-inline uint8_t GreyLevel(TColor color) { return GreyLevel(RedOf(color), GreenOf(color), BlueOf(color)); }
+inline uint8_t GreyLevel(TColor color) {
+  return GreyLevel(RedOf(color), GreenOf(color), BlueOf(color));
+}
 
 }  // namespace pictrove

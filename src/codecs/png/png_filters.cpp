@@ -36,11 +36,13 @@ void FilterRow(uint8_t type, std::span<const uint8_t> raw, std::span<const uint8
       break;
     case kFilterAverage:
       for (size_t i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(r[i] - (u[i] >> 1));
-      for (size_t i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(r[i] - ((r[i - bpp] + u[i]) >> 1));
+      for (size_t i = lead; i < n; ++i)
+        o[i] = static_cast<uint8_t>(r[i] - ((r[i - bpp] + u[i]) >> 1));
       break;
     case kFilterPaeth:
       for (size_t i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(r[i] - u[i]);
-      for (size_t i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(r[i] - Paeth(r[i - bpp], u[i], u[i - bpp]));
+      for (size_t i = lead; i < n; ++i)
+        o[i] = static_cast<uint8_t>(r[i] - Paeth(r[i - bpp], u[i], u[i - bpp]));
       break;
     default:
       if (n != 0) std::memcpy(o, r, n);
@@ -54,8 +56,7 @@ bool UnfilterRow(uint8_t type, std::span<uint8_t> row, std::span<const uint8_t> 
   const uint8_t* u = prev.subspan(0, n).data();
   const size_t lead = std::min(bpp, n);
   switch (type) {
-    case kFilterNone:
-      return true;
+    case kFilterNone: return true;
     case kFilterSub:
       for (size_t i = lead; i < n; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
       return true;
@@ -64,14 +65,15 @@ bool UnfilterRow(uint8_t type, std::span<uint8_t> row, std::span<const uint8_t> 
       return true;
     case kFilterAverage:
       for (size_t i = 0; i < lead; ++i) r[i] = static_cast<uint8_t>(r[i] + (u[i] >> 1));
-      for (size_t i = lead; i < n; ++i) r[i] = static_cast<uint8_t>(r[i] + ((r[i - bpp] + u[i]) >> 1));
+      for (size_t i = lead; i < n; ++i)
+        r[i] = static_cast<uint8_t>(r[i] + ((r[i - bpp] + u[i]) >> 1));
       return true;
     case kFilterPaeth:
       for (size_t i = 0; i < lead; ++i) r[i] = static_cast<uint8_t>(r[i] + u[i]);
-      for (size_t i = lead; i < n; ++i) r[i] = static_cast<uint8_t>(r[i] + Paeth(r[i - bpp], u[i], u[i - bpp]));
+      for (size_t i = lead; i < n; ++i)
+        r[i] = static_cast<uint8_t>(r[i] + Paeth(r[i - bpp], u[i], u[i - bpp]));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -100,7 +102,8 @@ int32_t ScoreFilteredRow(std::span<const uint8_t> row, int bitsPerPixel,
   if (bitsPerPixel < 8)
     score = (length / 1.5 / distinct) * 1500 + ((t1 + t2) / length) * 1000;
   else
-    score = (length / 1.5 / distinct) * 1000 + ((static_cast<double>(t1) + t2 + t3) / length) * 1000;
+    score =
+        (length / 1.5 / distinct) * 1000 + ((static_cast<double>(t1) + t2 + t3) / length) * 1000;
   return static_cast<int32_t>(score);
 }
 

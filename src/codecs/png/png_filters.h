@@ -8,7 +8,13 @@
 
 namespace pictrove {
 
-enum TPngFilterType : uint8_t { kFilterNone = 0, kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth };
+enum TPngFilterType : uint8_t {
+  kFilterNone = 0,
+  kFilterSub,
+  kFilterUp,
+  kFilterAverage,
+  kFilterPaeth
+};
 
 // Filters `raw` (the pixel bytes of a row) into `out`: out[0] = `type`, then raw.size() bytes.
 // `prev` is the previous raw row of the pass (zeros for the first); `bpp` the bytes per

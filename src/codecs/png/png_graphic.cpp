@@ -8,7 +8,8 @@ namespace {
 // bitmap's handler afterwards, also when an exception passes.
 class TProgressAttachment {
  public:
-  TProgressAttachment(TBitmap& bitmap, const TProgressEvent& handler) : FBitmap(bitmap), FAttached(static_cast<bool>(handler)) {
+  TProgressAttachment(TBitmap& bitmap, const TProgressEvent& handler)
+      : FBitmap(bitmap), FAttached(static_cast<bool>(handler)) {
     if (FAttached) FBitmap.OnProgress = handler;
   }
   ~TProgressAttachment() {
@@ -25,7 +26,9 @@ class TProgressAttachment {
 }  // namespace
 
 TPngGraphic::TPngGraphic()
-    : ImageTime(TPngTime::Now()), FImage(std::make_unique<TBitmap>()), FAlphaBitmap(std::make_unique<TBitmap>()) {
+    : ImageTime(TPngTime::Now()),
+      FImage(std::make_unique<TBitmap>()),
+      FAlphaBitmap(std::make_unique<TBitmap>()) {
   HookImage();
 }
 

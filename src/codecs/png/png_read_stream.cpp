@@ -31,8 +31,9 @@ void TPngReadStream::BeginChunk(uint32_t length, uint32_t type) {
   FChunkType = type;
   FChunkCritical = IsCritical(type);
   if (FChunkCritical) {
-    const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(type >> 16),
-                                  static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type)};
+    const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24),
+                                  static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 8),
+                                  static_cast<uint8_t>(type)};
     FChunkCrc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), typeBytes, 4));
   }
 }
@@ -71,7 +72,8 @@ void TPngReadStream::EndChunk() {
       // The CRC covers the skipped bytes too.
       std::vector<uint8_t> scratch(static_cast<size_t>(std::min<int64_t>(FChunkLeft, 65536)));
       while (FChunkLeft > 0) {
-        const auto n = static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(scratch.size())));
+        const auto n = static_cast<size_t>(
+            std::min<int64_t>(FChunkLeft, static_cast<int64_t>(scratch.size())));
         if (ChunkBytes(std::span(scratch).first(n)) == 0) break;
       }
     } else {
@@ -155,18 +157,14 @@ void TPngReadStream::HandleChunk() {
   const bool beforePalette = (FSeen & kSeenPLTE) == 0;
   const bool early = header && beforeImage;
   switch (FChunkType) {
-    case kIHDR:
-      ReadHeader();
-      break;
+    case kIHDR: ReadHeader(); break;
     case kPLTE:
       if (early && beforePalette && FColorType != 0) ReadPalette();
       break;
     case kIDAT:
       if (beforeImage) ReadImageData();
       break;
-    case kIEND:
-      FSeen |= kSeenIEND;
-      break;
+    case kIEND: FSeen |= kSeenIEND; break;
     case kbKGD:
       if (early) ReadBackground();
       break;
@@ -218,8 +216,7 @@ void TPngReadStream::HandleChunk() {
     case ktpNg:
       if (early && (FSeen & kSeenTpNg) == 0) ReadPrivate();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -295,7 +292,8 @@ void TPngReadStream::ReadTransparency() {
     FTransparent = MakeColor(c[0], c[1], c[2]);
   } else if (FColorType == 3 && (FSeen & kSeenPLTE) != 0) {
     const size_t paletteCount = FPalette ? FPalette->size() : 0;
-    const auto n = static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(paletteCount)));
+    const auto n =
+        static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(paletteCount)));
     if (n > 0) ChunkBytes(std::span(FAlphaTable).first(n));
     FPaletteTransparency = true;
   }
@@ -341,48 +339,42 @@ void TPngReadStream::ReadPrivate() {
 
 void TPngReadStream::ChooseFormat() {
   using namespace png_messages;
-  int32_t bitmapBits = 0;
+  const int32_t d = FBitDepth;
+  const bool lowDepth = d == 1 || d == 2 || d == 4 || d == 8;
+  // 2-bit samples widen to 4-bit pixels and 16-bit samples keep their high byte.
+  const int32_t bitmapDepth = d == 2 ? 4 : d == 16 ? 8 : d;
   FHighColor = false;
-  const uint8_t d = FBitDepth;
   switch (FColorType) {
     case 0:
-      if (FAlpha) {
-        if (d == 8) bitmapBits = 8, FPngBits = 16;
-        else if (d == 16) bitmapBits = 8, FPngBits = 32;
-        else if (d == 1 || d == 2 || d == 4) throw EPngError(kAlphaChannel);
-        else throw EPngError(kGreyBitDepth);
-      } else {
-        if (d == 1 || d == 4 || d == 8) bitmapBits = d, FPngBits = d;
-        else if (d == 2) bitmapBits = 4, FPngBits = 2;
-        else if (d == 16) bitmapBits = 8, FPngBits = 16;
-        else throw EPngError(kGreyBitDepth);
-      }
+      if (FAlpha && (d == 1 || d == 2 || d == 4)) throw EPngError(kAlphaChannel);
+      if (!lowDepth && d != 16) throw EPngError(kGreyBitDepth);
+      FBitsPerPixel = bitmapDepth;
+      FPngBits = FAlpha ? 2 * d : d;
       FSourceBitCount = d;
       break;
     case 2: {
       if (d != 8 && d != 16) throw EPngError(kBitDepth);
+      FBitsPerPixel = 24;
       FPngBits = d * (FAlpha ? 4 : 3);
-      bitmapBits = 24;
       FSourceBitCount = 3 * d;
       const uint32_t rgb = static_cast<uint32_t>(FSignificantBits) & 0xFFFFFF;
       if (AllowHighColor && d == 8 && (rgb == 0x050505 || rgb == 0x050605)) {
         FHighColor = true;
-        bitmapBits = 16;
+        FBitsPerPixel = 16;
         FSourceBitCount = rgb == 0x050505 ? 15 : 16;
       }
       break;
     }
     case 3:
-      if (d == 1 || d == 4 || d == 8) bitmapBits = d, FPngBits = d;
-      else if (d == 2) bitmapBits = 4, FPngBits = 2;
-      else throw EPngError(kBitDepth);
+      if (!lowDepth) throw EPngError(kBitDepth);
+      FBitsPerPixel = bitmapDepth;
+      FPngBits = d;
       FSourceBitCount = d;
       break;
     default:
       // Image data before any header: there is no image to decode.
       throw EPngError(kReadError);
   }
-  FBitsPerPixel = bitmapBits;
 }
 
 void TPngReadStream::PrepareBitmap() {
@@ -430,19 +422,18 @@ size_t TPngReadStream::RefillFromIdat(std::span<uint8_t> buffer) {
     if (Stopped() || PastEnd() || type != kIDAT || length == 0) return 0;
     BeginChunk(length, type);
   }
-  const auto n = static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(buffer.size())));
+  const auto n =
+      static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(buffer.size())));
   return ChunkBytes(buffer.first(n));
 }
 
-void TPngReadStream::ConvertRow(std::span<const uint8_t> row, uint32_t pixels, std::span<uint8_t> out,
-                                std::span<uint8_t> alpha) const {
+void TPngReadStream::ConvertRow(std::span<const uint8_t> row, uint32_t pixels,
+                                std::span<uint8_t> out, std::span<uint8_t> alpha) const {
   const size_t n = pixels;
   switch (FPngBits) {
     case 1:
     case 4:
-    case 8:
-      std::memcpy(out.first(row.size()).data(), row.data(), row.size());
-      return;
+    case 8: std::memcpy(out.first(row.size()).data(), row.data(), row.size()); return;
     case 2:  // each 2-bit sample becomes a nibble
       for (size_t k = 0; k < n; k += 2) {
         const uint32_t hi = (row[k / 4] >> (6 - 2 * (k % 4))) & 3;
@@ -450,11 +441,11 @@ void TPngReadStream::ConvertRow(std::span<const uint8_t> row, uint32_t pixels, s
         out[k / 2] = static_cast<uint8_t>(hi << 4 | lo);
       }
       return;
-    default:
-      break;
+    default: break;
   }
   if (FColorType == 0) {
-    const size_t stride = static_cast<size_t>(FPngBits / 8);  // 2 (16-bit grey or 8-bit grey+alpha) or 4
+    const size_t stride =
+        static_cast<size_t>(FPngBits / 8);  // 2 (16-bit grey or 8-bit grey+alpha) or 4
     const size_t alphaAt = FBitDepth == 16 ? 2 : 1;
     for (size_t k = 0; k < n; ++k) {
       const size_t p = k * stride;
@@ -496,7 +487,8 @@ void TPngReadStream::ConvertRow(std::span<const uint8_t> row, uint32_t pixels, s
 void TPngReadStream::PlaceRow(const TPngPass& pass, uint32_t y, std::span<const uint8_t> converted,
                               std::span<const uint8_t> alpha) {
   TBitmap& bitmap = Bitmap();
-  const auto row = std::span(bitmap.ScanLine(static_cast<int32_t>(y)), static_cast<size_t>(bitmap.ScanLineSize()));
+  const auto row = std::span(bitmap.ScanLine(static_cast<int32_t>(y)),
+                             static_cast<size_t>(bitmap.ScanLineSize()));
   const size_t start = pass.ColumnStart, step = pass.ColumnStep;
   switch (FBitsPerPixel) {
     case 1:
@@ -516,7 +508,8 @@ void TPngReadStream::PlaceRow(const TPngPass& pass, uint32_t y, std::span<const 
     default: {
       const size_t bytes = static_cast<size_t>(FBitsPerPixel / 8);
       for (size_t k = 0, x = start; k < pass.Width; ++k, x += step)
-        std::memcpy(row.subspan(x * bytes, bytes).data(), converted.subspan(k * bytes, bytes).data(), bytes);
+        std::memcpy(row.subspan(x * bytes, bytes).data(),
+                    converted.subspan(k * bytes, bytes).data(), bytes);
       break;
     }
   }
@@ -563,7 +556,8 @@ void TPngReadStream::ReadImageData() {
   const int passes = interlaced ? kAdam7Passes : 1;
   for (int index = 0; index < passes && !Stopped(); ++index) {
     if (interlaced && Adam7PassSkipped(index, FPngWidth, FPngHeight)) continue;
-    const TPngPass pass = interlaced ? Adam7Pass(index, FPngWidth, FPngHeight) : SinglePass(FPngWidth, FPngHeight);
+    const TPngPass pass =
+        interlaced ? Adam7Pass(index, FPngWidth, FPngHeight) : SinglePass(FPngWidth, FPngHeight);
     const size_t rowBytes = rowBytesOf(pass.Width);
     FInflater.StartPass(rowBytes);
     for (uint32_t r = 0, y = pass.RowStart; r < pass.Height && !Stopped(); ++r, y += pass.RowStep) {
@@ -575,10 +569,12 @@ void TPngReadStream::ReadImageData() {
       }
       if (!interlaced) {
         // Whole rows are converted straight into the bitmap's row memory.
-        auto target = std::span(Bitmap().ScanLine(static_cast<int32_t>(y)), static_cast<size_t>(Bitmap().ScanLineSize()));
+        auto target = std::span(Bitmap().ScanLine(static_cast<int32_t>(y)),
+                                static_cast<size_t>(Bitmap().ScanLineSize()));
         std::span<uint8_t> alpha = FAlphaRow;
         if (FAlpha && AlphaTarget != nullptr)
-          alpha = std::span(AlphaTarget->ScanLine(static_cast<int32_t>(y)), static_cast<size_t>(AlphaTarget->ScanLineSize()));
+          alpha = std::span(AlphaTarget->ScanLine(static_cast<int32_t>(y)),
+                            static_cast<size_t>(AlphaTarget->ScanLineSize()));
         ConvertRow(row, pass.Width, target, alpha);
       } else {
         ConvertRow(row, pass.Width, FConverted, FAlphaRow);
@@ -595,10 +591,13 @@ void TPngReadStream::ReadImageData() {
 void TPngReadStream::BuildAlphaMask() {
   TBitmap& image = Bitmap();
   const int32_t bits = PixelFormatBits(image.PixelFormat());
-  if (bits > 8 || AlphaTarget->Width() != image.Width() || AlphaTarget->Height() != image.Height()) return;
+  if (bits > 8 || AlphaTarget->Width() != image.Width() || AlphaTarget->Height() != image.Height())
+    return;
   for (int32_t y = 0; y < image.Height(); ++y) {
-    const auto src = std::span<const uint8_t>(image.ScanLine(y), static_cast<size_t>(image.ScanLineSize()));
-    const auto dst = std::span(AlphaTarget->ScanLine(y), static_cast<size_t>(AlphaTarget->ScanLineSize()));
+    const auto src =
+        std::span<const uint8_t>(image.ScanLine(y), static_cast<size_t>(image.ScanLineSize()));
+    const auto dst =
+        std::span(AlphaTarget->ScanLine(y), static_cast<size_t>(AlphaTarget->ScanLineSize()));
     for (size_t x = 0; x < static_cast<size_t>(image.Width()); ++x) {
       const size_t bitPos = x * static_cast<size_t>(bits);
       const uint32_t index = (src[bitPos / 8] >> (8 - bits - bitPos % 8)) & ((1u << bits) - 1);

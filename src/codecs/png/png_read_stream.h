@@ -20,9 +20,9 @@ class TPngReadStream;
 
 // Called once per row with the unfiltered row (it may be changed in place), the row key, the
 // row number counted from 0 over all passes and the row's byte count.
-using TPngReadRowEvent = std::function<void(TPngReadStream& sender, std::span<uint8_t> row,
-                                            const std::string& key, int32_t rowNumber,
-                                            int32_t byteCount)>;
+using TPngReadRowEvent =
+    std::function<void(TPngReadStream& sender, std::span<uint8_t> row, const std::string& key,
+                       int32_t rowNumber, int32_t byteCount)>;
 // May change the row key when the file says that its rows were rewritten.
 using TPngRowKeyEvent = std::function<void(TPngReadStream& sender, std::string& key)>;
 

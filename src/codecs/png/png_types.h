@@ -8,7 +8,8 @@
 
 namespace pictrove {
 
-inline constexpr std::array<uint8_t, 8> kPngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+inline constexpr std::array<uint8_t, 8> kPngSignature{0x89, 0x50, 0x4E, 0x47,
+                                                      0x0D, 0x0A, 0x1A, 0x0A};
 
 // A chunk type as its four bytes read big-endian.
 constexpr uint32_t ChunkType(const char (&name)[5]) {

@@ -141,7 +141,8 @@ void TPngWriteStream::WriteHeaderChunks() {
   d.insert(d.end(), {static_cast<uint8_t>(RowEventActive() ? 1 : 0), 0, 0, 0});
   WriteChunk(ktpNg, d);
 
-  if (GifControl != nullptr && (*GifControl)[0] | (*GifControl)[1] | (*GifControl)[2] | (*GifControl)[3])
+  if (GifControl != nullptr &&
+      (*GifControl)[0] | (*GifControl)[1] | (*GifControl)[2] | (*GifControl)[3])
     WriteChunk(kgIFg, *GifControl);
 
   // A gamma whose scaled value cannot be stored in the chunk's 32 bits (or is not a number)
@@ -168,7 +169,8 @@ void TPngWriteStream::WriteHeaderChunks() {
   if (significant > 0 && !FGrey) {
     d.clear();
     const auto bits = static_cast<uint32_t>(significant);
-    for (int i = 0; i < (FHasAlpha ? 4 : 3); ++i) d.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    for (int i = 0; i < (FHasAlpha ? 4 : 3); ++i)
+      d.push_back(static_cast<uint8_t>(bits >> (8 * i)));
     WriteChunk(ksBIT, d);
   }
 
@@ -241,15 +243,14 @@ void TPngWriteStream::BuildGreyMap() {
   FGreyInvert = false;
   const std::vector<TColor>& palette = Bitmap().Palette();
   if (palette.empty()) {
-    for (int i = 0; i < (1 << FSourceBits); ++i) FGreyMap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    for (int i = 0; i < (1 << FSourceBits); ++i)
+      FGreyMap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     return;
   }
   // Entries the palette lacks show black, as the bitmap shows them.
   auto level = [&](size_t i) { return i < palette.size() ? GreyLevel(palette[i]) : uint8_t{0}; };
   switch (FSourceBits) {
-    case 1:
-      FGreyInvert = level(0) > level(1);
-      break;
+    case 1: FGreyInvert = level(0) > level(1); break;
     case 4:
       for (size_t i = 0; i < 16; ++i) FGreyMap[i] = static_cast<uint8_t>(level(i) / 16);
       break;
@@ -261,7 +262,8 @@ void TPngWriteStream::BuildGreyMap() {
 
 void TPngWriteStream::ConvertRow(const TPngPass& pass, int32_t y, std::span<uint8_t> out) const {
   const TBitmap& bitmap = Bitmap();
-  const std::span<const uint8_t> src(bitmap.ScanLine(y), static_cast<size_t>(bitmap.ScanLineSize()));
+  const std::span<const uint8_t> src(bitmap.ScanLine(y),
+                                     static_cast<size_t>(bitmap.ScanLineSize()));
   std::span<const uint8_t> alpha;
   if (FAlpha != nullptr) alpha = {FAlpha->ScanLine(y), static_cast<size_t>(FAlpha->ScanLineSize())};
   const size_t start = pass.ColumnStart, step = pass.ColumnStep, count = pass.Width;
@@ -283,7 +285,8 @@ void TPngWriteStream::ConvertRow(const TPngPass& pass, int32_t y, std::span<uint
         if (!FGrey) {
           std::memcpy(out.data(), src.subspan(0, n).data(), n);
         } else if (FSourceBits == 1) {
-          for (size_t i = 0; i < n; ++i) out[i] = FGreyInvert ? static_cast<uint8_t>(~src[i]) : src[i];
+          for (size_t i = 0; i < n; ++i)
+            out[i] = FGreyInvert ? static_cast<uint8_t>(~src[i]) : src[i];
         } else if (FSourceBits == 4) {
           for (size_t i = 0; i < n; ++i)
             out[i] = static_cast<uint8_t>(FGreyMap[src[i] >> 4] << 4 | FGreyMap[src[i] & 15]);
@@ -291,7 +294,8 @@ void TPngWriteStream::ConvertRow(const TPngPass& pass, int32_t y, std::span<uint
           for (size_t i = 0; i < n; ++i) out[i] = FGreyMap[src[i]];
         }
       } else if (FSourceBits == 8) {
-        for (size_t k = 0, x = start; k < count; ++k, x += step) out[k] = FGrey ? FGreyMap[src[x]] : src[x];
+        for (size_t k = 0, x = start; k < count; ++k, x += step)
+          out[k] = FGrey ? FGreyMap[src[x]] : src[x];
       } else {
         // Sub-byte pixels of a pass, packed most significant bits first, zero padding.
         const size_t bits = static_cast<size_t>(FSourceBits);
@@ -335,7 +339,9 @@ void TPngWriteStream::ConvertRow(const TPngPass& pass, int32_t y, std::span<uint
       const size_t bytes = FSourceBits == 32 ? 4 : 3;
       if (!FGrey && !FHasAlpha) {
         uint8_t* q = out.subspan(0, count * 3).data();
-        const uint8_t* p = src.subspan(0, count == 0 ? 0 : ((count - 1) * step + start) * bytes + 3).data() + start * bytes;
+        const uint8_t* p =
+            src.subspan(0, count == 0 ? 0 : ((count - 1) * step + start) * bytes + 3).data() +
+            start * bytes;
         const size_t stride = step * bytes;
         for (size_t k = 0; k < count; ++k, p += stride, q += 3) {
           q[0] = p[2];
@@ -368,9 +374,9 @@ void TPngWriteStream::WriteImageData() {
     return CheckedAddSize(CheckedMulSize(pixels, static_cast<size_t>(FPngBits)), 7) / 8;
   };
   if (FGrey && FSourceBits <= 8) BuildGreyMap();
-  const bool started = FDeflater.Init(ZlibLevel(CompressionLevel), static_cast<size_t>(FIdatSize),
-                                      rowBytesOf(width), FPngBits, FOutputBits, FilterType,
-                                      [this](std::span<const uint8_t> data) { WriteChunk(kIDAT, data); });
+  const bool started = FDeflater.Init(
+      ZlibLevel(CompressionLevel), static_cast<size_t>(FIdatSize), rowBytesOf(width), FPngBits,
+      FOutputBits, FilterType, [this](std::span<const uint8_t> data) { WriteChunk(kIDAT, data); });
   if (!started) throw EPngError(png_messages::kWriteError);
 
   SetProgressStage(ProgressRowTotal(height, Interlaced), 0);
@@ -379,13 +385,15 @@ void TPngWriteStream::WriteImageData() {
     const int passes = Interlaced ? kAdam7Passes : 1;
     for (int index = 0; index < passes; ++index) {
       if (Interlaced && Adam7PassSkipped(index, width, height)) continue;
-      const TPngPass pass = Interlaced ? Adam7Pass(index, width, height) : SinglePass(width, height);
+      const TPngPass pass =
+          Interlaced ? Adam7Pass(index, width, height) : SinglePass(width, height);
       const size_t rowBytes = rowBytesOf(pass.Width);
       FDeflater.StartPass(rowBytes);
       for (uint32_t r = 0, y = pass.RowStart; r < pass.Height; ++r, y += pass.RowStep) {
         const std::span<uint8_t> row = FDeflater.Row();
         ConvertRow(pass, static_cast<int32_t>(y), row);
-        if (RowEventActive()) OnWriteRow(*this, row, RowKey, rowNumber, static_cast<int32_t>(rowBytes));
+        if (RowEventActive())
+          OnWriteRow(*this, row, RowKey, rowNumber, static_cast<int32_t>(rowBytes));
         if (!FDeflater.WriteRow()) throw EPngError(png_messages::kWriteError);
         ++rowNumber;
         if (rowNumber % 4 == 2 || height < 4) StepProgress(rowNumber);

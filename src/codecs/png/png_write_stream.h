@@ -20,9 +20,9 @@ class TPngWriteStream;
 
 // Called once per row with the raw row about to be filtered (it may be changed in place), the
 // row key, the row number counted from 0 over all passes and the row's byte count.
-using TPngWriteRowEvent = std::function<void(TPngWriteStream& sender, std::span<uint8_t> row,
-                                             const std::string& key, int32_t rowNumber,
-                                             int32_t byteCount)>;
+using TPngWriteRowEvent =
+    std::function<void(TPngWriteStream& sender, std::span<uint8_t> row, const std::string& key,
+                       int32_t rowNumber, int32_t byteCount)>;
 
 class TPngWriteStream : public TCustomGraphicWriteStream {
  public:

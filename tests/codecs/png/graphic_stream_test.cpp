@@ -27,7 +27,9 @@ class TPlainStream : public TStream {
     return count;
   }
   uint64_t Seek(int64_t offset, SeekOrigin origin) override {
-    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? static_cast<int64_t>(FPos) : static_cast<int64_t>(FBytes.size());
+    const int64_t base = origin == SeekOrigin::Begin     ? 0
+                         : origin == SeekOrigin::Current ? static_cast<int64_t>(FPos)
+                                                         : static_cast<int64_t>(FBytes.size());
     FPos = static_cast<size_t>(base + offset);
     return FPos;
   }

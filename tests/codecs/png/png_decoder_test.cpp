@@ -17,11 +17,11 @@ using namespace png_test;
 const std::string kSuite = std::string(PICTROVE_TESTDATA_DIR) + "/pngsuite/png";
 
 const std::set<std::string> kMessages = {
-    "PNG LoadStream: Not PNG Format",         "Read Header(PNG): appear two IHDR",
-    "Read Header(PNG): Error ColorType",      "Read Header(PNG): not support Compression",
-    "Read Header(PNG): not supprt Filter",    "Read Header(PNG): not interlace type",
-    "Read Header(PNG): Error Bitdepth",       "Read Header(PNG): not Use AlphaChannel",
-    "Read Header(PNG): Error BitDepth",       "PNG LoadStream: Error ZLIB",
+    "PNG LoadStream: Not PNG Format",      "Read Header(PNG): appear two IHDR",
+    "Read Header(PNG): Error ColorType",   "Read Header(PNG): not support Compression",
+    "Read Header(PNG): not supprt Filter", "Read Header(PNG): not interlace type",
+    "Read Header(PNG): Error Bitdepth",    "Read Header(PNG): not Use AlphaChannel",
+    "Read Header(PNG): Error BitDepth",    "PNG LoadStream: Error ZLIB",
     "Read Image (PNG): Read Error"};
 
 // The message a load of `file` ends with; empty when it succeeds.
@@ -61,19 +61,27 @@ TEST(PngDecoder, ConformanceImagesGiveLibpngsPixels) {
     EXPECT_EQ(png.Interlaced, want.Interlace == 1) << name;
     // The bitmap format by the format table.
     const int depth = want.BitDepth;
-    int bits = want.ColorType == 2 || want.ColorType == 6 ? 24 : depth == 2 ? 4 : depth == 16 ? 8 : depth;
+    int bits = want.ColorType == 2 || want.ColorType == 6 ? 24
+               : depth == 2                               ? 4
+               : depth == 16                              ? 8
+                                                          : depth;
     EXPECT_EQ(PixelFormatBits(image.PixelFormat()), bits) << name;
     for (uint32_t y = 0; y < want.Height; ++y)
       for (uint32_t x = 0; x < want.Width; ++x) {
         const uint32_t expect = want.Pixel(x, y);
-        const auto have = static_cast<uint32_t>(image.Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        const auto have =
+            static_cast<uint32_t>(image.Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y)));
         if ((have & 0xFFFFFF) != (expect & 0xFFFFFF)) {
-          FAIL() << name << " at " << x << "," << y << " have " << std::hex << have << " want " << expect;
+          FAIL() << name << " at " << x << "," << y << " have " << std::hex << have << " want "
+                 << expect;
         }
         const uint32_t wantAlpha = expect >> 24;
         if (png.HasAlpha) {
-          const uint32_t haveAlpha = 255 - png.AlphaBitmap().PixelValue(static_cast<int32_t>(x), static_cast<int32_t>(y));
-          if (haveAlpha != wantAlpha) FAIL() << name << " alpha at " << x << "," << y << " have " << haveAlpha << " want " << wantAlpha;
+          const uint32_t haveAlpha =
+              255 - png.AlphaBitmap().PixelValue(static_cast<int32_t>(x), static_cast<int32_t>(y));
+          if (haveAlpha != wantAlpha)
+            FAIL() << name << " alpha at " << x << "," << y << " have " << haveAlpha << " want "
+                   << wantAlpha;
         } else if (wantAlpha == 0) {
           // A transparent colour (tRNS): the pixel has it.
           ASSERT_TRUE(image.Transparent()) << name;
@@ -108,13 +116,15 @@ TEST(PngDecoder, CorruptConformanceImagesEndWithACodecText) {
 }
 
 // An 8-bit palette image of `w` × 1 with `palette` entries and the given extra chunks before IDAT.
-Bytes PaletteImage(const std::vector<TColor>& palette, const Bytes& pixels, const std::vector<Bytes>& extra) {
+Bytes PaletteImage(const std::vector<TColor>& palette, const Bytes& pixels,
+                   const std::vector<Bytes>& extra) {
   Bytes plte;
   for (TColor c : palette) plte.insert(plte.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
   Bytes raw{0};
   raw.insert(raw.end(), pixels.begin(), pixels.end());
-  std::vector<Bytes> chunks{MakeChunk("IHDR", IhdrData(static_cast<uint32_t>(pixels.size()), 1, 8, 3)),
-                            MakeChunk("PLTE", plte)};
+  std::vector<Bytes> chunks{
+      MakeChunk("IHDR", IhdrData(static_cast<uint32_t>(pixels.size()), 1, 8, 3)),
+      MakeChunk("PLTE", plte)};
   chunks.insert(chunks.end(), extra.begin(), extra.end());
   chunks.push_back(MakeChunk("IDAT", Deflate(raw)));
   chunks.push_back(MakeChunk("IEND", {}));
@@ -156,10 +166,13 @@ TEST(PngDecoder, AncillaryChunksReachTheGraphic) {
   const std::string a = std::string("Comment") + '\0' + "A";
   const std::string b = std::string("Comment") + '\0' + "B";
   TPngGraphic png;
-  LoadFromBytes(png, PaletteImage({clBlack, MakeColor(9, 8, 7)}, {0, 1},
-                                  {MakeChunk("tEXt", Text(a)), MakeChunk("tEXt", Text(std::string("Title") + '\0' + "x")),
-                                   MakeChunk("bKGD", {1}), MakeChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0, 5, 1}),
-                                   MakeChunk("tIME", {0x07, 0xE8, 2, 29, 23, 59, 60}), MakeChunk("tEXt", Text(b))}));
+  LoadFromBytes(
+      png,
+      PaletteImage(
+          {clBlack, MakeColor(9, 8, 7)}, {0, 1},
+          {MakeChunk("tEXt", Text(a)), MakeChunk("tEXt", Text(std::string("Title") + '\0' + "x")),
+           MakeChunk("bKGD", {1}), MakeChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0, 5, 1}),
+           MakeChunk("tIME", {0x07, 0xE8, 2, 29, 23, 59, 60}), MakeChunk("tEXt", Text(b))}));
   EXPECT_EQ(png.Comment, "A\r\n\r\nB\r\n");
   EXPECT_EQ(png.BackgroundColor, MakeColor(9, 8, 7));
   EXPECT_EQ(png.PhysX, 2834);
@@ -185,7 +198,10 @@ TEST(PngDecoder, AncillaryChunksReachTheGraphic) {
 }
 
 TEST(PngDecoder, HeaderErrors) {
-  struct Case { Bytes ihdr; const char* message; };
+  struct Case {
+    Bytes ihdr;
+    const char* message;
+  };
   const Case cases[] = {
       {IhdrData(1, 1, 8, 1), "Read Header(PNG): Error ColorType"},
       {IhdrData(1, 1, 8, 2, 0, 2), "Read Header(PNG): not support Compression"},
@@ -197,10 +213,12 @@ TEST(PngDecoder, HeaderErrors) {
       {IhdrData(1, 1, 16, 3), "Read Header(PNG): Error BitDepth"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(LoadError(PngFile({MakeChunk("IHDR", c.ihdr), MakeChunk("IDAT", Deflate({0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    EXPECT_EQ(LoadError(PngFile({MakeChunk("IHDR", c.ihdr),
+                                 MakeChunk("IDAT", Deflate({0, 0, 0, 0, 0, 0, 0, 0, 0})),
                                  MakeChunk("IEND", {})})),
               c.message);
-  EXPECT_EQ(LoadError(PngFile({MakeChunk("IHDR", IhdrData(1, 1, 8, 0)), MakeChunk("IHDR", IhdrData(1, 1, 8, 0))})),
+  EXPECT_EQ(LoadError(PngFile({MakeChunk("IHDR", IhdrData(1, 1, 8, 0)),
+                               MakeChunk("IHDR", IhdrData(1, 1, 8, 0))})),
             "Read Header(PNG): appear two IHDR");
   EXPECT_EQ(LoadError(Text("GIF89a")), "PNG LoadStream: Not PNG Format");
 }
@@ -212,24 +230,27 @@ TEST(PngDecoder, ImageDataChunks) {
   // Split over two IDAT chunks; a later IDAT after the image data is skipped; nothing after
   // IEND is read.
   TPngGraphic png;
-  LoadFromBytes(png, PngFile({ihdr, MakeChunk("IDAT", first), MakeChunk("IDAT", rest), MakeChunk("tEXt", Text("x")),
-                              MakeChunk("IDAT", Text("junk")), MakeChunk("IEND", {}), Text("trailing bytes")}));
+  LoadFromBytes(png, PngFile({ihdr, MakeChunk("IDAT", first), MakeChunk("IDAT", rest),
+                              MakeChunk("tEXt", Text("x")), MakeChunk("IDAT", Text("junk")),
+                              MakeChunk("IEND", {}), Text("trailing bytes")}));
   EXPECT_EQ(png.Image().PixelValue(3, 0), 40u);
   EXPECT_EQ(png.Image().PixelValue(3, 1), 41u);
 
   // A zero-length IDAT chunk in the middle of the image data.
-  EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", first), MakeChunk("IDAT", {}), MakeChunk("IDAT", rest),
-                               MakeChunk("IEND", {})})),
+  EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", first), MakeChunk("IDAT", {}),
+                               MakeChunk("IDAT", rest), MakeChunk("IEND", {})})),
             "Read Image (PNG): Read Error");
   // Data that ends before the last row; a filter type above 4; a wrong CRC on image data.
   const Bytes shortData = Deflate({0, 10, 20, 30, 40});
   EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", shortData), MakeChunk("IEND", {})})),
             "Read Image (PNG): Read Error");
-  EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", Deflate({5, 1, 1, 1, 1, 0, 1, 1, 1, 1})), MakeChunk("IEND", {})})),
+  EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", Deflate({5, 1, 1, 1, 1, 0, 1, 1, 1, 1})),
+                               MakeChunk("IEND", {})})),
             "Read Image (PNG): Read Error");
   Bytes badCrc = MakeChunk("IDAT", z);
   badCrc.back() ^= 1;
-  EXPECT_EQ(LoadError(PngFile({ihdr, badCrc, MakeChunk("IEND", {})})), "Read Image (PNG): Read Error");
+  EXPECT_EQ(LoadError(PngFile({ihdr, badCrc, MakeChunk("IEND", {})})),
+            "Read Image (PNG): Read Error");
   // Truncated inside the image data: an error, and the bitmap that was set up is whole.
   const Bytes full = PngFile({ihdr, MakeChunk("IDAT", z), MakeChunk("IEND", {})});
   EXPECT_EQ(LoadError(Bytes(full.begin(), full.begin() + 40), png), "Read Image (PNG): Read Error");
@@ -237,14 +258,19 @@ TEST(PngDecoder, ImageDataChunks) {
   EXPECT_EQ(png.Image().Palette().size(), 256u);
   // No image data at all.
   EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IEND", {})})), "Read Image (PNG): Read Error");
-  EXPECT_EQ(LoadError(PngFile({MakeChunk("IDAT", z), MakeChunk("IEND", {})})), "Read Image (PNG): Read Error");
+  EXPECT_EQ(LoadError(PngFile({MakeChunk("IDAT", z), MakeChunk("IEND", {})})),
+            "Read Image (PNG): Read Error");
 }
 
 TEST(PngDecoder, ClaimedSizesAreBounded) {
   // A decompression bomb: a huge size in a tiny file is refused before anything is allocated.
-  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{60000, 60000}, {0x7FFFFFFF, 1}, {1, 0}, {0, 1}, {0xFFFFFFFF, 0xFFFFFFFF}}) {
-    const Bytes file = PngFile({MakeChunk("IHDR", IhdrData(w, h, 8, 6)), MakeChunk("IDAT", Deflate(Bytes(4096, 0))),
-                                MakeChunk("IEND", {})});
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{60000, 60000},
+                             {0x7FFFFFFF, 1},
+                             {1, 0},
+                             {0, 1},
+                             {0xFFFFFFFF, 0xFFFFFFFF}}) {
+    const Bytes file = PngFile({MakeChunk("IHDR", IhdrData(w, h, 8, 6)),
+                                MakeChunk("IDAT", Deflate(Bytes(4096, 0))), MakeChunk("IEND", {})});
     EXPECT_EQ(LoadError(file), "Read Image (PNG): Read Error") << w << "x" << h;
   }
   // Chunk lengths that run past the end of the file end the chunk loop quietly.
@@ -259,7 +285,10 @@ TEST(PngDecoder, OwnFilesComeBackInTheirFormat) {
   for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit}) {
     TBitmap bitmap(17, 5, format);
     for (int32_t y = 0; y < 5; ++y)
-      for (int32_t x = 0; x < 17; ++x) bitmap.SetPixelValue(x, y, static_cast<uint32_t>(x * 7919 + y * 104729) & ((1u << StorageBits(format)) - 1) & 0xFFFFFF);
+      for (int32_t x = 0; x < 17; ++x)
+        bitmap.SetPixelValue(x, y,
+                             static_cast<uint32_t>(x * 7919 + y * 104729) &
+                                 ((1u << StorageBits(format)) - 1) & 0xFFFFFF);
     for (bool interlaced : {false, true}) {
       TPngGraphic source;
       source.AssignFrom(bitmap);
@@ -269,7 +298,8 @@ TEST(PngDecoder, OwnFilesComeBackInTheirFormat) {
       EXPECT_EQ(png.Image().PixelFormat(), format);
       EXPECT_EQ(png.Image().Palette(), bitmap.Palette());
       for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 17; ++x) ASSERT_EQ(png.Image().PixelValue(x, y), bitmap.PixelValue(x, y));
+        for (int32_t x = 0; x < 17; ++x)
+          ASSERT_EQ(png.Image().PixelValue(x, y), bitmap.PixelValue(x, y));
     }
   }
 }
@@ -282,7 +312,8 @@ TEST(PngDecoder, HighColourAndRowEvents) {
   TPngGraphic source;
   source.AssignFrom(bitmap);
   source.RowKey = "key";
-  source.OnWriteRow = [](TPngWriteStream&, std::span<uint8_t> row, const std::string&, int32_t, int32_t) {
+  source.OnWriteRow = [](TPngWriteStream&, std::span<uint8_t> row, const std::string&, int32_t,
+                         int32_t) {
     for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
   };
   const Bytes file = SaveToBytes(source);
@@ -291,7 +322,8 @@ TEST(PngDecoder, HighColourAndRowEvents) {
   png.RowKey = "other";
   png.OnRowKey = [](TPngReadStream&, std::string& key) { key = "key"; };
   std::vector<int32_t> rows;
-  png.OnReadRow = [&](TPngReadStream&, std::span<uint8_t> row, const std::string& key, int32_t n, int32_t) {
+  png.OnReadRow = [&](TPngReadStream&, std::span<uint8_t> row, const std::string& key, int32_t n,
+                      int32_t) {
     EXPECT_EQ(key, "key");
     rows.push_back(n);
     for (uint8_t& b : row) b = static_cast<uint8_t>(~b);

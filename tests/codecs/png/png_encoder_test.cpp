@@ -14,7 +14,8 @@ namespace {
 using namespace png_test;
 
 // A bitmap of `format` filled with random pixel bytes and a random palette of `paletteSize`.
-TBitmap RandomBitmap(int32_t w, int32_t h, TPixelFormat format, uint32_t seed, int paletteSize = -1) {
+TBitmap RandomBitmap(int32_t w, int32_t h, TPixelFormat format, uint32_t seed,
+                     int paletteSize = -1) {
   std::mt19937 rng(seed);
   TBitmap bitmap(w, h, format);
   if (IsPaletteFormat(format)) {
@@ -71,7 +72,8 @@ void ExpectSamePixels(const TBitmap& bitmap, const Bytes& file, bool grey, const
       const uint32_t have = image.Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
       const uint32_t want = Expected(bitmap, x, y, grey, alpha);
       if (have != want) {
-        FAIL() << what << " at " << x << "," << y << " have " << std::hex << have << " want " << want;
+        FAIL() << what << " at " << x << "," << y << " have " << std::hex << have << " want "
+               << want;
       }
     }
 }
@@ -80,7 +82,9 @@ constexpr TPixelFormat kFormats[] = {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, p
 constexpr TPNGFilter kFilters[] = {ftAdaptive, ftNone, ftSub, ftUp, ftAverage, ftPaeth};
 
 TEST(PngEncoder, LibpngDecodesEveryFormatFilterInterlaceAndGreyMode) {
-  struct Size { int32_t w, h; };
+  struct Size {
+    int32_t w, h;
+  };
   const Size sizes[] = {{13, 7}, {1, 1}, {4, 4}, {33, 9}};
   uint32_t seed = 1;
   for (TPixelFormat format : kFormats)
@@ -97,46 +101,57 @@ TEST(PngEncoder, LibpngDecodesEveryFormatFilterInterlaceAndGreyMode) {
             const Bytes file = SaveToBytes(png);
             ExpectSamePixels(bitmap, file, grey, nullptr,
                              "bits " + std::to_string(PixelFormatBits(format)) + " filter " +
-                                 std::to_string(filter) + " interlaced " + std::to_string(interlaced) +
-                                 " grey " + std::to_string(grey) + " size " + std::to_string(size.w) +
-                                 "x" + std::to_string(size.h));
+                                 std::to_string(filter) + " interlaced " +
+                                 std::to_string(interlaced) + " grey " + std::to_string(grey) +
+                                 " size " + std::to_string(size.w) + "x" + std::to_string(size.h));
           }
 }
 
 TEST(PngEncoder, HeaderFollowsTheFormatTable) {
-  struct Case { TPixelFormat format; bool grey; bool alpha; uint8_t depth, colorType; };
+  struct Case {
+    TPixelFormat format;
+    bool grey;
+    bool alpha;
+    uint8_t depth, colorType;
+  };
   const Case cases[] = {
-      {pf1bit, false, true, 1, 3},   {pf4bit, false, false, 4, 3},  {pf8bit, false, true, 8, 3},
-      {pf15bit, false, false, 8, 2}, {pf16bit, false, true, 8, 6},  {pf24bit, false, true, 8, 6},
-      {pf32bit, false, false, 8, 2}, {pf1bit, true, true, 1, 0},    {pf4bit, true, true, 4, 0},
-      {pf8bit, true, false, 8, 0},   {pf8bit, true, true, 8, 4},    {pf16bit, true, false, 8, 0},
+      {pf1bit, false, true, 1, 3},   {pf4bit, false, false, 4, 3}, {pf8bit, false, true, 8, 3},
+      {pf15bit, false, false, 8, 2}, {pf16bit, false, true, 8, 6}, {pf24bit, false, true, 8, 6},
+      {pf32bit, false, false, 8, 2}, {pf1bit, true, true, 1, 0},   {pf4bit, true, true, 4, 0},
+      {pf8bit, true, false, 8, 0},   {pf8bit, true, true, 8, 4},   {pf16bit, true, false, 8, 0},
       {pf24bit, true, true, 8, 4},   {pf32bit, true, true, 8, 4},
   };
   uint32_t seed = 100;
-  for (const Case& c : cases) {
-    const TBitmap bitmap = RandomBitmap(9, 5, c.format, seed++);
-    TPngGraphic png;
-    png.AssignFrom(bitmap);
-    png.GrayScale = c.grey;
-    png.HasAlpha = c.alpha;
-    png.AlphaBitmap() = RandomAlpha(9, 5, seed++);
-    png.Interlaced = c.format == pf16bit;
-    const Bytes file = SaveToBytes(png);
-    const std::string what = "bits " + std::to_string(PixelFormatBits(c.format)) + " grey " + std::to_string(c.grey);
-    const LibpngImage image = DecodeWithLibpng(file);
-    ASSERT_TRUE(image.Ok) << what;
-    EXPECT_EQ(image.BitDepth, c.depth) << what;
-    EXPECT_EQ(image.ColorType, c.colorType) << what;
-    const bool alphaWritten = (c.colorType & 4) != 0;
-    ExpectSamePixels(bitmap, file, c.grey, alphaWritten ? &png.AlphaBitmap() : nullptr, what);
-  }
+  for (const Case& c : cases)
+    for (bool interlaced : {false, true}) {
+      const TBitmap bitmap = RandomBitmap(9, 5, c.format, seed++);
+      TPngGraphic png;
+      png.AssignFrom(bitmap);
+      png.GrayScale = c.grey;
+      png.HasAlpha = c.alpha;
+      png.AlphaBitmap() = RandomAlpha(9, 5, seed++);
+      png.Interlaced = interlaced;
+      const Bytes file = SaveToBytes(png);
+      const std::string what = "bits " + std::to_string(PixelFormatBits(c.format)) + " grey " +
+                               std::to_string(c.grey) + " interlaced " + std::to_string(interlaced);
+      const LibpngImage image = DecodeWithLibpng(file);
+      ASSERT_TRUE(image.Ok) << what;
+      EXPECT_EQ(image.BitDepth, c.depth) << what;
+      EXPECT_EQ(image.ColorType, c.colorType) << what;
+      const bool alphaWritten = (c.colorType & 4) != 0;
+      ExpectSamePixels(bitmap, file, c.grey, alphaWritten ? &png.AlphaBitmap() : nullptr, what);
+    }
 }
 
 TEST(PngEncoder, AlphaBitmapIsUsedOnlyWhenItFits) {
   const TBitmap bitmap = RandomBitmap(6, 6, pf24bit, 7);
-  struct Case { TBitmap alpha; const char* what; };
+  struct Case {
+    TBitmap alpha;
+    const char* what;
+  };
   TBitmap wrongFormat = RandomBitmap(6, 6, pf4bit, 8);
-  Case cases[] = {{RandomAlpha(5, 6, 9), "other width"}, {wrongFormat, "4-bit"}, {TBitmap(), "empty"}};
+  Case cases[] = {
+      {RandomAlpha(5, 6, 9), "other width"}, {wrongFormat, "4-bit"}, {TBitmap(), "empty"}};
   for (Case& c : cases) {
     TPngGraphic png;
     png.AssignFrom(bitmap);
@@ -179,7 +194,8 @@ TEST(PngEncoder, DefaultSaveOfA4BitIconHasTheProgramsChunkSequence) {
   EXPECT_EQ(chunks[2].Data, Text(std::string("Software") + '\0' + "Pictrove PNG ver 3.3"));
   EXPECT_EQ(chunks[3].Data, (Bytes{'P', 'T', 'V', '3', 0, 0, 0, 0}));
   Bytes palette;
-  for (TColor c : bitmap.Palette()) palette.insert(palette.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
+  for (TColor c : bitmap.Palette())
+    palette.insert(palette.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
   EXPECT_EQ(chunks[4].Data, palette);
   EXPECT_TRUE(chunks.back().Data.empty());
   // The IEND chunk, byte for byte.
@@ -190,7 +206,8 @@ TEST(PngEncoder, DefaultSaveOfA4BitIconHasTheProgramsChunkSequence) {
   ASSERT_EQ(raw.size(), 32u * 17);
   for (int32_t y = 0; y < 32; ++y) {
     EXPECT_EQ(raw[static_cast<size_t>(y) * 17], 0);
-    EXPECT_TRUE(std::equal(raw.begin() + y * 17 + 1, raw.begin() + y * 17 + 17, bitmap.ScanLine(y)));
+    EXPECT_TRUE(
+        std::equal(raw.begin() + y * 17 + 1, raw.begin() + y * 17 + 17, bitmap.ScanLine(y)));
   }
 }
 
@@ -248,8 +265,9 @@ TEST(PngEncoder, AncillaryChunksHoldTheirSettings) {
     types.push_back(c.Type);
     if (c.Type != "tEXt" || !data.count("tEXt")) data[c.Type] = c.Data;
   }
-  const std::vector<std::string> order{"IHDR", "tIME", "tEXt", "tEXt", "tpNg", "gIFg", "gAMA", "cHRM",
-                                       "sBIT", "PLTE", "bKGD", "tRNS", "pHYs", "IDAT", "IEND"};
+  const std::vector<std::string> order{"IHDR", "tIME", "tEXt", "tEXt", "tpNg",
+                                       "gIFg", "gAMA", "cHRM", "sBIT", "PLTE",
+                                       "bKGD", "tRNS", "pHYs", "IDAT", "IEND"};
   EXPECT_EQ(types, order);
   EXPECT_EQ(data["tIME"], (Bytes{0x07, 0xE8, 2, 29, 23, 59, 60}));
   EXPECT_EQ(data["tEXt"], Text(std::string("Comment") + '\0' + "hello"));
@@ -264,7 +282,11 @@ TEST(PngEncoder, AncillaryChunksHoldTheirSettings) {
 }
 
 TEST(PngEncoder, ColourAndGreyChunkValues) {
-  struct Case { TPixelFormat format; bool grey; Bytes sbit, bkgd, trns; };
+  struct Case {
+    TPixelFormat format;
+    bool grey;
+    Bytes sbit, bkgd, trns;
+  };
   const TColor background = MakeColor(200, 100, 50);  // L = (15400 + 15000 + 1450) / 256 = 124
   const Case cases[] = {
       {pf15bit, false, {5, 5, 5}, {0, 200, 0, 100, 0, 50}, {0, 255, 0, 255, 0, 255}},
@@ -307,7 +329,9 @@ TEST(PngEncoder, GreyModeComplementsA1BitImageWhoseFirstEntryIsWhite) {
   const Bytes raw = InflateIdat(SaveToBytes(png));
   ASSERT_EQ(raw.size(), 6u);
   for (int y = 0; y < 2; ++y)
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(raw[static_cast<size_t>(y * 3 + 1 + i)], static_cast<uint8_t>(~bitmap.ScanLine(y)[i]));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(raw[static_cast<size_t>(y * 3 + 1 + i)],
+                static_cast<uint8_t>(~bitmap.ScanLine(y)[i]));
 }
 
 // The filter-type byte of each row of a non-interlaced save.
@@ -322,7 +346,9 @@ TEST(PngEncoder, AdaptiveFilterChoice) {
   // A smooth gradient: every row has many distinct values and Sub makes it nearly constant.
   TBitmap gradient(64, 4, pf24bit);
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 64; ++x) gradient.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(x * 3 + y), 7));
+    for (int32_t x = 0; x < 64; ++x)
+      gradient.SetPixel(x, y,
+                        MakeColor(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(x * 3 + y), 7));
   TPngGraphic png;
   png.AssignFrom(gradient);
   png.FilterType = ftAdaptive;
@@ -330,7 +356,8 @@ TEST(PngEncoder, AdaptiveFilterChoice) {
 
   // At most 8 distinct byte values in a row: None.
   TBitmap few(64, 4, pf24bit);
-  for (int32_t x = 0; x < 64; ++x) few.SetPixel(x, 0, x % 2 ? MakeColor(1, 2, 3) : MakeColor(200, 100, 9));
+  for (int32_t x = 0; x < 64; ++x)
+    few.SetPixel(x, 0, x % 2 ? MakeColor(1, 2, 3) : MakeColor(200, 100, 9));
   png.AssignFrom(few);
   for (uint8_t type : RowFilters(SaveToBytes(png), 64 * 3 + 1)) EXPECT_EQ(type, 0);
 
@@ -356,7 +383,8 @@ TEST(PngEncoder, WriteRowEventRewritesRowsAndMarksTheFile) {
   png.AssignFrom(bitmap);
   png.Interlaced = true;
   std::vector<int32_t> numbers;
-  png.OnWriteRow = [&](TPngWriteStream&, std::span<uint8_t> row, const std::string& key, int32_t n, int32_t bytes) {
+  png.OnWriteRow = [&](TPngWriteStream&, std::span<uint8_t> row, const std::string& key, int32_t n,
+                       int32_t bytes) {
     EXPECT_EQ(key, "k");
     EXPECT_EQ(static_cast<size_t>(bytes), row.size());
     numbers.push_back(n);
@@ -447,9 +475,8 @@ TEST(PngEncoder, ProgressRunsFromStartToEnd) {
   TPngGraphic png;
   png.AssignFrom(RandomBitmap(10, 40, pf8bit, 21));
   std::vector<int> percents;
-  png.OnProgress = [&](TBitmap&, TProgressStage, uint8_t percent, bool, const TRect&, const std::string&) {
-    percents.push_back(percent);
-  };
+  png.OnProgress = [&](TBitmap&, TProgressStage, uint8_t percent, bool, const TRect&,
+                       const std::string&) { percents.push_back(percent); };
   SaveToBytes(png);
   ASSERT_GE(percents.size(), 3u);
   EXPECT_EQ(percents.front(), 0);

@@ -50,13 +50,16 @@ std::vector<Chunk> ParseChunks(const Bytes& file) {
   std::vector<Chunk> chunks;
   size_t p = 8;
   while (p + 12 <= file.size()) {
-    const uint32_t n = static_cast<uint32_t>(file[p]) << 24 | file[p + 1] << 16 | file[p + 2] << 8 | file[p + 3];
+    const uint32_t n =
+        static_cast<uint32_t>(file[p]) << 24 | file[p + 1] << 16 | file[p + 2] << 8 | file[p + 3];
     if (p + 12 + n > file.size()) {
       ADD_FAILURE() << "chunk runs past the end";
       break;
     }
-    Chunk c{std::string(file.begin() + static_cast<long>(p) + 4, file.begin() + static_cast<long>(p) + 8),
-            Bytes(file.begin() + static_cast<long>(p) + 8, file.begin() + static_cast<long>(p + 8 + n))};
+    Chunk c{std::string(file.begin() + static_cast<long>(p) + 4,
+                        file.begin() + static_cast<long>(p) + 8),
+            Bytes(file.begin() + static_cast<long>(p) + 8,
+                  file.begin() + static_cast<long>(p + 8 + n))};
     const uint8_t* q = file.data() + p + 8 + n;
     const uint32_t crc = static_cast<uint32_t>(q[0]) << 24 | q[1] << 16 | q[2] << 8 | q[3];
     uLong want = crc32(0, file.data() + p + 4, 4);
@@ -107,7 +110,8 @@ void LoadFromBytes(TPngGraphic& graphic, const Bytes& file) {
 
 uint32_t LibpngImage::Pixel(uint32_t x, uint32_t y) const {
   const size_t p = (static_cast<size_t>(y) * Width + x) * 4;
-  return static_cast<uint32_t>(Rgba[p]) | Rgba[p + 1] << 8 | Rgba[p + 2] << 16 | static_cast<uint32_t>(Rgba[p + 3]) << 24;
+  return static_cast<uint32_t>(Rgba[p]) | Rgba[p + 1] << 8 | Rgba[p + 2] << 16 |
+         static_cast<uint32_t>(Rgba[p + 3]) << 24;
 }
 
 namespace {
@@ -151,7 +155,8 @@ void DecodeInto(const Bytes& file, LibpngImage& image, std::vector<png_bytep>& r
   png_read_update_info(png, info);
   image.Rgba.assign(static_cast<size_t>(image.Width) * image.Height * 4, 0);
   rows.resize(image.Height);
-  for (uint32_t y = 0; y < image.Height; ++y) rows[y] = image.Rgba.data() + static_cast<size_t>(y) * image.Width * 4;
+  for (uint32_t y = 0; y < image.Height; ++y)
+    rows[y] = image.Rgba.data() + static_cast<size_t>(y) * image.Width * 4;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   image.Ok = true;
@@ -186,7 +191,8 @@ void EncodeInto(const Bytes& rgb, uint32_t width, uint32_t height, int level, By
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * width * 3;
+  for (uint32_t y = 0; y < height; ++y)
+    rows[y] = const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * width * 3;
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

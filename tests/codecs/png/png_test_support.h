@@ -21,8 +21,8 @@ struct Chunk {
 // A chunk with its length and CRC.
 Bytes MakeChunk(const std::string& type, const Bytes& data);
 // IHDR data.
-Bytes IhdrData(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t interlace = 0,
-               uint8_t compression = 0, uint8_t filter = 0);
+Bytes IhdrData(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+               uint8_t interlace = 0, uint8_t compression = 0, uint8_t filter = 0);
 // zlib-compressed bytes.
 Bytes Deflate(const Bytes& raw);
 // A PNG file: the signature followed by `chunks` as they are.
