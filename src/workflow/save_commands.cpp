@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "resource/bitmap_export.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
@@ -25,6 +26,35 @@ void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected
     const TLVItem& item = items.Items(index);
     SaveResAsIconFile(*item.FResource, RowBasePath(folder, item));
   }
+}
+
+namespace {
+
+using PictureWriter = void (*)(const TResource&, const std::string&, TColor);
+
+void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                  TColor backColor, PictureWriter write) {
+  for (size_t index : selected) {
+    const TLVItem& item = items.Items(index);
+    write(*item.FResource, RowBasePath(folder, item), backColor);
+  }
+}
+
+}  // namespace
+
+void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                  TColor backColor) {
+  SavePictures(items, selected, folder, backColor, SaveResAsBmpFile);
+}
+
+void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                  TColor backColor) {
+  SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
+}
+
+void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                  TColor backColor) {
+  SavePictures(items, selected, folder, backColor, SaveResAsPngFile);
 }
 
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,

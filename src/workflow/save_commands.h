@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/color.h"
 #include "workflow/lv_item.h"
 
 namespace pictrove {
@@ -18,6 +19,15 @@ std::string RowBasePath(const std::string& folder, const TLVItem& item);
 // Per-row save as .ICO/.CUR files into `folder`; nothing when nothing is selected.
 void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected,
                    const std::string& folder);
+
+// Per-row saves as pictures drawn over `backColor` into `folder`: name + ".bmp", ".gif" or
+// ".png"; nothing when nothing is selected. The GIF save skips 2-colour rows without a word.
+void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
+                  const std::string& folder, TColor backColor);
+void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected,
+                  const std::string& folder, TColor backColor);
+void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected,
+                  const std::string& folder, TColor backColor);
 
 // The library save: one .ICO for the icon rows and one .CUR for the cursor rows, both named
 // after `fileName` without its extension.

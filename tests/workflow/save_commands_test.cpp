@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include "platform/bitmap.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
 #include "support/temp_dir.h"
+#include "workflow/grid_colors.h"
 
 namespace pictrove {
 namespace {
@@ -83,6 +85,57 @@ TEST_F(SaveCommandsTest, DllSaveTakesTheSelectionOrEveryRow) {
   SaveResAsDLL(items, {}, dir / "all.dll");
   SaveResAsDLL(items, {2}, dir / "one.dll");
   EXPECT_GT(fs::file_size(dir / "all.dll"), fs::file_size(dir / "one.dll"));
+}
+
+TEST_F(SaveCommandsTest, PictureSavesWriteTheSelectedRowsWithLowerCaseExtensions) {
+  AddRow("sample(3)", kResIcon, 32);
+  AddRow("skipped(0)", kResIcon);
+  AddRow("arrow(0)", kResCursor);
+  auto mono = std::make_unique<TLVItem>();
+  mono->FName = "mono(0)";
+  mono->FResource = std::make_unique<TResource>(test::MakeResource(test::Record(kResIcon, test::ImageData(32, 1))));
+  items.Add(std::move(mono));
+
+  for (const char* folder : {"bmp", "gif", "png"}) fs::create_directories(dir / folder);
+  SaveResAsBmp(items, {0, 2, 3}, dir / "bmp", clWhite);
+  SaveResAsGif(items, {0, 2, 3}, dir / "gif", clWhite);
+  SaveResAsPng(items, {0, 2, 3}, dir / "png", clWhite);
+  EXPECT_EQ(Files(dir / "bmp"), (std::vector<std::string>{"arrow(0).bmp", "mono(0).bmp", "sample(3).bmp"}));
+  EXPECT_EQ(Files(dir / "gif"), (std::vector<std::string>{"arrow(0).gif", "sample(3).gif"}));  // no 2-colour GIF
+  EXPECT_EQ(Files(dir / "png"), (std::vector<std::string>{"arrow(0).png", "mono(0).png", "sample(3).png"}));
+
+  SaveResAsPng(items, {}, dir / "none", clWhite);
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST_F(SaveCommandsTest, PictureSavesDrawOverTheBackgroundTheyAreGiven) {
+  // A fully transparent 24-bit icon shows nothing but the background.
+  test::Bytes image = test::ImageData(16, 24);
+  std::fill(image.end() - AndMaskSize(ByteView(image)), image.end(), 0xFF);
+  auto item = std::make_unique<TLVItem>();
+  item->FName = "clear(0)";
+  item->FResource = std::make_unique<TResource>(test::MakeResource(test::Record(kResIcon, image)));
+  items.Add(std::move(item));
+  for (int32_t index : {0, 9, 15}) {
+    const std::string folder = dir / std::to_string(index);
+    fs::create_directories(folder);
+    SaveResAsBmp(items, {0}, folder, GridColor(index));
+    TBitmap bitmap;
+    bitmap.LoadFromFile(folder + "/clear(0).bmp");
+    EXPECT_EQ(bitmap.Pixel(3, 5), GridColor(index)) << index;
+  }
+}
+
+TEST(GridColors, TheSixteenColoursByIndex) {
+  const std::vector<TColor> expected = {
+      MakeColor(0, 0, 0),       MakeColor(128, 0, 0),   MakeColor(0, 128, 0),   MakeColor(128, 128, 0),
+      MakeColor(0, 0, 128),     MakeColor(128, 0, 128), MakeColor(0, 128, 128), MakeColor(192, 192, 192),
+      MakeColor(128, 128, 128), MakeColor(255, 0, 0),   MakeColor(0, 255, 0),   MakeColor(255, 255, 0),
+      MakeColor(0, 0, 255),     MakeColor(255, 0, 255), MakeColor(0, 255, 255), MakeColor(255, 255, 255)};
+  for (int32_t i = 0; i < kGridColorCount; ++i) EXPECT_EQ(GridColor(i), expected[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(GridColor(9), 0x0000FF);  // red in the low byte
+  EXPECT_EQ(GridColor(-1), clBlack);
+  EXPECT_EQ(GridColor(16), clBlack);
 }
 
 }  // namespace
