@@ -304,6 +304,25 @@ TEST(PngDecoder, OwnFilesComeBackInTheirFormat) {
   }
 }
 
+TEST(PngDecoder, FileStreamsAndMacBinaryHeadersGiveTheSamePicture) {
+  const Bytes file = ReadFile(kSuite + "/basi6a16.png");
+  TPngGraphic want;
+  LoadFromBytes(want, file);
+  Bytes wrapped(128, 0);  // a MacBinary header: bytes 0 and 74 are zero
+  wrapped[1] = 5;
+  wrapped.insert(wrapped.end(), file.begin(), file.end());
+  wrapped.insert(wrapped.end(), {'t', 'a', 'i', 'l'});
+  const std::string path = ::testing::TempDir() + "/pictrove_macbinary.png";
+  WriteWholeFile(path, ByteView(wrapped));
+  TFileStream stream(path, TFileStream::Mode::OpenRead);
+  TPngGraphic png;
+  png.LoadPng(stream);
+  EXPECT_EQ(stream.Position(), wrapped.size() - 4);  // right behind IEND
+  EXPECT_EQ(png.Image().Bits(), want.Image().Bits());
+  EXPECT_EQ(png.AlphaBitmap().Bits(), want.AlphaBitmap().Bits());
+  std::remove(path.c_str());
+}
+
 TEST(PngDecoder, HighColourAndRowEvents) {
   // sBIT 5,6,5 with AllowHighColor: a 5-6-5 bitmap.
   TBitmap bitmap(3, 2, pf16bit);
