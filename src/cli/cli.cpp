@@ -7,6 +7,7 @@
 #include "cli/terminal_progress.h"
 #include "platform/errors.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/grid_colors.h"
 #include "workflow/save_commands.h"
 
 namespace pictrove::cli {
@@ -31,21 +32,22 @@ void PrintRows(std::ostream& out, const TLVItemList& items) {
 void Save(const Options& options, const TLVItemList& items) {
   const std::vector<size_t> selected =
       options.select ? ParseSelection(*options.select, items.Count()) : std::vector<size_t>{};
-  switch (*options.format) {
-    case Format::Ico: {
-      std::error_code error;
-      std::filesystem::create_directories(options.output, error);
-      SaveResAsIcon(items, options.select ? selected : RowsOrAll(items, selected), options.output);
-      break;
-    }
+  const Format format = *options.format;
+  if (format == Format::Library) return SaveResAsPackedIcon(items, selected, options.output);
+  if (format == Format::Dll) return SaveResAsDLL(items, selected, options.output);
+
+  // The per-row saves write into the folder OUT, every row unless --select chose some.
+  std::error_code error;
+  std::filesystem::create_directories(options.output, error);
+  const std::vector<size_t> rows = options.select ? selected : RowsOrAll(items, selected);
+  const TColor backColor = GridColor(options.background);
+  switch (format) {
+    case Format::Ico: SaveResAsIcon(items, rows, options.output); break;
+    case Format::Bmp: SaveResAsBmp(items, rows, options.output, backColor); break;
+    case Format::Gif: SaveResAsGif(items, rows, options.output, backColor); break;
+    case Format::Png: SaveResAsPng(items, rows, options.output, backColor); break;
     case Format::Library:
-      SaveResAsPackedIcon(items, selected, options.output);
-      break;
-    case Format::Dll:
-      SaveResAsDLL(items, selected, options.output);
-      break;
-    default:
-      throw UsageError("format not available");
+    case Format::Dll: break;
   }
 }
 

@@ -7,7 +7,7 @@ namespace pictrove::cli {
 
 const char* const kUsage =
     "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] PATH...\n"
-    "       pictrove-cli save --format=ico|library|dll --output=OUT\n"
+    "       pictrove-cli save --format=ico|bmp|gif|png|library|dll --output=OUT\n"
     "                         [--method=header|pe|none] [--background=0..15]\n"
     "                         [--select=LIST] [--keep-going] PATH...\n"
     "       pictrove-cli --help | --version\n";
@@ -38,9 +38,9 @@ Format ParseFormat(const std::string& value) {
   if (value == "ico") return Format::Ico;
   if (value == "library") return Format::Library;
   if (value == "dll") return Format::Dll;
-  if (value == "bmp" || value == "gif" || value == "png") {
-    throw UsageError("format '" + value + "' is not available in this version");
-  }
+  if (value == "bmp") return Format::Bmp;
+  if (value == "gif") return Format::Gif;
+  if (value == "png") return Format::Png;
   throw UsageError("unknown format '" + value + "'");
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/options.h"
+#include "platform/bitmap.h"
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
@@ -94,6 +95,43 @@ TEST_F(CliTest, SaveFormats) {
   EXPECT_EQ(dll.IconCount(), 2);
 }
 
+TEST_F(CliTest, SavePicturesOverTheChosenBackground) {
+  const std::string icons =
+      dir.Write("in/app.ico", test::IconFile(kResIcon, {{test::ImageData(32, 4), 32, 32}, {test::ImageData(16, 1), 16, 16}}));
+  for (const char* format : {"bmp", "gif", "png"}) {
+    const Result r = Invoke({"save", std::string("--format=") + format, "--output=" + (dir / format), icons});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir / "bmp/app(0).bmp") && fs::exists(dir / "bmp/app(1).bmp"));
+  EXPECT_TRUE(fs::exists(dir / "gif/app(0).gif"));
+  EXPECT_FALSE(fs::exists(dir / "gif/app(1).gif"));  // a 2-colour image has no GIF
+  EXPECT_TRUE(fs::exists(dir / "png/app(0).png") && fs::exists(dir / "png/app(1).png"));
+
+  // A fully transparent icon shows nothing but the background.
+  test::Bytes clear = test::ImageData(32, 24);
+  std::fill(clear.end() - AndMaskSize(ByteView(clear)), clear.end(), 0xFF);
+  const std::string clearIcon = dir.Write("in/clear.ico", test::IconFile(kResIcon, {{clear, 32, 32}, {clear, 32, 32}}));
+  const Result red = Invoke({"save", "--format=bmp", "--output=" + (dir / "red"), "--background=9", "--select=0", clearIcon});
+  EXPECT_EQ(red.status, 0) << red.err;
+  EXPECT_FALSE(fs::exists(dir / "red/clear(1).bmp"));
+  TBitmap bitmap;
+  bitmap.LoadFromFile(dir / "red/clear(0).bmp");
+  EXPECT_EQ(bitmap.Pixel(7, 7), MakeColor(255, 0, 0));
+  ASSERT_EQ(Invoke({"save", "--format=bmp", "--output=" + (dir / "black"), clearIcon}).status, 0);
+  bitmap.LoadFromFile(dir / "black/clear(0).bmp");
+  EXPECT_EQ(bitmap.Pixel(7, 7), clBlack);  // index 0 by default
+}
+
+TEST_F(CliTest, BitmapAndPngPicturesBecomeIconRows) {
+  const std::string bmp = dir / "wide.bmp";
+  const std::string png = dir / "logo.PNG";
+  ASSERT_EQ(std::system(("convert -size 40x20 xc:white -fill red -draw 'rectangle 4,4 30,15' BMP3:" + bmp).c_str()), 0);
+  ASSERT_EQ(std::system(("convert -size 32x32 xc:white -fill blue -draw 'circle 16,16 16,4' PNG24:" + png).c_str()), 0);
+  const Result r = Invoke({"list", bmp, png});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wide(0)\t32 x 32\t256\tIcon\t" + bmp + "\nlogo(0)\t32 x 32\t256\tIcon\t" + png + "\n");
+}
+
 TEST_F(CliTest, UsageErrors) {
   const std::string icons = Icons("app.ico");
   const std::vector<std::vector<std::string>> cases = {
@@ -104,7 +142,8 @@ TEST_F(CliTest, UsageErrors) {
       {"list", "--format=ico", icons},
       {"save", "--output=x", icons},
       {"save", "--format=ico", icons},
-      {"save", "--format=png", "--output=x", icons},
+      {"save", "--format=png", "--output=x", "--background=-1", icons},
+      {"save", "--format=bmp", "--output=x", "--background=red", icons},
       {"save", "--format=tiff", "--output=x", icons},
       {"save", "--format=ico", "--output=x", "--background=16", icons},
       {"save", "--format=ico", "--output=" + (dir / "o"), "--select=5", icons},
