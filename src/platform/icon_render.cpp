@@ -59,59 +59,86 @@ IconLayout Measure(ByteView data) {
   return l;
 }
 
-inline void PutPixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  out[0] = r;
-  out[1] = g;
-  out[2] = b;
-  out[3] = a;
+// Output pixels are stored as one 32-bit word each, bytes R, G, B, A in memory order.
+inline uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  const uint8_t bytes[4] = {r, g, b, a};
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
 }
+
+inline void Store(uint8_t* out, uint32_t word) { std::memcpy(out, &word, 4); }
 
 inline bool MaskBit(const uint8_t* maskRow, int32_t x) { return (maskRow[x >> 3] >> (7 - (x & 7))) & 1; }
 
-// Colour rows through the colour table, opaque where the mask bit is 0.
+const uint8_t* ColorRow(ByteView data, const IconLayout& l, int32_t y) {
+  return data.Bytes(l.colorRowsOffset + l.colorRowSize * (l.height - 1 - y), static_cast<uint64_t>(l.colorRowSize));
+}
+
+const uint8_t* MaskRow(ByteView data, const IconLayout& l, int32_t y) {
+  return data.Bytes(l.maskRowsOffset + l.maskRowSize * (l.height - 1 - y), static_cast<uint64_t>(l.maskRowSize));
+}
+
+// For each mask byte, the eight words its pixels are ANDed with: 0 where the bit is 1
+// (transparent), all ones where it is 0. Lets the renderers work eight pixels at a time
+// without a branch per pixel.
+const std::array<std::array<uint32_t, 8>, 256>& MaskWords() {
+  static const auto words = [] {
+    std::array<std::array<uint32_t, 8>, 256> w{};
+    for (int m = 0; m < 256; ++m)
+      for (int k = 0; k < 8; ++k) w[m][k] = (m >> (7 - k)) & 1 ? 0u : 0xFFFFFFFFu;
+    return w;
+  }();
+  return words;
+}
+
+// Renders one row: `pixel(x)` gives the opaque colour word of column x.
+template <typename PixelFn>
+inline void RenderMaskedRow(int32_t width, const uint8_t* mask, uint8_t* out, PixelFn pixel) {
+  const auto& maskWords = MaskWords();
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const std::array<uint32_t, 8>& keep = maskWords[mask[x >> 3]];
+    for (int k = 0; k < 8; ++k) Store(out + 4 * (x + k), pixel(x + k) & keep[k]);
+  }
+  for (; x < width; ++x) Store(out + 4 * x, MaskBit(mask, x) ? 0u : pixel(x));
+}
+
+// Colour rows of `Bits` (1, 4 or 8) per pixel through the colour table, opaque where the mask
+// bit is 0. The bit count is a template argument so that the unpacking compiles to shifts.
+template <int Bits>
 void RenderPaletted(ByteView data, const IconLayout& l, uint8_t* out) {
-  std::array<std::array<uint8_t, 4>, 256> table;
-  table.fill({0, 0, 0, 255});  // indexes past the table show black
+  std::array<uint32_t, 256> table;
+  table.fill(Rgba(0, 0, 0, 255));  // indexes past the table show black
   for (uint32_t i = 0; i < l.colorCount; ++i) {
     const uint8_t* q = data.Bytes(l.tableOffset + int64_t{4} * i, 4);
-    table[i] = {q[2], q[1], q[0], 255};
+    table[i] = Rgba(q[2], q[1], q[0], 255);
   }
-  const int bits = l.bitCount;
-  const int perByte = 8 / bits;
-  const unsigned valueMask = (1u << bits) - 1;
+  constexpr int kPerByte = 8 / Bits;
+  constexpr unsigned kValueMask = (1u << Bits) - 1;
   for (int32_t y = 0; y < l.height; ++y) {
-    const int32_t fileRow = l.height - 1 - y;
-    const uint8_t* row = data.Bytes(l.colorRowsOffset + l.colorRowSize * fileRow, static_cast<uint64_t>(l.colorRowSize));
-    const uint8_t* mask = data.Bytes(l.maskRowsOffset + l.maskRowSize * fileRow, static_cast<uint64_t>(l.maskRowSize));
-    uint8_t* o = out + static_cast<size_t>(y) * static_cast<size_t>(l.width) * 4;
-    for (int32_t x = 0; x < l.width; ++x, o += 4) {
-      if (MaskBit(mask, x)) {
-        PutPixel(o, 0, 0, 0, 0);
-        continue;
-      }
-      const int shift = (perByte - 1 - x % perByte) * bits;
-      const unsigned index = (row[x / perByte] >> shift) & valueMask;
-      std::memcpy(o, table[index].data(), 4);
-    }
+    const uint8_t* row = ColorRow(data, l, y);
+    RenderMaskedRow(l.width, MaskRow(data, l, y), out + static_cast<size_t>(y) * static_cast<size_t>(l.width) * 4,
+                    [&](int32_t x) {
+                      const int shift = (kPerByte - 1 - x % kPerByte) * Bits;
+                      return table[(row[x / kPerByte] >> shift) & kValueMask];
+                    });
   }
 }
 
 // 24- and 32-bit colour rows (B, G, R[, A]); `useAlpha` takes the fourth byte instead of the mask.
+template <int Bytes>
 void RenderDirect(ByteView data, const IconLayout& l, bool useAlpha, uint8_t* out) {
-  const int32_t step = l.bitCount / 8;
   for (int32_t y = 0; y < l.height; ++y) {
-    const int32_t fileRow = l.height - 1 - y;
-    const uint8_t* p = data.Bytes(l.colorRowsOffset + l.colorRowSize * fileRow, static_cast<uint64_t>(l.colorRowSize));
-    const uint8_t* mask = data.Bytes(l.maskRowsOffset + l.maskRowSize * fileRow, static_cast<uint64_t>(l.maskRowSize));
+    const uint8_t* p = ColorRow(data, l, y);
     uint8_t* o = out + static_cast<size_t>(y) * static_cast<size_t>(l.width) * 4;
-    for (int32_t x = 0; x < l.width; ++x, p += step, o += 4) {
-      if (useAlpha) {
-        PutPixel(o, p[2], p[1], p[0], p[3]);
-      } else if (MaskBit(mask, x)) {
-        PutPixel(o, 0, 0, 0, 0);
-      } else {
-        PutPixel(o, p[2], p[1], p[0], 255);
-      }
+    if (useAlpha) {
+      for (int32_t x = 0; x < l.width; ++x, p += Bytes, o += 4) Store(o, Rgba(p[2], p[1], p[0], p[3]));
+    } else {
+      RenderMaskedRow(l.width, MaskRow(data, l, y), o, [p](int32_t x) {
+        const uint8_t* q = p + Bytes * x;
+        return Rgba(q[2], q[1], q[0], 255);
+      });
     }
   }
 }
@@ -119,9 +146,10 @@ void RenderDirect(ByteView data, const IconLayout& l, bool useAlpha, uint8_t* ou
 // True when any pixel of a 32-bit image has a non-zero alpha byte.
 bool HasAlpha(ByteView data, const IconLayout& l) {
   for (int32_t y = 0; y < l.height; ++y) {
-    const uint8_t* p = data.Bytes(l.colorRowsOffset + l.colorRowSize * y, static_cast<uint64_t>(l.colorRowSize));
-    for (int32_t x = 0; x < l.width; ++x)
-      if (p[4 * x + 3] != 0) return true;
+    const uint8_t* p = ColorRow(data, l, y);
+    uint8_t any = 0;
+    for (int32_t x = 0; x < l.width; ++x) any |= p[4 * x + 3];
+    if (any != 0) return true;
   }
   return false;
 }
@@ -139,11 +167,13 @@ RgbaImage RenderIconImage(ByteView imageData) {
   image.width = layout.width;
   image.height = layout.height;
   image.rgba.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 4);
-  if (layout.bitCount <= 8) {
-    RenderPaletted(imageData, layout, image.rgba.data());
-  } else {
-    const bool useAlpha = layout.bitCount == 32 && HasAlpha(imageData, layout);
-    RenderDirect(imageData, layout, useAlpha, image.rgba.data());
+  uint8_t* out = image.rgba.data();
+  switch (layout.bitCount) {
+    case 1: RenderPaletted<1>(imageData, layout, out); break;
+    case 4: RenderPaletted<4>(imageData, layout, out); break;
+    case 8: RenderPaletted<8>(imageData, layout, out); break;
+    case 24: RenderDirect<3>(imageData, layout, false, out); break;
+    default: RenderDirect<4>(imageData, layout, HasAlpha(imageData, layout), out); break;
   }
   return image;
 }

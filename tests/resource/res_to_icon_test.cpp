@@ -133,7 +133,9 @@ TEST(ResToIconTest, RealIconsMatchImageMagick) {
   }
   EXPECT_GE(rendered, 10);
   EXPECT_GE(refused, 2);  // the PNG images and the decompression bomb
-  if (haveMagick) EXPECT_EQ(compared, rendered);
+  if (haveMagick) {
+    EXPECT_EQ(compared, rendered);
+  }
 }
 
 }  // namespace
