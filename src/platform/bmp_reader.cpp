@@ -1,5 +1,6 @@
 #include "platform/bmp_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -154,9 +155,11 @@ void DecodeRle(ByteView data, TBitmap& bitmap, bool fourBit) {
   int64_t pos = 0;
   int32_t x = 0;
   int32_t row = 0;  // counted from the bottom
+  // Pixels past the right edge are dropped; x stays at the edge so that no run of runs can
+  // carry it past the range of its type.
   auto put = [&](uint32_t value) {
-    if (x < bitmap.Width() && row < bitmap.Height())
-      pixels::Write(bitmap.ScanLine(bitmap.Height() - 1 - row), x, format, value);
+    if (x >= bitmap.Width()) return;
+    pixels::Write(bitmap.ScanLine(bitmap.Height() - 1 - row), x, format, value);
     ++x;
   };
   while (row < bitmap.Height() && data.Contains(pos, 2)) {
@@ -172,7 +175,7 @@ void DecodeRle(ByteView data, TBitmap& bitmap, bool fourBit) {
       break;
     } else if (code == 2) {  // delta: move right and up
       if (!data.Contains(pos, 2)) break;
-      x += data.U8(pos);
+      x = std::min(x + data.U8(pos), bitmap.Width());
       row += data.U8(pos + 1);
       pos += 2;
     } else {  // absolute: `code` pixels follow, padded to a 16-bit boundary
