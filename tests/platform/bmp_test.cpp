@@ -244,6 +244,10 @@ TEST(BmpLoadTest, RunLengthData) {
   EXPECT_EQ(Values(Load(b.Build())), (std::vector<uint32_t>{0, 0, 9, 9, 0, 0,  //
                                                             0, 0, 0, 0, 0, 0,  //
                                                             7, 7, 7, 1, 2, 3}));
+  b.height = 2;
+  b.pixels = {255, 4, 0, 2, 200, 0, 2, 5, 0, 0, 2, 6, 0, 1};  // runs and a delta past the right edge
+  EXPECT_EQ(Values(Load(b.Build())), (std::vector<uint32_t>{6, 6, 0, 0, 0, 0,  //
+                                                            4, 4, 4, 4, 4, 4}));
   b.bits = 4;
   b.compression = 2;
   b.height = 1;
