@@ -7,10 +7,11 @@
 
 namespace pictrove {
 
-// Every error the PNG encoder and decoder raise is an EPngError with one of the texts below.
-class EPngError : public Error {
+// Every error the PNG encoder and decoder raise is an EPngError with one of the texts below;
+// it is an invalid-graphic error like the bitmap's own.
+class EPngError : public EInvalidGraphic {
  public:
-  explicit EPngError(const char* message) : Error(message) {}
+  explicit EPngError(const char* message) : EInvalidGraphic(message) {}
 };
 
 namespace png_messages {
