@@ -15,11 +15,12 @@ class TByteBuffer {
   static constexpr uint32_t kMaxBlockSize = 255;
 
   // Appends one byte, closing the current block first when it already holds 255 bytes.
-  void AddByte(uint8_t value) {
+  [[gnu::always_inline]] void AddByte(uint8_t value) {
     if (FCurrentCount == kMaxBlockSize) CloseCurrentBlock();
     FBytes.push_back(value);
     ++FCurrentCount;
   }
+  void Reserve(size_t bytes) { FBytes.reserve(bytes); }
   // Closes the current block when it holds any bytes.
   void Flush();
   // Appends `block` (1..255 bytes) as one closed block; used when reading a file.

@@ -12,6 +12,7 @@ void TCodeTable::Reset(uint8_t width) {
   FPrefix.fill(0);
   FSuffix.fill(0);
   FSlots.fill(kEmptySlot);
+  FMissKey = kNoKey;
 }
 
 void TCodeTable::AddEntry(uint16_t prefix, uint8_t suffix) {
@@ -19,8 +20,9 @@ void TCodeTable::AddEntry(uint16_t prefix, uint8_t suffix) {
   FPrefix[FNextCode] = prefix;
   FSuffix[FNextCode] = suffix;
   const uint32_t key = Key(prefix, suffix);
-  uint32_t slot = Hash(key);
+  uint32_t slot = key == FMissKey ? FMissSlot : Hash(key);
   while (FSlots[slot] != kEmptySlot) slot = (slot + 1) & kSlotMask;
+  FMissKey = kNoKey;
   FSlots[slot] = key << kCodeBits | FNextCode;
   ++FNextCode;
   if (FNextCode == kMaxCodes) {

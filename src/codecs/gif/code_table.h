@@ -30,12 +30,17 @@ class TCodeTable {
   // exceeds 2^width; at 4096 codes the table is full and the width stays.
   void AddEntry(uint16_t prefix, uint8_t suffix);
 
-  // The code of the entry (code, pixel), or -1.
-  int32_t FindEntry(uint16_t code, uint8_t pixel) const {
+  // The code of the entry (code, pixel), or -1. A miss remembers where the pair would go:
+  // the encoder adds exactly that pair next, and AddEntry then needs no second probe.
+  int32_t FindEntry(uint16_t code, uint8_t pixel) {
     const uint32_t key = Key(code, pixel);
     for (uint32_t slot = Hash(key);; slot = (slot + 1) & kSlotMask) {
       const uint32_t entry = FSlots[slot];
-      if (entry == kEmptySlot) return -1;
+      if (entry == kEmptySlot) {
+        FMissKey = key;
+        FMissSlot = slot;
+        return -1;
+      }
       if (entry >> kCodeBits == key) return static_cast<int32_t>(entry & kCodeMask);
     }
   }
@@ -55,6 +60,7 @@ class TCodeTable {
   static constexpr uint32_t kSlotBits = 13;
   static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
   static constexpr uint32_t kEmptySlot = 0;
+  static constexpr uint32_t kNoKey = 0xFFFFFFFFu;  // keys have 20 bits
 
   static uint32_t Key(uint16_t code, uint8_t pixel) { return uint32_t{code} << 8 | pixel; }
   static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
@@ -66,6 +72,8 @@ class TCodeTable {
   bool FFull = false;
   uint16_t FFirstCode = 0;
   uint16_t FNextCode = 0;
+  uint32_t FMissKey = kNoKey;
+  uint32_t FMissSlot = 0;
 };
 
 }  // namespace pictrove

@@ -62,9 +62,11 @@ void TGifSubImage::Decode() {
   TLzwOutput output{nullptr, count, UINT64_MAX};
   if (width != 0) output.overflowLimit = uint64_t{count} + width;
 
+  // Interlaced rows arrive out of order: they are decoded into a buffer of their own and only
+  // the complete ones are copied into place, so its untouched bytes are never read.
   std::unique_ptr<uint8_t[]> sequential;
   if (FInterlaced && count != 0) {
-    sequential = std::make_unique<uint8_t[]>(count);
+    sequential.reset(new uint8_t[count]);
     output.pixels = sequential.get();
   } else {
     output.pixels = FPixels->Array().Data();

@@ -21,6 +21,7 @@ TByteBuffer LzwEncode(ByteView pixels, uint8_t codeSize) {
 
   auto table = std::make_unique<TCodeTable>();
   TEncodedBytes out;
+  out.Reserve(count / 2 + 64);  // typical pictures; more grows the buffer
   table->Reset(resetWidth);
   out.PutCode(clearCode, table->CodeWidth());
   size_t i = 0;

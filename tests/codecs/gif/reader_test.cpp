@@ -42,7 +42,9 @@ void ExpectSameAsGiflib(const Bytes& bytes, TGifFile& file) {
     EXPECT_EQ(image.Interlaced(), want.images[i].interlaced);
     EXPECT_EQ(Indexes(image), want.images[i].indexes);
     EXPECT_EQ(image.HasLocalColorTable(), !want.images[i].colorMap.empty());
-    if (image.HasLocalColorTable()) EXPECT_EQ(TableBytes(image.ColorTable()), want.images[i].colorMap);
+    if (image.HasLocalColorTable()) {
+      EXPECT_EQ(TableBytes(image.ColorTable()), want.images[i].colorMap);
+    }
   }
 }
 

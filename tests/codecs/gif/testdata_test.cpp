@@ -38,7 +38,9 @@ TEST(GifTestData, SameImagesAsGiflib) {
     EXPECT_EQ(error, rejected == kRejected.end() ? "" : rejected->second);
     if (want.ok) {
       ASSERT_EQ(size_t(file.SubImageCount()), want.images.size());
-      if (!want.globalMap.empty()) EXPECT_EQ(TableBytes(file.GlobalColorTable()), want.globalMap);
+      if (!want.globalMap.empty()) {
+        EXPECT_EQ(TableBytes(file.GlobalColorTable()), want.globalMap);
+      }
     }
     const size_t n = std::min<size_t>(want.images.size(), file.SubImageCount());
     for (size_t i = 0; i < n; ++i) {
@@ -48,7 +50,9 @@ TEST(GifTestData, SameImagesAsGiflib) {
       EXPECT_EQ(image.Width(), w.width);
       EXPECT_EQ(image.Height(), w.height);
       EXPECT_EQ(Indexes(image), w.indexes) << "image " << i;
-      if (!w.colorMap.empty()) EXPECT_EQ(TableBytes(image.ColorTable()), w.colorMap) << "image " << i;
+      if (!w.colorMap.empty()) {
+        EXPECT_EQ(TableBytes(image.ColorTable()), w.colorMap) << "image " << i;
+      }
       ++compared;
     }
   }
