@@ -33,7 +33,7 @@ class TPngGraphic {
   std::string Comment;
   double Gamma = 0;
   int32_t SignificantBits = 0;
-  uint8_t PhysUnit = 0;  // 0 unspecified, 1 metre, 2 inch
+  uint8_t PhysUnit = 0;  // 0 unknown, 1 metre, 2 inch
   int32_t PhysX = 0;
   int32_t PhysY = 0;
   bool UseCurrentTime = true;
