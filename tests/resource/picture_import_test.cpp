@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "resource/bitmap_export.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
 #include "support/temp_dir.h"
@@ -271,6 +273,45 @@ TEST_F(PictureImportTest, UnreadablePicturesRaiseTheirErrors) {
   TResource res;
   const Bytes big = Draw("-size 256x256 xc:white -type palette", "BMP3:big.bmp");
   EXPECT_THROW(BitmapToRes(res, ByteView(big)), ERangeError);
+}
+
+// The conformance suites: every good picture becomes one icon of at most 8 bits that exports
+// again; every other file becomes an icon or raises an error, and nothing crashes.
+TEST(PictureSuites, EveryPictureImportsOrFailsCleanly) {
+  namespace fs = std::filesystem;
+  struct Suite {
+    std::string folder;
+    std::string extension;
+    bool (*good)(const std::string& name);
+  };
+  const std::vector<Suite> suites = {
+      {test::TestData("bmpsuite"), ".bmp", [](const std::string& path) { return path.find("/g/") != std::string::npos; }},
+      {test::TestData("pngsuite/png"), ".png",
+       [](const std::string& path) { return fs::path(path).filename().string()[0] != 'x'; }},
+  };
+  for (const Suite& suite : suites) {
+    int imported = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(suite.folder)) {
+      const std::string path = entry.path().string();
+      if (!entry.is_regular_file() || entry.path().extension() != suite.extension) continue;
+      TResImage images;
+      try {
+        images.LoadFromBytes(ReadWholeFile(path), suite.extension);
+      } catch (const Error& error) {
+        EXPECT_FALSE(suite.good(path)) << path << ": " << error.what();
+        continue;
+      }
+      ASSERT_EQ(images.Count(), 1u) << path;
+      const TResource& res = images.Items(0);
+      if (suite.extension == ".png") {
+        EXPECT_LE(InfoBitCount(GetResHeaderView(res)), 8) << path;
+      }
+      TBitmap bitmap;
+      EXPECT_NO_THROW(ResToBitmap(res, bitmap, clWhite)) << path;
+      ++imported;
+    }
+    EXPECT_GT(imported, 20) << suite.folder;
+  }
 }
 
 }  // namespace
