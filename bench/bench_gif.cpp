@@ -142,6 +142,25 @@ void BM_GifSaveFromBitmap_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_GifSaveFromBitmap_Ours)->Unit(benchmark::kMillisecond);
 
+// For reference: a true-colour 256 × 256 icon (noise over gradients, tens of thousands of
+// colours) reduced to 256 colours and written.
+void BM_GifSaveTrueColour_Ours(benchmark::State& state) {
+  TBitmap source(256, 256, pf32bit);
+  std::mt19937 rng(5);
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x)
+      source.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x + (rng() & 15)), static_cast<uint8_t>(y + (rng() & 15)),
+                                      static_cast<uint8_t>(rng())));
+  for (auto _ : state) {
+    TGifFile file;
+    file.AddBitmap(std::make_unique<TBitmap>(source));
+    TMemoryStream stream;
+    file.SaveToStream(stream);
+    benchmark::DoNotOptimize(stream.Bytes().data());
+  }
+}
+BENCHMARK(BM_GifSaveTrueColour_Ours)->Unit(benchmark::kMillisecond);
+
 void BM_GifDecode_Ours(benchmark::State& state) {
   const Bytes& bytes = OurFile();
   for (auto _ : state) {

@@ -96,16 +96,16 @@ TIndexedPixels NewResult(const TBitmap& bitmap) {
   return result;
 }
 
-// The median-cut palette of the bitmap's colours and the palette colour of each of them.
+// The palette colour of each of the bitmap's colours, by median cut.
 std::unordered_map<uint32_t, uint32_t> ReducedColors(const TBitmap& bitmap) {
   std::unordered_map<uint32_t, uint32_t> counts;
   ForEachPixel(bitmap, [&](int32_t, int32_t, uint32_t color) { ++counts[color]; });
   std::vector<TColorCount> histogram;
   histogram.reserve(counts.size());
   for (const auto& [color, count] : counts) histogram.push_back({static_cast<TColor>(color), count});
-  const std::vector<TColor> palette = MedianCutPalette(std::move(histogram), TColorTable::kMaxColors);
-  for (auto& [color, mapped] : counts) {
-    mapped = static_cast<uint32_t>(palette[NearestPaletteIndex(palette, static_cast<TColor>(color))]);
+  const TReducedColors reduced = MedianCut(std::move(histogram), TColorTable::kMaxColors);
+  for (const auto& [color, index] : reduced.mapping) {
+    counts[static_cast<uint32_t>(color)] = static_cast<uint32_t>(reduced.palette[index]);
   }
   return counts;
 }

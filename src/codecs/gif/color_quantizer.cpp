@@ -36,26 +36,33 @@ void Measure(const std::vector<TColorCount>& histogram, TBox& box) {
   }
 }
 
-// Splits `box` at the weighted median of its widest channel; the upper half is returned and
-// `box` keeps the lower. Both halves hold at least one colour.
+// Splits `box` at the weighted median of its widest channel: colours up to the median value
+// stay in `box`, the others move to the returned box. Both halves hold at least one colour.
 TBox Split(std::vector<TColorCount>& histogram, TBox& box) {
   const int channel = box.channel;
-  std::sort(histogram.begin() + static_cast<ptrdiff_t>(box.begin),
-            histogram.begin() + static_cast<ptrdiff_t>(box.end),
-            [channel](const TColorCount& a, const TColorCount& b) {
-              return Channel(a.color, channel) < Channel(b.color, channel);
-            });
+  std::array<uint64_t, 256> bins{};
   uint64_t total = 0;
-  for (size_t i = box.begin; i < box.end; ++i) total += histogram[i].count;
-  uint64_t running = 0;
-  size_t middle = box.begin + 1;
-  for (size_t i = box.begin; i + 1 < box.end; ++i) {
-    running += histogram[i].count;
-    middle = i + 1;
+  int low = 255, high = 0;
+  for (size_t i = box.begin; i < box.end; ++i) {
+    const int v = Channel(histogram[i].color, channel);
+    bins[v] += histogram[i].count;
+    total += histogram[i].count;
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  int median = low;
+  for (uint64_t running = 0; median < high; ++median) {
+    running += bins[median];
     if (2 * running >= total) break;
   }
-  TBox upper{middle, box.end};
-  box.end = middle;
+  median = std::min(median, high - 1);  // the upper half keeps the highest value
+  const auto first = histogram.begin() + static_cast<ptrdiff_t>(box.begin);
+  const auto last = histogram.begin() + static_cast<ptrdiff_t>(box.end);
+  const auto middle = std::partition(first, last, [channel, median](const TColorCount& c) {
+    return Channel(c.color, channel) <= median;
+  });
+  TBox upper{static_cast<size_t>(middle - histogram.begin()), box.end};
+  box.end = upper.begin;
   Measure(histogram, box);
   Measure(histogram, upper);
   return upper;
@@ -76,10 +83,10 @@ TColor MeanColor(const std::vector<TColorCount>& histogram, const TBox& box) {
 
 }  // namespace
 
-std::vector<TColor> MedianCutPalette(std::vector<TColorCount> histogram, int32_t maxColors) {
+TReducedColors MedianCut(std::vector<TColorCount> histogram, int32_t maxColors) {
   assert(maxColors >= 1 && maxColors <= 256);
-  std::vector<TColor> palette;
-  if (histogram.empty()) return palette;
+  TReducedColors result;
+  if (histogram.empty()) return result;
   std::vector<TBox> boxes{TBox{0, histogram.size()}};
   Measure(histogram, boxes[0]);
   while (boxes.size() < static_cast<size_t>(maxColors)) {
@@ -89,26 +96,14 @@ std::vector<TColor> MedianCutPalette(std::vector<TColorCount> histogram, int32_t
     const TBox upper = Split(histogram, *widest);
     boxes.push_back(upper);
   }
-  palette.reserve(boxes.size());
-  for (const TBox& box : boxes) palette.push_back(MeanColor(histogram, box));
-  return palette;
-}
-
-int32_t NearestPaletteIndex(const std::vector<TColor>& palette, TColor color) {
-  int32_t best = 0;
-  int32_t bestDistance = INT32_MAX;
-  for (size_t i = 0; i < palette.size(); ++i) {
-    int32_t distance = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t d = Channel(palette[i], c) - Channel(color, c);
-      distance += d * d;
-    }
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = static_cast<int32_t>(i);
-    }
+  result.palette.reserve(boxes.size());
+  result.mapping.reserve(histogram.size());
+  for (const TBox& box : boxes) {
+    const auto index = static_cast<uint8_t>(result.palette.size());
+    result.palette.push_back(MeanColor(histogram, box));
+    for (size_t i = box.begin; i < box.end; ++i) result.mapping.emplace_back(histogram[i].color, index);
   }
-  return best;
+  return result;
 }
 
 }  // namespace pictrove

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -13,13 +14,16 @@ struct TColorCount {
   uint32_t count;  // pixels of this colour
 };
 
-// A palette of at most `maxColors` (1..256) colours for the given histogram of distinct
-// colours: the colour space is split box by box, always the box with the widest channel
-// range, at its pixel-weighted median; each box gives the pixel-weighted mean of its colours.
-std::vector<TColor> MedianCutPalette(std::vector<TColorCount> histogram, int32_t maxColors);
+struct TReducedColors {
+  std::vector<TColor> palette;  // at most the number of colours asked for
+  // Every colour of the histogram with the index of its palette colour.
+  std::vector<std::pair<TColor, uint8_t>> mapping;
+};
 
-// The index of the palette entry nearest to `color` by squared distance in RGB; ties go to
-// the lowest index. `palette` must not be empty.
-int32_t NearestPaletteIndex(const std::vector<TColor>& palette, TColor color);
+// Median cut: the colour space of the histogram (distinct colours with their pixel counts) is
+// split box by box, always the box with the widest channel range, at its pixel-weighted
+// median, until there are `maxColors` (1..256) boxes or none can be split. Each box gives one
+// palette colour, the pixel-weighted mean of its colours, and its colours map to it.
+TReducedColors MedianCut(std::vector<TColorCount> histogram, int32_t maxColors);
 
 }  // namespace pictrove
