@@ -14,12 +14,6 @@ namespace pictrove {
 
 namespace {
 
-// Scales a grey sample of `depth` bits (below 8) to the 8-bit level the grey palette uses.
-uint8_t ScaleGrey(uint32_t value, uint8_t depth) {
-  const uint32_t max = (1u << depth) - 1;
-  return static_cast<uint8_t>((value & max) * 255 / max);
-}
-
 bool IsCritical(uint32_t type) { return (type & 0x20000000) == 0; }
 
 }  // namespace
@@ -220,121 +214,6 @@ void TPngReadStream::HandleChunk() {
   }
 }
 
-void TPngReadStream::ReadHeader() {
-  if (FSeen & kSeenIHDR) throw EPngError(png_messages::kTwoIhdr);
-  FPngWidth = ChunkLong();
-  FPngHeight = ChunkLong();
-  FBitDepth = ChunkByte();
-  const uint8_t colorType = ChunkByte();
-  const int low = colorType & 7;
-  if (low == 1 || low == 5 || low == 7) throw EPngError(png_messages::kColorType);
-  FAlpha = (colorType & 4) != 0;
-  FColorType = colorType & 3;
-  FGrey = FColorType == 0;
-  if (ChunkByte() > 1) throw EPngError(png_messages::kCompression);
-  if (ChunkByte() > 1) throw EPngError(png_messages::kFilter);
-  FInterlace = ChunkByte();
-  if (FInterlace > 1) throw EPngError(png_messages::kInterlace);
-  FSeen |= kSeenIHDR;
-}
-
-void TPngReadStream::ReadPalette() {
-  const auto count = static_cast<size_t>(std::min<int64_t>(FChunkLeft / 3, 256));
-  std::vector<TColor> entries(count);
-  for (TColor& entry : entries) {
-    uint8_t rgb[3] = {0, 0, 0};
-    ChunkBytes(rgb);
-    entry = MakeColor(rgb[0], rgb[1], rgb[2]);
-  }
-  FPalette = std::move(entries);
-  FSeen |= kSeenPLTE;
-}
-
-TColor TPngReadStream::GreyColorOf(uint16_t value) const {
-  // Levels of images below 8 bits are scaled as the grey palette is, so that the colour
-  // matches the palette entry of the same sample.
-  uint8_t level;
-  if (FBitDepth > 8)
-    level = static_cast<uint8_t>(value >> 8);
-  else if (FBitDepth == 8)
-    level = static_cast<uint8_t>(value);
-  else if (FBitDepth >= 1)
-    level = ScaleGrey(value, FBitDepth);
-  else
-    level = 0;
-  return MakeColor(level, level, level);
-}
-
-void TPngReadStream::ReadBackground() {
-  if (FColorType == 0) {
-    FBackground = GreyColorOf(ChunkWord());
-  } else if (FColorType == 2) {
-    uint8_t c[3];
-    for (uint8_t& v : c) {
-      const uint16_t w = ChunkWord();
-      v = static_cast<uint8_t>(FBitDepth == 16 ? w >> 8 : w);
-    }
-    FBackground = MakeColor(c[0], c[1], c[2]);
-  } else if (FColorType == 3) {
-    FBackground = kPaletteIndexFlag | ChunkByte();
-  }
-}
-
-void TPngReadStream::ReadTransparency() {
-  if (FColorType == 0) {
-    FTransparent = GreyColorOf(ChunkWord());
-  } else if (FColorType == 2) {
-    uint8_t c[3];
-    for (uint8_t& v : c) {
-      const uint16_t w = ChunkWord();
-      v = static_cast<uint8_t>(FBitDepth == 16 ? w >> 8 : w);
-    }
-    FTransparent = MakeColor(c[0], c[1], c[2]);
-  } else if (FColorType == 3 && (FSeen & kSeenPLTE) != 0) {
-    const size_t paletteCount = FPalette ? FPalette->size() : 0;
-    const auto n =
-        static_cast<size_t>(std::min<int64_t>(FChunkLeft, static_cast<int64_t>(paletteCount)));
-    if (n > 0) ChunkBytes(std::span(FAlphaTable).first(n));
-    FPaletteTransparency = true;
-  }
-}
-
-void TPngReadStream::ReadSignificantBits() {
-  uint8_t b[3] = {0, 0, 0};
-  for (uint8_t& v : b) v = ChunkByte();
-  uint32_t bits = b[0] | b[1] << 8 | b[2] << 16;
-  if (FAlpha) bits |= static_cast<uint32_t>(ChunkByte()) << 24;
-  FSignificantBits = static_cast<int32_t>(bits);
-}
-
-void TPngReadStream::ReadText() {
-  // The text is read only when the range holds it, so a length the file lies about cannot
-  // make us allocate more than the file has.
-  if (static_cast<uint64_t>(FChunkLeft) > RangeLength() - Position()) return;
-  std::vector<uint8_t> text(static_cast<size_t>(FChunkLeft));
-  ChunkBytes(text);
-  const auto zero = std::find(text.begin(), text.end(), uint8_t{0});
-  static constexpr std::string_view kComment = "Comment";
-  const std::string_view keyword(reinterpret_cast<const char*>(text.data()),
-                                 static_cast<size_t>(zero - text.begin()));
-  if (keyword != kComment || zero == text.end() || zero + 1 == text.end()) return;
-  if (!FText.empty()) FText += "\r\n";
-  FText.append(zero + 1, text.end());
-  FText += "\r\n";
-}
-
-void TPngReadStream::ReadPrivate() {
-  FSeen |= kSeenTpNg;
-  uint8_t tag[4] = {0, 0, 0, 0};
-  ChunkBytes(tag);
-  if (std::memcmp(tag, kTpNgTag, 4) != 0 || FChunkLeft <= 0) return;
-  if (ChunkByte() != 0) {
-    FKey = RowKey;
-    if (OnRowKey) OnRowKey(*this, FKey);
-  }
-  for (int i = 0; i < 3; ++i) ChunkByte();
-}
-
 // --- image data ------------------------------------------------------------------------------
 
 void TPngReadStream::ChooseFormat() {
@@ -427,99 +306,6 @@ size_t TPngReadStream::RefillFromIdat(std::span<uint8_t> buffer) {
   return ChunkBytes(buffer.first(n));
 }
 
-void TPngReadStream::ConvertRow(std::span<const uint8_t> row, uint32_t pixels,
-                                std::span<uint8_t> out, std::span<uint8_t> alpha) const {
-  const size_t n = pixels;
-  switch (FPngBits) {
-    case 1:
-    case 4:
-    case 8: std::memcpy(out.first(row.size()).data(), row.data(), row.size()); return;
-    case 2:  // each 2-bit sample becomes a nibble
-      for (size_t k = 0; k < n; k += 2) {
-        const uint32_t hi = (row[k / 4] >> (6 - 2 * (k % 4))) & 3;
-        const uint32_t lo = k + 1 < n ? (row[(k + 1) / 4] >> (6 - 2 * ((k + 1) % 4))) & 3 : 0;
-        out[k / 2] = static_cast<uint8_t>(hi << 4 | lo);
-      }
-      return;
-    default: break;
-  }
-  if (FColorType == 0) {
-    const size_t stride =
-        static_cast<size_t>(FPngBits / 8);  // 2 (16-bit grey or 8-bit grey+alpha) or 4
-    const size_t alphaAt = FBitDepth == 16 ? 2 : 1;
-    for (size_t k = 0; k < n; ++k) {
-      const size_t p = k * stride;
-      out[k] = row[p];
-      if (FAlpha) alpha[k] = static_cast<uint8_t>(~row[p + alphaAt]);
-    }
-    return;
-  }
-  // Colour: red, green, blue (and alpha), 8 or 16 bits per sample; the high byte is kept.
-  const size_t sample = FBitDepth == 16 ? 2 : 1;
-  const size_t stride = sample * (FAlpha ? 4 : 3);
-  const uint8_t* p = row.subspan(0, n * stride).data();
-  if (FHighColor) {
-    for (size_t k = 0; k < n; ++k, p += stride) {
-      const uint32_t w = (p[0] >> 3) << 11 | (p[sample] >> 2) << 5 | p[2 * sample] >> 3;
-      out[2 * k] = static_cast<uint8_t>(w);
-      out[2 * k + 1] = static_cast<uint8_t>(w >> 8);
-      if (FAlpha) alpha[k] = static_cast<uint8_t>(~p[3 * sample]);
-    }
-    return;
-  }
-  uint8_t* q = out.subspan(0, n * 3).data();
-  if (!FAlpha && sample == 1) {
-    for (size_t k = 0; k < n; ++k, p += 3, q += 3) {
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
-    }
-    return;
-  }
-  for (size_t k = 0; k < n; ++k, p += stride, q += 3) {
-    q[0] = p[2 * sample];
-    q[1] = p[sample];
-    q[2] = p[0];
-    if (FAlpha) alpha[k] = static_cast<uint8_t>(~p[3 * sample]);
-  }
-}
-
-void TPngReadStream::PlaceRow(const TPngPass& pass, uint32_t y, std::span<const uint8_t> converted,
-                              std::span<const uint8_t> alpha) {
-  TBitmap& bitmap = Bitmap();
-  const auto row = std::span(bitmap.ScanLine(static_cast<int32_t>(y)),
-                             static_cast<size_t>(bitmap.ScanLineSize()));
-  const size_t start = pass.ColumnStart, step = pass.ColumnStep;
-  switch (FBitsPerPixel) {
-    case 1:
-      for (size_t k = 0, x = start; k < pass.Width; ++k, x += step) {
-        const uint32_t bit = (converted[k / 8] >> (7 - k % 8)) & 1;
-        const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-        row[x / 8] = static_cast<uint8_t>(bit ? row[x / 8] | mask : row[x / 8] & ~mask);
-      }
-      break;
-    case 4:
-      for (size_t k = 0, x = start; k < pass.Width; ++k, x += step) {
-        const uint32_t v = (converted[k / 2] >> (k % 2 ? 0 : 4)) & 15;
-        uint8_t& b = row[x / 2];
-        b = static_cast<uint8_t>(x % 2 ? (b & 0xF0) | v : (b & 0x0F) | v << 4);
-      }
-      break;
-    default: {
-      const size_t bytes = static_cast<size_t>(FBitsPerPixel / 8);
-      for (size_t k = 0, x = start; k < pass.Width; ++k, x += step)
-        std::memcpy(row.subspan(x * bytes, bytes).data(),
-                    converted.subspan(k * bytes, bytes).data(), bytes);
-      break;
-    }
-  }
-  if (FAlpha && AlphaTarget != nullptr) {
-    const auto target = std::span(AlphaTarget->ScanLine(static_cast<int32_t>(y)),
-                                  static_cast<size_t>(AlphaTarget->ScanLineSize()));
-    for (size_t k = 0, x = start; k < pass.Width; ++k, x += step) target[x] = alpha[k];
-  }
-}
-
 void TPngReadStream::ReadImageData() {
   struct Finish {
     TPngReadStream& self;
@@ -586,25 +372,6 @@ void TPngReadStream::ReadImageData() {
     }
   }
   FSeen |= kSeenImage;
-}
-
-void TPngReadStream::BuildAlphaMask() {
-  TBitmap& image = Bitmap();
-  const int32_t bits = PixelFormatBits(image.PixelFormat());
-  if (bits > 8 || AlphaTarget->Width() != image.Width() || AlphaTarget->Height() != image.Height())
-    return;
-  for (int32_t y = 0; y < image.Height(); ++y) {
-    const auto src =
-        std::span<const uint8_t>(image.ScanLine(y), static_cast<size_t>(image.ScanLineSize()));
-    const auto dst =
-        std::span(AlphaTarget->ScanLine(y), static_cast<size_t>(AlphaTarget->ScanLineSize()));
-    for (size_t x = 0; x < static_cast<size_t>(image.Width()); ++x) {
-      const size_t bitPos = x * static_cast<size_t>(bits);
-      const uint32_t index = (src[bitPos / 8] >> (8 - bits - bitPos % 8)) & ((1u << bits) - 1);
-      dst[x] = static_cast<uint8_t>(255 - FAlphaTable[index]);
-    }
-  }
-  FAlphaMaskBuilt = true;
 }
 
 }  // namespace pictrove

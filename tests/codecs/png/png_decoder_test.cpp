@@ -88,8 +88,9 @@ TEST(PngDecoder, ConformanceImagesGiveLibpngsPixels) {
           EXPECT_EQ(have & 0xFFFFFF, static_cast<uint32_t>(image.TransparentColor())) << name;
         }
       }
-    EXPECT_EQ(png.HasAlpha, alphaChannel || png.HasAlpha) << name;
-    if (alphaChannel) EXPECT_TRUE(png.HasAlpha) << name;
+    if (alphaChannel) {
+      EXPECT_TRUE(png.HasAlpha) << name;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 150);

@@ -397,7 +397,9 @@ TEST(PngEncoder, WriteRowEventRewritesRowsAndMarksTheFile) {
   ASSERT_FALSE(numbers.empty());
   for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int32_t>(i));
   for (const Chunk& c : ParseChunks(file))
-    if (c.Type == "tpNg") EXPECT_EQ(c.Data[4], 1);
+    if (c.Type == "tpNg") {
+      EXPECT_EQ(c.Data[4], 1);
+    }
   const LibpngImage image = DecodeWithLibpng(file);
   EXPECT_EQ(image.Pixel(0, 0) & 0xFFFFFF, (static_cast<uint32_t>(bitmap.Pixel(0, 0)) ^ 0x5A5A5A));
 }
