@@ -1,0 +1,107 @@
+// Export speed: 10,000 records of 32 x 32 pixels (4, 8, 24 and 32 bits in turn, with a
+// transparent border) written as PNG files through SaveResAsPngFile, against ImageMagick's
+// mogrify converting the same records, saved as .ico files, to PNG in one process. Both
+// report files per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/byte_view.h"
+#include "resource/bitmap_export.h"
+#include "resource/resource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pictrove;
+
+constexpr int kRecords = 10000;
+constexpr int32_t kSide = 32;
+
+std::vector<uint8_t> IconImage(uint16_t bits, std::mt19937& random) {
+  std::vector<uint8_t> image;
+  PutU32(image, 40);
+  PutU32(image, kSide);
+  PutU32(image, 2 * kSide);
+  PutU16(image, 1);
+  PutU16(image, bits);
+  for (int i = 0; i < 6; ++i) PutU32(image, 0);
+  const ByteView header(image);
+  const int32_t palette = PaletteSize(header), pixels = XorMaskSize(header);
+  for (int32_t i = 0; i < palette; ++i) PutU8(image, (i & 3) == 3 ? 0 : static_cast<uint8_t>(random()));
+  // Runs of one value, as drawn pictures have, rather than noise.
+  uint8_t value = 0;
+  for (int32_t i = 0; i < pixels; ++i) {
+    if (random() % 8 == 0) value = static_cast<uint8_t>(random());
+    PutU8(image, value);
+  }
+  // Mask: a transparent 3-pixel border.
+  const int32_t maskRow = RowBytes(kSide, 1);
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t b = 0; b < maskRow; ++b) {
+      const bool edgeRow = y < 3 || y >= kSide - 3;
+      PutU8(image, edgeRow ? 0xFF : b == 0 ? 0xE0 : b == 3 ? 0x07 : 0x00);
+    }
+  return image;
+}
+
+const std::vector<TResource>& Records() {
+  static const std::vector<TResource> records = [] {
+    std::vector<TResource> out(kRecords);
+    std::mt19937 random(11);
+    const uint16_t depths[] = {4, 8, 24, 32};
+    for (int i = 0; i < kRecords; ++i) {
+      const std::vector<uint8_t> image = IconImage(depths[i % 4], random);
+      AppendDirHeader(out[static_cast<size_t>(i)], 0, kResIcon);
+      AppendDirEntry(out[static_cast<size_t>(i)], ByteView(image), static_cast<int32_t>(image.size()));
+      out[static_cast<size_t>(i)].WriteBytes(ByteView(image));
+    }
+    return out;
+  }();
+  return records;
+}
+
+std::string Folder(const std::string& name) {
+  const std::string path = (fs::temp_directory_path() / ("pictrove-bench-export-" + name)).string();
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+void PictrovePngExport(benchmark::State& state) {
+  const std::vector<TResource>& records = Records();
+  const std::string out = Folder("ours");
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i)
+      SaveResAsPngFile(records[static_cast<size_t>(i)], out + "/r" + std::to_string(i), MakeColor(0, 128, 128));
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+  fs::remove_all(out);
+}
+BENCHMARK(PictrovePngExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void ImageMagickMogrifyPng(benchmark::State& state) {
+  const std::vector<TResource>& records = Records();
+  const std::string in = Folder("ico");
+  for (int i = 0; i < kRecords; ++i) records[static_cast<size_t>(i)].SaveToFile(in + "/r" + std::to_string(i) + ".ico");
+  const std::string out = Folder("magick");
+  // The pattern is quoted: ImageMagick expands it itself, so no argument list limit applies.
+  const std::string command = "mogrify -path '" + out + "' -format png '" + in + "/*.ico' 2>/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("mogrify failed");
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+  fs::remove_all(in);
+  fs::remove_all(out);
+}
+BENCHMARK(ImageMagickMogrifyPng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
