@@ -68,7 +68,10 @@ std::vector<TColor> DefaultPalette(TPixelFormat format);
 
 class TBitmap {
  public:
+  // An empty 0 x 0 bitmap of 24 bits per pixel.
   TBitmap() = default;
+  // A zeroed bitmap; palette formats get the format's default palette. EInvalidGraphic for an
+  // absurd size.
   TBitmap(int32_t width, int32_t height, TPixelFormat format = pf24bit);
   // Copies pixels, format, palette and transparency; events are not copied.
   TBitmap(const TBitmap& other);
@@ -82,27 +85,35 @@ class TBitmap {
   void Assign(const TBitmap& source);
 
   // --- size and format ---------------------------------------------------------------------
+  // Width in pixels.
   int32_t Width() const { return FWidth; }
+  // Height in pixels.
   int32_t Height() const { return FHeight; }
+  // True when the bitmap has no pixels.
   bool Empty() const { return FWidth == 0 || FHeight == 0; }
   // Resizes keeping the top-left pixels; new pixels are 0. Raises EInvalidGraphic for a
   // negative or absurd size.
   void SetSize(int32_t width, int32_t height);
+  // SetSize with the height kept.
   void SetWidth(int32_t width) { SetSize(width, FHeight); }
+  // SetSize with the width kept.
   void SetHeight(int32_t height) { SetSize(FWidth, height); }
   // Back to an empty 0 x 0 bitmap of the default format, no palette, not transparent.
   void Clear();
 
+  // How the pixels are stored.
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   // Converts every pixel to the new format. Into a palette format the palette is kept when it
   // has enough entries for the old pixel values, else the format's default palette is taken
   // and each colour maps to its nearest entry.
   void SetPixelFormat(TPixelFormat format);
+  // True for a 1-bit bitmap.
   bool Monochrome() const { return FPixelFormat == pf1bit; }
 
   // --- palette -----------------------------------------------------------------------------
   // Entries as colour values (at most 256). Pixel values past the end show black.
   const std::vector<TColor>& Palette() const { return FPalette; }
+  // Number of palette entries (0 to 256).
   int32_t PaletteCount() const { return static_cast<int32_t>(FPalette.size()); }
   // Replaces the palette; raises ERangeError for more than 256 entries. Pixels keep their values.
   void SetPalette(std::vector<TColor> entries);
@@ -110,6 +121,7 @@ class TBitmap {
   // --- pixel access ------------------------------------------------------------------------
   // Row y counted from the top; raises ERangeError for y outside 0..Height-1.
   uint8_t* ScanLine(int32_t y);
+  // Row y, read-only.
   const uint8_t* ScanLine(int32_t y) const;
   // Bytes of one row (a multiple of 4).
   int32_t ScanLineSize() const { return FRowSize; }
@@ -119,6 +131,7 @@ class TBitmap {
   // The raw pixel value at (x, y): a palette index, a 5-5-5/5-6-5 word, 0xRRGGBB read from
   // B,G,R bytes, or 0xAARRGGBB for 32 bits. x and y must lie inside the bitmap.
   uint32_t PixelValue(int32_t x, int32_t y) const;
+  // Stores a raw pixel value (only the format's bits of it); ERangeError outside the bitmap.
   void SetPixelValue(int32_t x, int32_t y, uint32_t value);
   // The colour at (x, y) as 24-bit RGB; clNone outside the bitmap. 5-bit fields c read as
   // c*8 + c/4, 6-bit fields as c*4 + c/16.
@@ -149,9 +162,13 @@ class TBitmap {
   void Mask(TColor transparentColor);
 
   // --- transparency ------------------------------------------------------------------------
+  // True when the bitmap is to be drawn with its transparent colour left out.
   bool Transparent() const { return FTransparent; }
+  // Sets the Transparent flag.
   void SetTransparent(bool value) { FTransparent = value; }
+  // Where TransparentColor comes from.
   TTransparentMode TransparentMode() const { return FTransparentMode; }
+  // Chooses where TransparentColor comes from; the fixed colour is kept.
   void SetTransparentMode(TTransparentMode mode) { FTransparentMode = mode; }
   // Fixed mode: the stored colour. Auto mode: white for a 1-bit bitmap, else the bottom-left
   // pixel's colour; clNone for an empty bitmap.
@@ -164,17 +181,22 @@ class TBitmap {
   // behind the consumed bytes. Raises EInvalidGraphic ("ビットマップイメージが不正です") for
   // anything it cannot read; the bitmap is unchanged then.
   virtual void LoadFromStream(TStream& stream);
+  // Reads the BMP file image held in `bytes`; EInvalidGraphic as above.
   void LoadFromBytes(ByteView bytes);
-  // Raises EFOpenError for a file that cannot be read.
+  // Reads a BMP file; EFOpenError for a file that cannot be read, EInvalidGraphic as above.
   void LoadFromFile(const std::string& path);
   // Writes an uncompressed BMP file image (bottom-up rows, full colour table for palette
   // formats, bit fields for 5-6-5).
   virtual void SaveToStream(TStream& stream) const;
+  // The bytes SaveToStream writes.
   std::vector<uint8_t> SaveToBytes() const;
+  // Creates or replaces the file; EFCreateError / EWriteError.
   void SaveToFile(const std::string& path) const;
 
   // --- events ------------------------------------------------------------------------------
+  // Progress of a codec's load or save of this bitmap.
   TProgressEvent OnProgress;
+  // Called after the image has changed.
   TNotifyEvent OnChange;
   // Calls OnProgress when it is set.
   void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& rect,
