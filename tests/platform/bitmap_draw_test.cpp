@@ -72,7 +72,9 @@ TEST(BitmapDrawTest, RasterOperationsWorkOnPixelValues) {
       for (int32_t x = 0; x < 4; ++x) source.SetPixelValue(x, 0, c.source);
       dest.Draw(0, 0, source, c.mode);
       for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(dest.PixelValue(x, 0), c.want) << "width " << width;
-      if (width == 5) EXPECT_EQ(dest.PixelValue(4, 0), c.dest);
+      if (width == 5) {
+        EXPECT_EQ(dest.PixelValue(4, 0), c.dest);
+      }
     }
   }
   TBitmap nibbles(16, 1, pf4bit);
