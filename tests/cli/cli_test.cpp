@@ -130,6 +130,12 @@ TEST_F(CliTest, BitmapAndPngPicturesBecomeIconRows) {
   const Result r = Invoke({"list", bmp, png});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "wide(0)\t32 x 32\t256\tIcon\t" + bmp + "\nlogo(0)\t32 x 32\t256\tIcon\t" + png + "\n");
+
+  // A picture that cannot be read ends the run with the bitmap loader's message.
+  const std::string broken = dir.Write("broken.bmp", {'B', 'M', 0, 0});
+  const Result bad = Invoke({"list", bmp, broken});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "pictrove-cli: ビットマップイメージが不正です\n");
 }
 
 TEST_F(CliTest, UsageErrors) {
