@@ -29,7 +29,7 @@ class TColorIndexMap {
   }
 
  private:
-  // 1024 slots for at most 257 colours; colours have a clear high byte, so kEmpty is no colour.
+  // 1024 slots for at most 256 colours; colours have a clear high byte, so kEmpty is no colour.
   static constexpr uint32_t kBits = 10;
   static constexpr uint32_t kMask = (1u << kBits) - 1;
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;

@@ -1,5 +1,7 @@
 #include "codecs/gif/gif_file.h"
 
+#include <algorithm>
+
 #include "codecs/gif/bitmap_to_pixels.h"
 #include "codecs/gif/gif_errors.h"
 #include "platform/checked.h"
@@ -27,11 +29,13 @@ TGifSubImage& TGifFile::SubImage(int32_t index) const {
 void TGifFile::ConvertBitmaps() {
   for (auto& slot : FSubImages) {
     if (slot->Owner() != nullptr) continue;
-    const std::unique_ptr<TBitmap> bitmap = slot->TakeBitmap();
-    if (!bitmap) continue;
-    TIndexedPixels indexed = BitmapToPixels(*bitmap);
-    slot.reset();
+    // A missing bitmap counts as one without pixels (and fails for its colour count).
+    const TBitmap none;
+    TIndexedPixels indexed = BitmapToPixels(slot->Bitmap() ? *slot->Bitmap() : none);
+    // The bitmap-only image (and its bitmap) goes when its replacement stands, so a failure
+    // here leaves the file as it was.
     auto image = std::make_unique<TGifSubImage>(indexed.colorTable->Count(), this);
+    image->SetPixels(std::move(indexed.pixels));
     if (FGlobalColorTable->Count() != 0) {
       image->SetHasLocalColorTable(true);
       image->SetColorTable(std::move(indexed.colorTable));
@@ -40,7 +44,6 @@ void TGifFile::ConvertBitmaps() {
     }
     while ((1 << FBitsPerPixel) < FGlobalColorTable->Count()) ++FBitsPerPixel;
     image->PackFlags();
-    image->SetPixels(std::move(indexed.pixels));
     FScreenWidth = std::max(FScreenWidth, image->Width());
     FScreenHeight = std::max(FScreenHeight, image->Height());
     slot = std::move(image);

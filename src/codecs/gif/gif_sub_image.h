@@ -56,7 +56,6 @@ class TGifSubImage {
   // Bitmap-only state.
   TBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(std::unique_ptr<TBitmap> bitmap) { FBitmap = std::move(bitmap); }
-  std::unique_ptr<TBitmap> TakeBitmap() { return std::move(FBitmap); }
 
   TGifFile* Owner() const { return FOwner; }
   uint8_t CodeSize() const { return FCodeSize; }

@@ -294,6 +294,9 @@ TEST(GifEncoder, ErrorsAndNoFileWritten) {
       EXPECT_STREQ(e.what(), "Number of colors (1) wrong; must be a power of 2");
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+    // The file is unchanged by the failure: saving again fails the same way.
+    EXPECT_THROW(file.SaveToFile(path), EGifException);
+    EXPECT_FALSE(std::filesystem::exists(path));
   }
   {
     TGifFile file;
