@@ -162,6 +162,33 @@ class BitmapExportTest : public ::testing::Test {
   test::TempDir dir;
 };
 
+TEST(ExportImages, TheColourAndMaskImagesLayTheRecordOutAsBmpFiles) {
+  const Bytes image = IconImage(SixteenColourIcon());
+  const TResource res = IconRecord(SixteenColourIcon());
+  const auto header = [](uint32_t size, uint32_t offBits) {
+    Bytes out = {'B', 'M'};
+    PutU32(out, size);
+    PutU32(out, 0);
+    PutU32(out, offBits);
+    return out;
+  };
+
+  Bytes color = header(54 + 64 + 512, 54 + 64);
+  Bytes info = test::InfoHeader(32, 32, 4);  // biHeight = biWidth
+  color.insert(color.end(), info.begin(), info.end());
+  color.insert(color.end(), image.begin() + 40, image.begin() + 40 + 64 + 512);
+  EXPECT_EQ(ColorImageOf(res), color);
+
+  Bytes mask = header(62 + 128, 62);
+  info = test::InfoHeader(32, 32, 1);
+  StoreU32(info.data() + 20, 128);  // biSizeImage
+  StoreU32(info.data() + 32, 2);    // biClrUsed
+  mask.insert(mask.end(), info.begin(), info.end());
+  for (int b : {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}) mask.push_back(static_cast<uint8_t>(b));  // first, last colour
+  mask.insert(mask.end(), image.end() - 128, image.end());
+  EXPECT_EQ(MaskImageOf(res), mask);
+}
+
 TEST_F(BitmapExportTest, SixteenColourIconOverWhiteIsAFourBitBmpWithTheIconsTable) {
   const IconSpec spec = SixteenColourIcon();
   SaveResAsBmpFile(IconRecord(spec), dir / "icon", clWhite);
