@@ -163,41 +163,6 @@ void DecodeInto(const Bytes& file, LibpngImage& image, std::vector<png_bytep>& r
   png_destroy_read_struct(&png, &info, nullptr);
 }
 
-struct WriteSink {
-  Bytes* out;
-};
-
-void WriteToMemory(png_structp png, png_bytep data, png_size_t n) {
-  auto* sink = static_cast<WriteSink*>(png_get_io_ptr(png));
-  sink->out->insert(sink->out->end(), data, data + n);
-}
-
-void FlushNothing(png_structp) {}
-
-void EncodeInto(const Bytes& rgb, uint32_t width, uint32_t height, int level, Bytes& out,
-                std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Warn);
-  png_infop info = png_create_info_struct(png);
-  WriteSink sink{&out};
-  if (setjmp(png_jmpbuf(png))) {
-    out.clear();
-    png_destroy_write_struct(&png, &info);
-    return;
-  }
-  png_set_write_fn(png, &sink, WriteToMemory, FlushNothing);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, level);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y)
-    rows[y] = const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * width * 3;
-  png_write_image(png, rows.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-}
-
 }  // namespace
 
 LibpngImage DecodeWithLibpng(const Bytes& file) {
@@ -205,13 +170,6 @@ LibpngImage DecodeWithLibpng(const Bytes& file) {
   std::vector<png_bytep> rows;
   DecodeInto(file, image, rows);
   return image;
-}
-
-Bytes EncodeWithLibpng(const Bytes& rgb, uint32_t width, uint32_t height, int zlibLevel) {
-  Bytes out;
-  std::vector<png_bytep> rows;
-  EncodeInto(rgb, width, height, zlibLevel, out, rows);
-  return out;
 }
 
 Bytes ReadFile(const std::string& path) {

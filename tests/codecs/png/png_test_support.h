@@ -49,10 +49,6 @@ struct LibpngImage {
 };
 LibpngImage DecodeWithLibpng(const Bytes& file);
 
-// Encodes RGBA (8 bits each) with libpng at a zlib level and one filter (the benchmark's
-// baseline and an oracle for round trips).
-Bytes EncodeWithLibpng(const Bytes& rgb, uint32_t width, uint32_t height, int zlibLevel);
-
 Bytes ReadFile(const std::string& path);
 
 }  // namespace pictrove::png_test
