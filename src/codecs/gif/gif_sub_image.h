@@ -50,8 +50,6 @@ class TGifSubImage {
   // Reads the descriptor, the local colour table and the image data, then decodes. The
   // pixel budget bounds the matrix (ENotEnoughMemory beyond it) and is charged with it.
   void ReadImage(TGifSource& source, uint64_t& pixelBudget);
-  // Decodes FData into FPixels.
-  void Decode();
 
   // Bitmap-only state.
   TBitmap* Bitmap() const { return FBitmap.get(); }
@@ -82,6 +80,8 @@ class TGifSubImage {
  private:
   // The indexes in the order they are compressed: rows top to bottom, or interlaced.
   TBigByteArray FlattenPixels() const;
+  // Decodes FData into FPixels (read images).
+  void Decode();
 
   uint8_t FCodeSize = 0;
   TByteBuffer FData;

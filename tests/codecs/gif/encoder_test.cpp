@@ -125,7 +125,8 @@ TEST_P(GifLayout, HeaderTableAndIndexesAsGiflibReadsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourCounts, GifLayout,
-                         testing::Values(LayoutCase{2, 5, 3, 0x80, 2, 2}, LayoutCase{3, 4, 4, 0x91, 4, 2},
+                         testing::Values(LayoutCase{2, 5, 3, 0x80, 2, 2}, LayoutCase{2, 65535, 1, 0x80, 2, 2},
+                                         LayoutCase{3, 4, 4, 0x91, 4, 2},
                                          LayoutCase{16, 9, 7, 0xB3, 16, 4}, LayoutCase{17, 9, 7, 0xC4, 32, 5},
                                          LayoutCase{129, 33, 17, 0xF7, 256, 8},
                                          LayoutCase{256, 64, 40, 0xF7, 256, 8}));
