@@ -1,6 +1,7 @@
 #include "platform/icon_render.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/checked.h"
@@ -126,17 +127,32 @@ void RenderPaletted(ByteView data, const IconLayout& l, uint8_t* out) {
   }
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// B,G,R,A bytes read as one little-endian word become R,G,B,A: blue and red change places.
+inline uint32_t SwapRedBlue(uint32_t bgra) {
+  return (bgra & 0xFF00FF00u) | (bgra >> 16 & 0xFFu) | (bgra & 0xFFu) << 16;
+}
+
 // 24- and 32-bit colour rows (B, G, R[, A]); `useAlpha` takes the fourth byte instead of the mask.
 template <int Bytes>
 void RenderDirect(ByteView data, const IconLayout& l, bool useAlpha, uint8_t* out) {
+  static_assert(std::endian::native == std::endian::little || Bytes == 3);
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* p = ColorRow(data, l, y);
     uint8_t* o = out + static_cast<size_t>(y) * static_cast<size_t>(l.width) * 4;
-    if (useAlpha) {
-      for (int32_t x = 0; x < l.width; ++x, p += Bytes, o += 4) Store(o, Rgba(p[2], p[1], p[0], p[3]));
+    if (Bytes == 4 && useAlpha) {
+      for (int32_t x = 0; x < l.width; ++x) Store(o + 4 * x, SwapRedBlue(Load32(p + 4 * x)));
+    } else if constexpr (Bytes == 4) {
+      RenderMaskedRow(l.width, MaskRow(data, l, y), o,
+                      [p](int32_t x) { return SwapRedBlue(Load32(p + 4 * x)) | 0xFF000000u; });
     } else {
       RenderMaskedRow(l.width, MaskRow(data, l, y), o, [p](int32_t x) {
-        const uint8_t* q = p + Bytes * x;
+        const uint8_t* q = p + 3 * x;
         return Rgba(q[2], q[1], q[0], 255);
       });
     }
@@ -147,9 +163,9 @@ void RenderDirect(ByteView data, const IconLayout& l, bool useAlpha, uint8_t* ou
 bool HasAlpha(ByteView data, const IconLayout& l) {
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* p = ColorRow(data, l, y);
-    uint8_t any = 0;
-    for (int32_t x = 0; x < l.width; ++x) any |= p[4 * x + 3];
-    if (any != 0) return true;
+    uint32_t any = 0;
+    for (int32_t x = 0; x < l.width; ++x) any |= Load32(p + 4 * x);
+    if ((any & 0xFF000000u) != 0) return true;
   }
   return false;
 }
