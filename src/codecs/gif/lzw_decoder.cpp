@@ -1,6 +1,7 @@
 #include "codecs/gif/lzw_decoder.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "codecs/gif/gif_errors.h"
@@ -12,13 +13,18 @@ constexpr int32_t kMaxCodes = 4096;     // codes 0..4095
 constexpr uint32_t kMaxCodeWidth = 12;  // code width m + 1 .. 12 bits
 constexpr uint32_t kNoCode = 0xFFFF;
 
+constexpr uint32_t kNotStored = 0xFFFFFFFF;
+
 // Fixed-size decoder state. Entry c is the string of entry FPrefix[c] followed by FSuffix[c];
-// FFirst and FLength describe the whole string (length 1..4096).
+// FFirst and FLength describe the whole string (length 1..4096). An entry's string is also
+// in the output already, at FOffset[c] (kNotStored when it lies past the capacity): the
+// previous code's string followed by the first pixel of the code that made the entry.
 struct TLzwTables {
   std::array<uint16_t, kMaxCodes> FPrefix;
   std::array<uint8_t, kMaxCodes> FSuffix;
   std::array<uint8_t, kMaxCodes> FFirst;
   std::array<uint16_t, kMaxCodes> FLength;
+  std::array<uint32_t, kMaxCodes> FOffset;
 };
 
 // Reads codes of up to 12 bits, least significant bit first, from contiguous bytes.
@@ -51,6 +57,23 @@ class TCodeReader {
 // stored.
 inline void PutString(const TLzwTables& t, uint32_t code, const TLzwOutput& output, uint64_t count) {
   const uint32_t length = t.FLength[code];
+  if (length == 1) {
+    if (count < output.capacity) output.pixels[count] = t.FSuffix[code];
+    return;
+  }
+  const uint32_t offset = t.FOffset[code];
+  if (offset != kNotStored && count + length <= output.capacity) {
+    // A copy of the earlier output, forward and byte by byte where it overlaps itself (a code
+    // equal to the next free code ends with the byte it starts with).
+    uint8_t* dst = output.pixels + count;
+    const uint8_t* src = output.pixels + offset;
+    if (count - offset >= length && length > 16) {
+      std::memcpy(dst, src, length);
+    } else {
+      for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+    }
+    return;
+  }
   if (count + length <= output.capacity) {
     uint8_t* p = output.pixels + count + length;
     for (uint32_t c = code;; c = t.FPrefix[c]) {
@@ -82,6 +105,7 @@ uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
     t.FFirst[c] = static_cast<uint8_t>(c);
     t.FLength[c] = 1;
   }
+  t.FOffset.fill(kNotStored);
 
   // Data that does not begin with Clear is decoded as if it did.
   uint32_t width = codeSize + 1;
@@ -90,6 +114,7 @@ uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
   bool full = false;
   bool afterClear = false;
   uint32_t prev = kNoCode;
+  uint64_t prevOffset = 0;  // where the previous code's string was written
   uint64_t count = 0;
 
   TCodeReader reader(data);
@@ -131,6 +156,9 @@ uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
       t.FSuffix[nextCode] = firstPixel;
       t.FFirst[nextCode] = t.FFirst[prev];
       t.FLength[nextCode] = static_cast<uint16_t>(t.FLength[prev] + 1);
+      t.FOffset[nextCode] = count + 1 <= output.capacity && prevOffset < kNotStored
+                                ? static_cast<uint32_t>(prevOffset)
+                                : kNotStored;
       PutString(t, code, output, count);
       if (++nextCode == limit) {
         if (width < kMaxCodeWidth) {
@@ -141,6 +169,7 @@ uint64_t LzwDecode(ByteView data, uint8_t codeSize, const TLzwOutput& output) {
         }
       }
     }
+    prevOffset = count;
     count += t.FLength[code];
     if (count >= output.overflowLimit) throw EIndexOutOfBounds();
     prev = code;
