@@ -2,6 +2,8 @@
 // it reads them, its files as we read them, and the bmpsuite conformance files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,8 @@ std::vector<uint8_t> MagickRgb(const fs::path& file) {
 }
 
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("pictrove_bmp_" + name);
+  // The process id keeps concurrent runs (two builds' test suites) apart.
+  const fs::path dir = fs::path(testing::TempDir()) / ("pictrove_bmp_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -90,6 +93,7 @@ TEST_F(BmpOracleTest, OurFilesReadByImageMagick) {
     EXPECT_EQ(Capture("identify -format '%w %h' '" + file.string() + "'"), (std::vector<uint8_t>{'1', '3', ' ', '7'}));
     ExpectSamePixels(bitmap, MagickRgb(file), format == pf15bit || format == pf16bit ? 1 : 0);
   }
+  fs::remove_all(dir);
 }
 
 TEST_F(BmpOracleTest, ImageMagickFilesLoadWithTheirPixels) {
@@ -131,6 +135,7 @@ TEST_F(BmpOracleTest, ImageMagickFilesLoadWithTheirPixels) {
     // The colours as ImageMagick reads its own file, alpha left aside.
     ExpectSamePixels(bitmap, MagickRgb(file), c.tolerance);
   }
+  fs::remove_all(dir);
 }
 
 std::vector<fs::path> SuiteFiles(const std::string& folder) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -90,7 +92,7 @@ TEST(ResToIconTest, RealIconsMatchImageMagick) {
   const fs::path icons = fs::path(PICTROVE_TESTDATA_DIR) / "icons";
   if (!fs::is_directory(icons)) GTEST_SKIP() << "no sample icons";
   const bool haveMagick = !Capture("convert -version").empty();
-  const fs::path temp = fs::path(testing::TempDir()) / "pictrove_res_to_icon";
+  const fs::path temp = fs::path(testing::TempDir()) / ("pictrove_res_to_icon_" + std::to_string(getpid()));
   fs::create_directories(temp);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(icons)) files.push_back(entry.path());
@@ -131,6 +133,7 @@ TEST(ResToIconTest, RealIconsMatchImageMagick) {
       }
     }
   }
+  fs::remove_all(temp);
   EXPECT_GE(rendered, 10);
   EXPECT_GE(refused, 2);  // the PNG images and the decompression bomb
   if (haveMagick) {
