@@ -105,7 +105,7 @@ class TBitmap {
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   // Converts every pixel to the new format. Into a palette format the palette is kept when it
   // has enough entries for the old pixel values, else the format's default palette is taken
-  // and each colour maps to its nearest entry.
+  // and each colour maps to its nearest entry. Into 15 to 32 bits the palette is dropped.
   void SetPixelFormat(TPixelFormat format);
   // True for a 1-bit bitmap.
   bool Monochrome() const { return FPixelFormat == pf1bit; }
