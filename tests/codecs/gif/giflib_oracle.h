@@ -90,7 +90,7 @@ inline GiflibFile GiflibDecode(const Bytes& bytes) {
 }
 
 // What giflib writes for one image, built step by step.
-struct GiflibImageSpec {
+struct GiflibImageRecipe {
   int width = 0;
   int height = 0;
   Bytes indexes;        // rows top to bottom
@@ -98,14 +98,14 @@ struct GiflibImageSpec {
   int localColors = 0;  // a local table of this many entries (grey ramp) when not 0
 };
 
-struct GiflibFileSpec {
+struct GiflibFileRecipe {
   bool gif89 = true;
   int globalColors = 256;  // global table size (a colour ramp)
   bool graphicControl = false;
   bool comment = false;
   bool application = false;
   bool plainText = false;
-  std::vector<GiflibImageSpec> images;
+  std::vector<GiflibImageRecipe> images;
 };
 
 inline ColorMapObject* RampMap(int count, int seed) {
@@ -118,35 +118,35 @@ inline ColorMapObject* RampMap(int count, int seed) {
   return GifMakeMapObject(count, colors.data());
 }
 
-inline Bytes GiflibEncode(const GiflibFileSpec& spec) {
+inline Bytes GiflibEncode(const GiflibFileRecipe& recipe) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, detail::WriteMemory, &error);
-  EGifSetGifVersion(gif, spec.gif89);
-  ColorMapObject* global = RampMap(spec.globalColors, 0);
+  EGifSetGifVersion(gif, recipe.gif89);
+  ColorMapObject* global = RampMap(recipe.globalColors, 0);
   int maxWidth = 1, maxHeight = 1;
-  for (const auto& image : spec.images) {
+  for (const auto& image : recipe.images) {
     maxWidth = std::max(maxWidth, image.width);
     maxHeight = std::max(maxHeight, image.height);
   }
   EGifPutScreenDesc(gif, maxWidth, maxHeight, 8, 0, global);
-  if (spec.application) {
+  if (recipe.application) {
     EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
     EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
     const GifByteType loop[3] = {1, 0, 0};
     EGifPutExtensionBlock(gif, 3, loop);
     EGifPutExtensionTrailer(gif);
   }
-  for (const auto& image : spec.images) {
-    if (spec.comment) EGifPutComment(gif, "made by giflib for the reader test");
-    if (spec.plainText) {
+  for (const auto& image : recipe.images) {
+    if (recipe.comment) EGifPutComment(gif, "made by giflib for the reader test");
+    if (recipe.plainText) {
       const GifByteType grid[12] = {0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0};
       EGifPutExtensionLeader(gif, PLAINTEXT_EXT_FUNC_CODE);
       EGifPutExtensionBlock(gif, 12, grid);
       EGifPutExtensionBlock(gif, 5, "hello");
       EGifPutExtensionTrailer(gif);
     }
-    if (spec.graphicControl) {
+    if (recipe.graphicControl) {
       const GifByteType control[4] = {0x09, 10, 0, 3};  // disposal 2, transparent, index 3
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }

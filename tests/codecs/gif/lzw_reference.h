@@ -1,4 +1,4 @@
-// The encoder's string table exactly as first described: entries found by a linear search
+// The encoder's string table in its plain form: entries found by a linear search
 // upward from the larger of the first code and code + 1. Our encoder finds them by hashing and
 // must write the same bytes; this literal version also logs every code with its width.
 #pragma once

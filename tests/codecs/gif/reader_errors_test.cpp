@@ -127,10 +127,10 @@ TEST(GifReaderErrors, LastGraphicControlExtensionWins) {
 // Every prefix of a file reads without a crash: a version error for the first few bytes,
 // otherwise the images read so far and no error.
 TEST(GifReaderErrors, TruncatedFilesEndQuietly) {
-  GiflibFileSpec spec{true, 16, true, true, true, true, {}};
-  spec.images.push_back(GiflibImageSpec{6, 5, Bytes(30, 3), true, 0});
-  spec.images.push_back(GiflibImageSpec{4, 4, Bytes(16, 9), false, 8});
-  const Bytes whole = GiflibEncode(spec);
+  GiflibFileRecipe recipe{true, 16, true, true, true, true, {}};
+  recipe.images.push_back(GiflibImageRecipe{6, 5, Bytes(30, 3), true, 0});
+  recipe.images.push_back(GiflibImageRecipe{4, 4, Bytes(16, 9), false, 8});
+  const Bytes whole = GiflibEncode(recipe);
   int previous = 0;
   for (size_t n = 0; n <= whole.size(); ++n) {
     SCOPED_TRACE(n);

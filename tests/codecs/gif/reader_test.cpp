@@ -22,8 +22,8 @@ Bytes RandomIndexes(size_t count, uint32_t colors, uint32_t seed) {
   return out;
 }
 
-GiflibImageSpec ImageSpec(int width, int height, int colors, bool interlaced, int localColors = 0) {
-  return GiflibImageSpec{width, height, RandomIndexes(size_t(width) * height, colors, width * 31 + height),
+GiflibImageRecipe ImageRecipe(int width, int height, int colors, bool interlaced, int localColors = 0) {
+  return GiflibImageRecipe{width, height, RandomIndexes(size_t(width) * height, colors, width * 31 + height),
                          interlaced, localColors};
 }
 
@@ -50,30 +50,30 @@ void ExpectSameAsGiflib(const Bytes& bytes, TGifFile& file) {
 
 struct GiflibCase {
   const char* name;
-  GiflibFileSpec spec;
+  GiflibFileRecipe recipe;
 };
 
 TEST(GifReader, FilesWrittenByGiflib) {
   const std::vector<GiflibCase> cases = {
-      {"87a, 256 colours", {false, 256, false, false, false, false, {ImageSpec(64, 48, 256, false)}}},
-      {"interlaced, height 10", {true, 16, false, false, false, false, {ImageSpec(13, 10, 16, true)}}},
-      {"interlaced, height 3", {true, 4, false, false, false, false, {ImageSpec(5, 3, 4, true)}}},
-      {"interlaced, one column", {true, 8, false, false, false, false, {ImageSpec(1, 17, 8, true)}}},
+      {"87a, 256 colours", {false, 256, false, false, false, false, {ImageRecipe(64, 48, 256, false)}}},
+      {"interlaced, height 10", {true, 16, false, false, false, false, {ImageRecipe(13, 10, 16, true)}}},
+      {"interlaced, height 3", {true, 4, false, false, false, false, {ImageRecipe(5, 3, 4, true)}}},
+      {"interlaced, one column", {true, 8, false, false, false, false, {ImageRecipe(1, 17, 8, true)}}},
       {"two images, local table",
-       {true, 2, true, false, false, false, {ImageSpec(9, 9, 2, false), ImageSpec(20, 7, 16, true, 16)}}},
-      {"long image, table refilled", {true, 256, false, false, false, false, {ImageSpec(300, 250, 256, false)}}},
+       {true, 2, true, false, false, false, {ImageRecipe(9, 9, 2, false), ImageRecipe(20, 7, 16, true, 16)}}},
+      {"long image, table refilled", {true, 256, false, false, false, false, {ImageRecipe(300, 250, 256, false)}}},
   };
   for (const GiflibCase& c : cases) {
     SCOPED_TRACE(c.name);
     TGifFile file;
-    ExpectSameAsGiflib(GiflibEncode(c.spec), file);
+    ExpectSameAsGiflib(GiflibEncode(c.recipe), file);
   }
 }
 
 TEST(GifReader, EveryExtensionKindIsKept) {
-  GiflibFileSpec spec{true, 16, true, true, true, true, {ImageSpec(6, 4, 16, false)}};
+  GiflibFileRecipe recipe{true, 16, true, true, true, true, {ImageRecipe(6, 4, 16, false)}};
   TGifFile file;
-  ExpectSameAsGiflib(GiflibEncode(spec), file);
+  ExpectSameAsGiflib(GiflibEncode(recipe), file);
   EXPECT_EQ(file.Version(), "89a");
   const TGifSubImage& image = file.SubImage(1);
   const TExtensionList& extensions = image.Extensions();
@@ -144,8 +144,8 @@ TEST(GifReader, InterlacedRowOrder) {
 }
 
 TEST(GifBitmap, BecomesAnEightBitBitmapOfTheFirstImage) {
-  GiflibFileSpec spec{true, 16, false, false, false, false, {ImageSpec(7, 5, 16, true), ImageSpec(3, 3, 16, false)}};
-  const Bytes bytes = GiflibEncode(spec);
+  GiflibFileRecipe recipe{true, 16, false, false, false, false, {ImageRecipe(7, 5, 16, true), ImageRecipe(3, 3, 16, false)}};
+  const Bytes bytes = GiflibEncode(recipe);
   const GiflibFile want = GiflibDecode(bytes);
   TMemoryStream stream;
   stream.Assign(bytes);
@@ -178,8 +178,8 @@ TEST(GifBitmap, FileWithoutImagesRaisesTheListError) {
 // The BMP image handed to the bitmap: offset 1078, 8 bits, 143 pixels per metre, a palette
 // of 256 blue-green-red entries from the local table, rows bottom-up padded to 4 bytes.
 TEST(GifBitmap, BitmapImageLayout) {
-  GiflibFileSpec spec{true, 2, false, false, false, false, {GiflibImageSpec{3, 2, {0, 1, 2, 3, 0, 1}, false, 4}}};
-  const Bytes gif = GiflibEncode(spec);
+  GiflibFileRecipe recipe{true, 2, false, false, false, false, {GiflibImageRecipe{3, 2, {0, 1, 2, 3, 0, 1}, false, 4}}};
+  const Bytes gif = GiflibEncode(recipe);
   TGifFile file;
   LoadGif(file, gif);
   TMemoryStream bmp;
