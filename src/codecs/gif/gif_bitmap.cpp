@@ -12,4 +12,10 @@ void TGifBitmap::LoadFromStream(TStream& stream) {
   TBitmap::LoadFromStream(bitmapImage);
 }
 
+void TGifBitmap::LoadFromFile(const std::string& path) {
+  TMemoryStream stream;
+  stream.LoadFromFile(path);
+  LoadFromStream(stream);
+}
+
 }  // namespace pictrove

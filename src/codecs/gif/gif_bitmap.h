@@ -1,6 +1,8 @@
 // A bitmap that loads GIF pictures: it becomes an 8-bit palette bitmap of the first image.
 #pragma once
 
+#include <string>
+
 #include "platform/bitmap.h"
 
 namespace pictrove {
@@ -14,6 +16,8 @@ class TGifBitmap : public TBitmap {
   // Reads the whole GIF file from position 0 of `stream` and takes its first image. A file
   // without images raises EListError.
   void LoadFromStream(TStream& stream) override;
+  // The bitmap's own file loading reads BMP bytes directly; a GIF bitmap reads the file as GIF.
+  void LoadFromFile(const std::string& path);
 };
 
 }  // namespace pictrove

@@ -161,6 +161,11 @@ TEST(GifBitmap, BecomesAnEightBitBitmapOfTheFirstImage) {
   }
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(bitmap.PixelValue(x, y), want.images[0].indexes[size_t(y) * 7 + x]);
+
+  TempDir dir;
+  TGifBitmap fromFile;
+  fromFile.LoadFromFile(dir.Write("picture.gif", bytes));
+  EXPECT_EQ(fromFile.Bits(), bitmap.Bits());
 }
 
 TEST(GifBitmap, FileWithoutImagesRaisesTheListError) {
