@@ -11,9 +11,8 @@ namespace {
 
 constexpr int32_t kMaxCodes = 4096;     // codes 0..4095
 constexpr uint32_t kMaxCodeWidth = 12;  // code width m + 1 .. 12 bits
-constexpr uint32_t kNoCode = 0xFFFF;
-
-constexpr uint32_t kNotStored = 0xFFFFFFFF;
+constexpr uint32_t kNoCode = 0xFFFF;        // no previous code: the start, or after Clear
+constexpr uint32_t kNotStored = 0xFFFFFFFF;  // an entry whose string is not in the output
 
 // Fixed-size decoder state. Entry c is the string of entry FPrefix[c] followed by FSuffix[c];
 // FFirst and FLength describe the whole string (length 1..4096). An entry's string is also
@@ -74,14 +73,7 @@ inline void PutString(const TLzwTables& t, uint32_t code, const TLzwOutput& outp
     }
     return;
   }
-  if (count + length <= output.capacity) {
-    uint8_t* p = output.pixels + count + length;
-    for (uint32_t c = code;; c = t.FPrefix[c]) {
-      *--p = t.FSuffix[c];
-      if (p == output.pixels + count) break;
-    }
-    return;
-  }
+  // A string that runs past the capacity: walked back from its last pixel, keeping what fits.
   uint32_t c = code;
   for (uint64_t pos = count + length; pos-- > count; c = t.FPrefix[c]) {
     if (pos < output.capacity) output.pixels[pos] = t.FSuffix[c];

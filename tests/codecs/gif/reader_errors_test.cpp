@@ -79,6 +79,8 @@ TEST(GifReaderErrors, ReadWithoutError) {
       {"sub-block cut short by the end of the file", cutShort, {1, 2, 3, 0, 0, 0}},
       {"extra pixels short of a row are dropped",
        GifBuilder("89a", 2, 1).Image(2, 1, 0, 2, {4, 1, 2, 3, 5}).Build(), {1, 2}},
+      {"strings running past the last row keep what fits",
+       GifBuilder("89a", 4, 1).Image(4, 1, 0, 2, {4, 1, 2, 3, 7, 8, 5}).Build(), {1, 2, 3, 2}},
       {"unknown introducer ends reading",
        GifBuilder("89a", 2, 1).Image(2, 1, 0, 2, {4, 1, 2, 5}).Raw({0x00, 0x2C, 1, 2, 3}).Build(), {1, 2}},
   };
