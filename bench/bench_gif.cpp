@@ -192,7 +192,11 @@ BENCHMARK(BM_GifDecode_Giflib)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    for (const Run& run : runs) {
+      // With repetitions, the median stands for the benchmark.
+      if (!run.aggregate_name.empty() && run.aggregate_name != "median") continue;
+      times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // CPU time is the steadier figure on a shared machine; wall time is printed beside it.

@@ -15,21 +15,4 @@ void TCodeTable::Reset(uint8_t width) {
   FMissKey = kNoKey;
 }
 
-void TCodeTable::AddEntry(uint16_t prefix, uint8_t suffix) {
-  assert(!FFull);
-  FPrefix[FNextCode] = prefix;
-  FSuffix[FNextCode] = suffix;
-  const uint32_t key = Key(prefix, suffix);
-  uint32_t slot = key == FMissKey ? FMissSlot : Hash(key);
-  while (FSlots[slot] != kEmptySlot) slot = (slot + 1) & kSlotMask;
-  FMissKey = kNoKey;
-  FSlots[slot] = key << kCodeBits | FNextCode;
-  ++FNextCode;
-  if (FNextCode == kMaxCodes) {
-    FFull = true;
-  } else if (FNextCode > 1u << FCodeWidth) {
-    ++FCodeWidth;
-  }
-}
-
 }  // namespace pictrove

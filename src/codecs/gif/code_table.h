@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace pictrove {
@@ -28,7 +29,22 @@ class TCodeTable {
 
   // Stores (prefix, suffix) as code FNextCode. The width grows by one when FNextCode then
   // exceeds 2^width; at 4096 codes the table is full and the width stays.
-  void AddEntry(uint16_t prefix, uint8_t suffix);
+  void AddEntry(uint16_t prefix, uint8_t suffix) {
+    assert(!FFull);
+    FPrefix[FNextCode] = prefix;
+    FSuffix[FNextCode] = suffix;
+    const uint32_t key = Key(prefix, suffix);
+    uint32_t slot = key == FMissKey ? FMissSlot : Hash(key);
+    while (FSlots[slot] != kEmptySlot) slot = (slot + 1) & kSlotMask;
+    FMissKey = kNoKey;
+    FSlots[slot] = key << kCodeBits | FNextCode;
+    ++FNextCode;
+    if (FNextCode == kMaxCodes) {
+      FFull = true;
+    } else if (FNextCode > 1u << FCodeWidth) {
+      ++FCodeWidth;
+    }
+  }
 
   // The code of the entry (code, pixel), or -1. A miss remembers where the pair would go:
   // the encoder adds exactly that pair next, and AddEntry then needs no second probe.
