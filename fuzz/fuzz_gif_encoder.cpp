@@ -1,10 +1,13 @@
-// GIF writing of arbitrary pictures: the file written must read back to the indexes the
-// writer assigned, and with 256 colours or fewer to the picture's own colours.
+// GIF writing of arbitrary pictures: the compressed data must equal what the plain linear-search
+// string table gives, the file written must read back to the indexes the writer assigned, and
+// with 256 colours or fewer to the picture's own colours.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
 
+#include "../tests/codecs/gif/lzw_reference.h"
 #include "codecs/gif/gif_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,9 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
     return 0;  // a single colour
   }
+  const TGifSubImage& written = file.SubImage(1);
+  const TBigByteArray& indexes = written.Pixels().Array();
+  const std::vector<uint8_t> flat(indexes.Data(), indexes.Data() + indexes.Size());
+  const std::vector<uint8_t> reference = test::ReferenceEncode(flat, written.CodeSize()).bytes;
+  const ByteView packed = written.Data().Bytes();
+  if (packed.Size() != reference.size() ||
+      !std::equal(reference.begin(), reference.end(), packed.Bytes(0, packed.Size()))) {
+    __builtin_trap();
+  }
+
   TGifFile read;
   read.LoadFromStream(stream);
-  const TGifSubImage& written = file.SubImage(1);
   const TGifSubImage& image = read.SubImage(1);
   const TBigByteArray& a = written.Pixels().Array();
   const TBigByteArray& b = image.Pixels().Array();
