@@ -20,7 +20,7 @@ using test::Bytes;
 
 // ---- icons made by hand ------------------------------------------------------------------
 
-struct IconSpec {
+struct IconRecipe {
   int32_t width = 32;
   uint16_t bits = 4;
   std::vector<TColor> palette;                       // written in full for 1, 4 and 8 bits
@@ -45,11 +45,11 @@ void PackPixel(uint8_t* row, int x, int bits, uint32_t v) {
 }
 
 // Image data with the doubled height: header, colour table, colour rows, mask rows (bottom-up).
-Bytes IconImage(const IconSpec& spec) {
-  Bytes out = test::InfoHeader(spec.width, 2 * spec.width, spec.bits);
-  if (spec.bits <= 8) {
-    for (uint32_t i = 0; i < (1u << spec.bits); ++i) {
-      const TColor c = i < spec.palette.size() ? spec.palette[i] : clBlack;
+Bytes IconImage(const IconRecipe& recipe) {
+  Bytes out = test::InfoHeader(recipe.width, 2 * recipe.width, recipe.bits);
+  if (recipe.bits <= 8) {
+    for (uint32_t i = 0; i < (1u << recipe.bits); ++i) {
+      const TColor c = i < recipe.palette.size() ? recipe.palette[i] : clBlack;
       PutU8(out, BlueOf(c));
       PutU8(out, GreenOf(c));
       PutU8(out, RedOf(c));
@@ -57,20 +57,20 @@ Bytes IconImage(const IconSpec& spec) {
     }
   }
   const auto rows = [&](int bits, const std::function<uint32_t(int, int)>& value) {
-    const size_t rowBytes = static_cast<size_t>((spec.width * bits + 31) / 32 * 4);
-    for (int y = spec.width - 1; y >= 0; --y) {
+    const size_t rowBytes = static_cast<size_t>((recipe.width * bits + 31) / 32 * 4);
+    for (int y = recipe.width - 1; y >= 0; --y) {
       Bytes row(rowBytes, 0);
-      for (int x = 0; x < spec.width; ++x) PackPixel(row.data(), x, bits, value(x, y));
+      for (int x = 0; x < recipe.width; ++x) PackPixel(row.data(), x, bits, value(x, y));
       out.insert(out.end(), row.begin(), row.end());
     }
   };
-  rows(spec.bits, spec.value);
-  rows(1, [&](int x, int y) { return spec.transparent(x, y) ? 1u : 0u; });
+  rows(recipe.bits, recipe.value);
+  rows(1, [&](int x, int y) { return recipe.transparent(x, y) ? 1u : 0u; });
   return out;
 }
 
-TResource IconRecord(const IconSpec& spec, uint16_t type = kResIcon) {
-  return test::MakeResource(test::Record(type, IconImage(spec)));
+TResource IconRecord(const IconRecipe& recipe, uint16_t type = kResIcon) {
+  return test::MakeResource(test::Record(type, IconImage(recipe)));
 }
 
 // The usual 16-colour icon table.
@@ -83,7 +83,7 @@ const std::vector<TColor> kIcon16 = {
 bool Border(int x, int y) { return x == 0 || y == 0 || x == 31 || y == 31; }
 
 // 16 colours, a transparent border (colour 0) with one screen-inverting pixel (colour 5).
-IconSpec SixteenColourIcon() {
+IconRecipe SixteenColourIcon() {
   return {32, 4, kIcon16, [](int x, int y) { return Border(x, y) ? (x == 0 && y == 3 ? 5u : 0u) : uint32_t((x + y) % 16); },
           Border};
 }
@@ -145,13 +145,13 @@ Picture GifLib(const std::string& path) {
 }
 
 // The colour every export must show: the icon's own where opaque, the background elsewhere.
-void ExpectRendered(const Picture& picture, const IconSpec& spec, TColor back, const std::string& what) {
-  ASSERT_EQ(picture.width, spec.width) << what;
-  ASSERT_EQ(picture.height, spec.width) << what;
+void ExpectRendered(const Picture& picture, const IconRecipe& recipe, TColor back, const std::string& what) {
+  ASSERT_EQ(picture.width, recipe.width) << what;
+  ASSERT_EQ(picture.height, recipe.width) << what;
   int wrong = 0;
-  for (int y = 0; y < spec.width; ++y)
-    for (int x = 0; x < spec.width; ++x) {
-      const TColor want = spec.transparent(x, y) ? back : spec.ColorAt(x, y);
+  for (int y = 0; y < recipe.width; ++y)
+    for (int x = 0; x < recipe.width; ++x) {
+      const TColor want = recipe.transparent(x, y) ? back : recipe.ColorAt(x, y);
       if (picture.At(x, y) != want && wrong++ < 3)
         ADD_FAILURE() << what << " at " << x << "," << y << ": have " << std::hex << picture.At(x, y) << " want " << want;
     }
@@ -190,8 +190,8 @@ TEST(ExportImages, TheColourAndMaskImagesLayTheRecordOutAsBmpFiles) {
 }
 
 TEST_F(BitmapExportTest, SixteenColourIconOverWhiteIsAFourBitBmpWithTheIconsTable) {
-  const IconSpec spec = SixteenColourIcon();
-  SaveResAsBmpFile(IconRecord(spec), dir / "icon", clWhite);
+  const IconRecipe recipe = SixteenColourIcon();
+  SaveResAsBmpFile(IconRecord(recipe), dir / "icon", clWhite);
   const Bytes bmp = ReadWholeFile(dir / "icon.bmp");
   const ByteView v(bmp);
   // BITMAPFILEHEADER and BITMAPINFOHEADER, field by field.
@@ -206,15 +206,15 @@ TEST_F(BitmapExportTest, SixteenColourIconOverWhiteIsAFourBitBmpWithTheIconsTabl
   EXPECT_EQ(v.U16(28), 4);
   EXPECT_EQ(v.U32(30), 0u);  // uncompressed
   ASSERT_EQ(bmp.size(), 630u);
-  const Bytes icon = IconImage(spec);
+  const Bytes icon = IconImage(recipe);
   EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.begin() + 118), Bytes(icon.begin() + 40, icon.begin() + 104));
-  ExpectRendered(Magick(dir / "icon.bmp"), spec, clWhite, "bmp");
+  ExpectRendered(Magick(dir / "icon.bmp"), recipe, clWhite, "bmp");
 }
 
 TEST_F(BitmapExportTest, TwoColourIconHasNoGifAndOneBitBmpAndPng) {
-  const IconSpec spec{32, 1, {clBlack, clWhite}, [](int x, int y) { return uint32_t((x / 4 + y / 4) % 2); },
+  const IconRecipe recipe{32, 1, {clBlack, clWhite}, [](int x, int y) { return uint32_t((x / 4 + y / 4) % 2); },
                       [](int x, int) { return x < 8; }};
-  const TResource res = IconRecord(spec);
+  const TResource res = IconRecord(recipe);
   SaveResAsGifFile(res, dir / "mono", clWhite);
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 
@@ -222,14 +222,14 @@ TEST_F(BitmapExportTest, TwoColourIconHasNoGifAndOneBitBmpAndPng) {
   const Bytes bmp = ReadWholeFile(dir / "mono.bmp");
   EXPECT_EQ(ByteView(bmp).U16(28), 1);
   EXPECT_EQ(bmp.size(), 14u + 40 + 8 + 128);
-  ExpectRendered(Magick(dir / "mono.bmp"), spec, clWhite, "bmp");
+  ExpectRendered(Magick(dir / "mono.bmp"), recipe, clWhite, "bmp");
 
   SaveResAsPngFile(res, dir / "mono", clWhite);
   const Bytes png = ReadWholeFile(dir / "mono.png");
   ASSERT_TRUE(ByteView(png).Matches(12, "IHDR"));
   EXPECT_EQ(png.at(24), 1);  // bit depth
   EXPECT_EQ(png.at(25), 3);  // palette colour
-  ExpectRendered(LibPng(dir / "mono.png"), spec, clWhite, "png");
+  ExpectRendered(LibPng(dir / "mono.png"), recipe, clWhite, "png");
 }
 
 // Images with more than 8 bits, and a palette whose last colour also appears earlier: the
@@ -243,7 +243,7 @@ TEST_F(BitmapExportTest, EveryFormatShowsTheImageOverTheBackground) {
   doubledWhite[100] = MakeColor(10, 200, 30);
   struct Case {
     const char* name;
-    IconSpec spec;
+    IconRecipe recipe;
     TColor back;
   };
   const std::vector<Case> cases = {
@@ -252,25 +252,28 @@ TEST_F(BitmapExportTest, EveryFormatShowsTheImageOverTheBackground) {
        MakeColor(255, 0, 0)},
       {"24-bit", {32, 24, {}, trueColour, Border}, MakeColor(0, 128, 0)},
       {"32-bit", {48, 32, {}, [&](int x, int y) { return trueColour(x, y) | 0xFF000000u; }, Border}, MakeColor(0, 0, 255)},
+      // A wholly transparent icon is one colour: its GIF still saves, with a two-entry table.
+      {"transparent", {16, 4, SixteenColourIcon().palette, [](int, int) { return 0u; }, [](int, int) { return true; }},
+       MakeColor(0, 0, 255)},
   };
   for (const Case& c : cases) {
-    const TResource res = IconRecord(c.spec);
+    const TResource res = IconRecord(c.recipe);
     const std::string base = dir / c.name;
     SaveResAsBmpFile(res, base, c.back);
     SaveResAsGifFile(res, base, c.back);
     SaveResAsPngFile(res, base, c.back);
-    EXPECT_EQ(ByteView(ReadWholeFile(base + ".bmp")).U16(28), c.spec.bits) << c.name;
-    if (c.spec.bits != 32) ExpectRendered(Magick(base + ".bmp"), c.spec, c.back, std::string(c.name) + " bmp");
-    ExpectRendered(LibPng(base + ".png"), c.spec, c.back, std::string(c.name) + " png");
-    ExpectRendered(GifLib(base + ".gif"), c.spec, c.back, std::string(c.name) + " gif");
+    EXPECT_EQ(ByteView(ReadWholeFile(base + ".bmp")).U16(28), c.recipe.bits) << c.name;
+    if (c.recipe.bits != 32) ExpectRendered(Magick(base + ".bmp"), c.recipe, c.back, std::string(c.name) + " bmp");
+    ExpectRendered(LibPng(base + ".png"), c.recipe, c.back, std::string(c.name) + " png");
+    ExpectRendered(GifLib(base + ".gif"), c.recipe, c.back, std::string(c.name) + " gif");
   }
 }
 
 TEST_F(BitmapExportTest, ExtensionsAreLowerCaseAndACursorIsExportedByItsPicture) {
-  const IconSpec spec = SixteenColourIcon();
+  const IconRecipe recipe = SixteenColourIcon();
   for (const auto save : {SaveResAsBmpFile, SaveResAsGifFile, SaveResAsPngFile}) {
-    save(IconRecord(spec), dir / "sample(3)", clWhite);
-    save(IconRecord(spec, kResCursor), dir / "arrow(0)", clWhite);
+    save(IconRecord(recipe), dir / "sample(3)", clWhite);
+    save(IconRecord(recipe, kResCursor), dir / "arrow(0)", clWhite);
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());

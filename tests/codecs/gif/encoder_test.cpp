@@ -121,11 +121,13 @@ TEST_P(GifLayout, HeaderTableAndIndexesAsGiflibReadsThem) {
   EXPECT_EQ(decoded.images[0].indexes, want.indexes);
   Bytes table = want.table;
   table.resize(3 * size_t(c.tableEntries), 0);  // entries past the colours found are black
+  // but a single colour's table keeps the white second entry every new table starts with.
+  if (c.colors == 1) std::fill(table.begin() + 3, table.end(), 255);
   EXPECT_EQ(decoded.globalMap, table);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourCounts, GifLayout,
-                         testing::Values(LayoutCase{2, 5, 3, 0x80, 2, 2}, LayoutCase{2, 65535, 1, 0x80, 2, 2},
+                         testing::Values(LayoutCase{1, 3, 3, 0x80, 2, 2}, LayoutCase{2, 5, 3, 0x80, 2, 2}, LayoutCase{2, 65535, 1, 0x80, 2, 2},
                                          LayoutCase{3, 4, 4, 0x91, 4, 2},
                                          LayoutCase{16, 9, 7, 0xB3, 16, 4}, LayoutCase{17, 9, 7, 0xC4, 32, 5},
                                          LayoutCase{129, 33, 17, 0xF7, 256, 8},
@@ -285,20 +287,6 @@ TEST(GifEncoder, SecondSaveWritesTheSameBytes) {
 TEST(GifEncoder, ErrorsAndNoFileWritten) {
   TempDir dir;
   const std::string path = dir / "one colour.gif";
-  {
-    TGifFile file;
-    file.AddBitmap(IndexedBitmap(3, 3, Bytes(9, 4)));
-    try {
-      file.SaveToFile(path);
-      ADD_FAILURE() << "no exception";
-    } catch (const EGifException& e) {
-      EXPECT_STREQ(e.what(), "Number of colors (1) wrong; must be a power of 2");
-    }
-    EXPECT_FALSE(std::filesystem::exists(path));
-    // The file is unchanged by the failure: saving again fails the same way.
-    EXPECT_THROW(file.SaveToFile(path), EGifException);
-    EXPECT_FALSE(std::filesystem::exists(path));
-  }
   {
     TGifFile file;
     file.AddBitmap(std::make_unique<TBitmap>(0, 0, pf24bit));

@@ -30,7 +30,7 @@ TEST(GifColorTable, StartingEntries) {
 }
 
 TEST(GifColorTable, RoundUpCount) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {9, 16}, {17, 32},
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 4}, {5, 8}, {9, 16}, {17, 32},
                                        {33, 64}, {65, 128}, {128, 128}, {129, 256}, {255, 256}, {256, 256}};
   for (const auto& [count, rounded] : cases) {
     TColorTable table(0);
