@@ -2,6 +2,8 @@
 // it reads them, its files as we read them, and the bmpsuite conformance files.
 #include <gtest/gtest.h>
 
+#include "support/shell.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard output of a shell command; empty when it fails.
-std::vector<uint8_t> Capture(const std::string& command) {
-  std::vector<uint8_t> out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-  if (pclose(pipe) != 0) out.clear();
-  return out;
-}
+using test::Capture;
 
 bool RunShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 

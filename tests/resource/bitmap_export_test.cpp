@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -96,19 +97,12 @@ struct Picture {
   TColor At(int x, int y) const { return pixels.at(static_cast<size_t>(y * width + x)); }
 };
 
-// ImageMagick's reading of any picture, through its text format.
+// ImageMagick's reading of any picture.
 Picture Magick(const std::string& path) {
-  Picture picture;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("convert '" + path + "' -depth 8 txt:- 2>&1").c_str(), "r"), ::pclose);
-  char line[256];
-  if (!std::fgets(line, sizeof line, pipe.get())) return picture;
-  if (std::sscanf(line, "# ImageMagick pixel enumeration: %d,%d", &picture.width, &picture.height) != 2) return picture;
-  picture.pixels.assign(static_cast<size_t>(picture.width * picture.height), clNone);
-  while (std::fgets(line, sizeof line, pipe.get())) {
-    int x, y, r, g, b;
-    if (std::sscanf(line, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5)
-      picture.pixels.at(static_cast<size_t>(y * picture.width + x)) =
-          MakeColor(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  const test::MagickImage image = test::ReadWithMagick(path);
+  Picture picture{image.width, image.height, {}};
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) picture.pixels.push_back(image.Color(x, y));
   }
   return picture;
 }

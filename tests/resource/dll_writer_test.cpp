@@ -6,6 +6,7 @@
 
 #include "resource/dll_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -157,13 +158,8 @@ TEST(DllWriter, ReadBackByTheStructureAnalysisInTheSameOrder) {
 
   // Group records: IDs 1.. per kind; a cursor's size is DibSize + 4; 32 bits gives colour 0.
   const Bytes file = ReadWholeFile(path);
-  const std::string listing = [&] {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("wrestool -l " + path).c_str(), "r"), pclose);
-    char line[512];
-    while (pipe && fgets(line, sizeof line, pipe.get())) out += line;
-    return out;
-  }();
+  const std::string listing = test::CaptureText("wrestool -l " + path);
+
   for (const char* expected : {
            "--type=1 --name=1 --language=0 [type=cursor offset=",
            "--type=1 --name=2 --language=0 [type=cursor offset=",

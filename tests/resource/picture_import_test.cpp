@@ -11,6 +11,7 @@
 #include "resource/bitmap_export.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -62,18 +63,10 @@ class PictureImportTest : public ::testing::Test {
   // ImageMagick's reading of a record written as an .ICO file: colours and alpha.
   Picture Magick(const Bytes& record) const {
     const std::string path = dir.Write("magick.ico", record);
-    Picture picture;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("convert '" + path + "' -depth 8 txt:-").c_str(), "r"), ::pclose);
-    char line[256];
-    if (!std::fgets(line, sizeof line, pipe.get()) ||
-        std::sscanf(line, "# ImageMagick pixel enumeration: %d,%d", &picture.width, &picture.height) != 2)
-      return picture;
-    picture.pixels.resize(static_cast<size_t>(picture.width * picture.height));
-    while (std::fgets(line, sizeof line, pipe.get())) {
-      int x, y, r, g, b, a = 255;
-      if (std::sscanf(line, "%d,%d: (%d,%d,%d,%d", &x, &y, &r, &g, &b, &a) >= 5)
-        picture.pixels.at(static_cast<size_t>(y * picture.width + x)) = {
-            MakeColor(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)), a};
+    const test::MagickImage image = test::ReadWithMagick(path);
+    Picture picture{image.width, image.height, {}};
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) picture.pixels.push_back({image.Color(x, y), image.Alpha(x, y)});
     }
     return picture;
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/shell.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,16 +76,7 @@ TEST(ResToIconTest, RecordsThatCannotBeShownRaiseErrors) {
   EXPECT_THROW(ResToIcon(bad), Error);
 }
 
-std::vector<uint8_t> Capture(const std::string& command) {
-  std::vector<uint8_t> out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-  if (pclose(pipe) != 0) out.clear();
-  return out;
-}
+using test::Capture;
 
 // Every record of the sample icon and cursor files either renders as ImageMagick decodes the
 // same record (alpha everywhere, colour where a pixel is not fully transparent) or raises an

@@ -113,13 +113,8 @@ void TPngGraphic::AssignInto(TBitmap& destination) const {
   if (&destination != &SavedBitmap()) destination = SavedBitmap();
 }
 
-void TPngGraphic::SavePng(TStream& output) {
-  TBitmap& bitmap = SavedBitmap();
-  TPngWriteStream writer;
-  writer.CompressionLevel = CompressionLevel;
-  writer.FilterType = FilterType;
-  writer.SetIDATSize(IDATSize);
-  writer.Interlaced = Interlaced;
+// The grey mode and the ancillary chunk values, shared by both kinds of save.
+void TPngGraphic::CopyChunkSettings(TPngWriteStream& writer) {
   writer.GrayScale = GrayScale;
   writer.Comment = Comment;
   writer.BackgroundColor = BackgroundColor;
@@ -129,10 +124,20 @@ void TPngGraphic::SavePng(TStream& output) {
   writer.PhysUnit = PhysUnit;
   writer.PhysX = PhysX;
   writer.PhysY = PhysY;
-  writer.UseCurrentTime = UseCurrentTime;
   writer.ImageTime = &ImageTime;
   writer.Chromaticity = &Chromaticity;
   writer.GifControl = &GifControl;
+}
+
+void TPngGraphic::SavePng(TStream& output) {
+  TBitmap& bitmap = SavedBitmap();
+  TPngWriteStream writer;
+  writer.CompressionLevel = CompressionLevel;
+  writer.FilterType = FilterType;
+  writer.SetIDATSize(IDATSize);
+  writer.Interlaced = Interlaced;
+  CopyChunkSettings(writer);
+  writer.UseCurrentTime = UseCurrentTime;
   writer.OnWriteRow = OnWriteRow;
   writer.RowKey = RowKey;
   if (HasAlpha) writer.AlphaBitmap = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
@@ -186,18 +191,7 @@ void TPngGraphic::LoadFromStream(TStream& stream) {
 void TPngGraphic::WriteData(TStream& stream) {
   if (FImage->Empty()) return;
   TPngWriteStream writer;
-  writer.GrayScale = GrayScale;
-  writer.Comment = Comment;
-  writer.BackgroundColor = BackgroundColor;
-  writer.TransColor = TransColor;
-  writer.Gamma = Gamma;
-  writer.SignificantBits = SignificantBits;
-  writer.PhysUnit = PhysUnit;
-  writer.PhysX = PhysX;
-  writer.PhysY = PhysY;
-  writer.ImageTime = &ImageTime;
-  writer.Chromaticity = &Chromaticity;
-  writer.GifControl = &GifControl;
+  CopyChunkSettings(writer);
   if (HasAlpha) writer.AlphaBitmap = FAlphaBitmap.get();
   writer.SaveImage(*FImage, stream);
 }

@@ -109,6 +109,7 @@ class TPngGraphic {
   void ReadData(TStream& stream);
 
  private:
+  void CopyChunkSettings(TPngWriteStream& writer);
   void SyncTransparent();
   void Changed();
   void HookImage();
