@@ -23,22 +23,6 @@ void TStream::WriteBuffer(const void* buffer, size_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError();
 }
 
-uint64_t TStream::CopyFrom(TStream& source, uint64_t count) {
-  if (count == 0) {
-    source.SetPosition(0);
-    count = source.Size();
-  }
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
-  uint64_t left = count;
-  while (left > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-    source.ReadBuffer(chunk.data(), n);
-    WriteBuffer(chunk.data(), n);
-    left -= n;
-  }
-  return count;
-}
-
 size_t TMemoryStream::Read(void* buffer, size_t count) {
   if (position_ >= data_.size()) return 0;
   const size_t n = std::min(count, data_.size() - position_);

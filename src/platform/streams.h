@@ -37,10 +37,6 @@ class TStream {
   void ReadBuffer(void* buffer, size_t count);
   void WriteBuffer(const void* buffer, size_t count);
   void WriteBytes(ByteView bytes) { WriteBuffer(bytes.Bytes(0, bytes.Size()), bytes.Size()); }
-
-  // Copies `count` bytes from `source`'s position; a count of 0 copies all of `source` from
-  // its start. Returns the number of bytes copied.
-  uint64_t CopyFrom(TStream& source, uint64_t count);
 };
 
 class TMemoryStream : public TStream {

@@ -29,9 +29,8 @@ class TDLLImage {
   void GetIcon(int32_t index, TResource& res) const;
   void GetCursor(int32_t index, TResource& res) const;
 
-  // Positions of the info headers found, in the loaded file.
+  // Positions of the icon info headers found, in the loaded file.
   const std::vector<size_t>& IconPositions() const { return FIcons; }
-  const std::vector<size_t>& CursorPositions() const { return FCursors; }
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
   void Add(const TResource& res);

@@ -24,12 +24,8 @@ class TLVItemList {
   size_t Count() const { return items_.size(); }
   TLVItem& Items(size_t index) { return *items_.at(index); }
   const TLVItem& Items(size_t index) const { return *items_.at(index); }
-  void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
   // Frees every row, first to last, then empties the list.
   void Clear();
-
-  // The row storage, for sorting in place.
-  std::vector<std::unique_ptr<TLVItem>>& Rows() { return items_; }
 
  private:
   std::vector<std::unique_ptr<TLVItem>> items_;
