@@ -30,6 +30,8 @@ class TLVItemList {
   void Clear();
   // Removes row `index` and frees it with its record.
   void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // Removes the rows at the given ascending indexes and frees them.
+  void Delete(const std::vector<size_t>& ascending);
   // Reorders the rows by `less`, which compares two rows; rows of equal keys may change places.
   template <typename Less>
   void Sort(Less less) {
