@@ -53,6 +53,7 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 // its pointers to them.
 class CollatorCompare {
  public:
+  explicit CollatorCompare(size_t rows) { keys_.reserve(2 * rows); }
   int operator()(const std::string& a, const std::string& b) { return Key(a).compare(Key(b)); }
 
  private:
@@ -370,7 +371,7 @@ void TMainForm::RestoreSelection() {
 void TMainForm::ListViewColumnClick(int column) {
   if (ProgressVisible()) return;
   StoreSelection();
-  CollatorCompare compare;
+  CollatorCompare compare(FItems.Count());
   SortByColumn(FItems, column, std::ref(compare));
   Model->RowsChanged();
   RestoreSelection();
