@@ -109,7 +109,9 @@ TListView::TListView(TItemModel* model, QWidget* parent)
       model_(model),
       selection_(new RowSelection(model, this)),
       iconView_(new QListView(this)),
-      reportView_(new QTreeView(this)) {
+      reportView_(new QTreeView(this)),
+      largeDelegate_(new LargeIconDelegate(iconView_)),
+      plainDelegate_(new QStyledItemDelegate(iconView_)) {
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
     view->setModel(model);
     view->setSelectionModel(selection_);
@@ -163,16 +165,15 @@ void TListView::SetViewStyle(TViewStyle style) {
   } else {
     const QFontMetrics metrics(GothicFont());
     const int line = metrics.height();
-    delete iconView_->itemDelegate();
     if (style == vsIcon) {
-      iconView_->setItemDelegate(new LargeIconDelegate(iconView_));
+      iconView_->setItemDelegate(largeDelegate_);
       iconView_->setViewMode(QListView::ListMode);  // laid out on a grid of equal cells
       iconView_->setFlow(QListView::LeftToRight);
       iconView_->setIconSize(QSize(32, 32));
       iconView_->setGridSize(QSize(76, 32 + 2 * line + 14));
       iconView_->setSpacing(0);
     } else {
-      iconView_->setItemDelegate(new QStyledItemDelegate(iconView_));
+      iconView_->setItemDelegate(plainDelegate_);
       iconView_->setFlow(style == vsSmallIcon ? QListView::LeftToRight : QListView::TopToBottom);
       iconView_->setIconSize(QSize(16, 16));
       iconView_->setGridSize(QSize(style == vsSmallIcon ? 128 : 140, std::max(18, line + 4)));

@@ -67,6 +67,8 @@ class TListView : public QStackedWidget {
   QItemSelectionModel* selection_;
   QListView* iconView_;
   QTreeView* reportView_;
+  QAbstractItemDelegate* largeDelegate_;  // the icon view's delegates, one per style
+  QAbstractItemDelegate* plainDelegate_;
   TViewStyle style_ = vsIcon;
 };
 
