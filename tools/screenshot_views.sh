@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual display with the samples and a folder loaded, and
 # takes a screenshot of each view style (large icons, small icons, list, details) into OUT
-# (default: build/screenshots). Usage: tools/screenshot_views.sh [BUILD_DIR] [OUT]
+# (default: build/screenshots), then one of the about box. Usage: tools/screenshot_views.sh [BUILD_DIR] [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -37,5 +37,11 @@ for view in g:large m:small l:list d:details; do
   sleep 0.6
   import -window root "$out/view_${view##*:}.png"
 done
+# The about box, from the Help menu: ﾍﾙﾌﾟ(H) → ﾊﾞｰｼﾞｮﾝ情報(A).
+xdotool key --window "$window" alt+h
+sleep 0.3
+xdotool key --window "$window" a
+sleep 0.6
+import -window root "$out/about.png"
 echo "screenshots in $out"
 SCRIPT

@@ -189,7 +189,12 @@ int TListView::ColumnWidth(int column) const { return reportView_->header()->sec
 
 void TListView::SetColumnWidth(int column, int width) { reportView_->header()->resizeSection(column, width); }
 
-int TListView::ClientWidth() const { return contentsRect().width() - 2 * reportView_->frameWidth(); }
+// A vertical scroll bar is counted as present, so that a long list does not end up needing a
+// horizontal one as well once its rows arrive.
+int TListView::ClientWidth() const {
+  const int scrollBar = reportView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, reportView_);
+  return contentsRect().width() - 2 * reportView_->frameWidth() - scrollBar;
+}
 
 bool TListView::IsSelected(int row) const { return selection_->isSelected(model_->index(row, 0)); }
 

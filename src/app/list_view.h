@@ -32,7 +32,7 @@ class TListView : public QStackedWidget {
 
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
-  // Width inside the frame, as the columns see it.
+  // Width inside the frame and beside a vertical scroll bar, as the columns see it.
   int ClientWidth() const;
 
   bool IsSelected(int row) const;

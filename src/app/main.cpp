@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
   form.LoadSettings();
   form.show();
 
+  // Qt has taken its own options out of argv by now; the rest are paths.
   QStringList paths;
-  const QStringList args = QApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i) paths.append(QFileInfo(args[i]).absoluteFilePath());
+  for (int i = 1; i < argc; ++i) paths.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
   if (!paths.isEmpty()) {
     QTimer::singleShot(0, &form, [&form, paths] {
       form.FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);
