@@ -1,5 +1,6 @@
 #include "app/progress_msg.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,17 @@ void TProgressMsg::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// Closed by the window manager (Alt+F4), the dialog would let the guarded commands run under
+// the extraction; it cancels instead and stays until the command closes it.
+void TProgressMsg::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) {
+    BtnCancelClick();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void TProgressMsg::FormPaint() { lblCounter->setText(kCounterFormat.arg(FCounter)); }

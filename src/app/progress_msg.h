@@ -33,6 +33,7 @@ class TProgressMsg : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormPaint();
