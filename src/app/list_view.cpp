@@ -176,13 +176,19 @@ void TListView::SetViewStyle(TViewStyle style) {
       iconView_->setItemDelegate(plainDelegate_);
       iconView_->setFlow(style == vsSmallIcon ? QListView::LeftToRight : QListView::TopToBottom);
       iconView_->setIconSize(QSize(16, 16));
-      iconView_->setGridSize(QSize(style == vsSmallIcon ? 128 : 140, std::max(18, line + 4)));
+      iconView_->setGridSize(QSize(style == vsSmallIcon ? 128 : listWidth_, std::max(18, line + 4)));
     }
     iconView_->setWrapping(true);
     iconView_->doItemsLayout();
     setCurrentWidget(iconView_);
   }
   if (hadFocus) View()->setFocus();
+}
+
+void TListView::SetListColumnWidth(int width) {
+  if (width == listWidth_) return;
+  listWidth_ = width;
+  if (style_ == vsList) iconView_->setGridSize(QSize(width, iconView_->gridSize().height()));
 }
 
 int TListView::ColumnWidth(int column) const { return reportView_->header()->sectionSize(column); }

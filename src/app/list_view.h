@@ -30,6 +30,9 @@ class TListView : public QStackedWidget {
   TViewStyle ViewStyle() const { return style_; }
   void SetViewStyle(TViewStyle style);
 
+  // The width of a column of the list style, which fits its widest caption.
+  void SetListColumnWidth(int width);
+
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
   // Width inside the frame and beside a vertical scroll bar, as the columns see it.
@@ -70,6 +73,7 @@ class TListView : public QStackedWidget {
   QAbstractItemDelegate* largeDelegate_;  // the icon view's delegates, one per style
   QAbstractItemDelegate* plainDelegate_;
   TViewStyle style_ = vsIcon;
+  int listWidth_ = 140;
 };
 
 }  // namespace pictrove

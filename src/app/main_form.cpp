@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/about_box.h"
@@ -28,6 +29,7 @@
 #include "app/list_view.h"
 #include "app/progress_msg.h"
 #include "app/tool_glyphs.h"
+#include "app/ui_fonts.h"
 #include "platform/errors.h"
 #include "resource/file_names.h"
 #include "resource/res_to_icon.h"
@@ -297,8 +299,27 @@ void TMainForm::FitColumns() {
 
 void TMainForm::RefreshList(size_t /*rowCount*/) { RefreshList(); }
 
+// The list style's column fits the widest caption. Only the longest names are measured, so
+// that a long list costs one pass over the name lengths.
+int TMainForm::WidestCaption() const {
+  constexpr size_t kMeasured = 16;
+  std::vector<std::pair<size_t, size_t>> lengths;  // (length, row)
+  lengths.reserve(FItems.Count());
+  for (size_t i = 0; i < FItems.Count(); ++i) lengths.emplace_back(FItems.Items(i).FName.size(), i);
+  const size_t measured = std::min(kMeasured, lengths.size());
+  std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(measured), lengths.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  const QFontMetrics metrics(GothicFont());
+  int widest = 0;
+  for (size_t i = 0; i < measured; ++i) {
+    widest = std::max(widest, metrics.horizontalAdvance(ToQt(FItems.Items(lengths[i].second).FName)));
+  }
+  return std::clamp(widest + 16 + 14, 80, 480);  // picture, gaps and the focus frame
+}
+
 void TMainForm::RefreshList() {
   Model->SetItemCount(static_cast<int>(FItems.Count()));
+  if (FViewMode == vsList) ListView->SetListColumnWidth(WidestCaption());
   ListView->View()->viewport()->update();
   ShowTotal();
 }

@@ -135,6 +135,7 @@ class TMainForm : public QMainWindow, public IRowView {
   void CreatePopupMenus();
   void ListViewKeyDown(QKeyEvent* event, bool& handled);
   void FitColumns();
+  int WidestCaption() const;
   void SyncViewItems();
   void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
 
