@@ -181,6 +181,8 @@ const char* const kExitStatus =
     "read; 2 a usage error.";
 
 std::string Paragraph(const char* text) { return Wrap(text, 0, 0) + "\n"; }
+// A paragraph inside a titled section, indented so that help2man keeps it in the section.
+std::string Indented(const char* text) { return "  " + Wrap(text, 2, 2) + "\n"; }
 
 std::string Examples(unsigned commands) {
   std::string out = "\nExamples:\n";
@@ -236,8 +238,8 @@ std::string HelpText(Command topic) {
   out += "\nOther options:\n";
   out += "  -h, --help            Show this help and exit.\n";
   out += "      --version         Show the version and exit.\n";
-  out += "\nFile names:\n" + Paragraph(kNames);
-  out += "\nExit status:\n" + Paragraph(kExitStatus);
+  out += "\nFile names:\n" + Indented(kNames);
+  out += "\nExit status:\n" + Indented(kExitStatus);
   return out + Examples(kBoth);
 }
 
