@@ -400,9 +400,9 @@ TEST_F(CliTest, AFileThatCannotBeReadIsAWarningAndExitStatusOne) {
   fs::permissions(secret, fs::perms::owner_read);
   std::string prefix;
   if (::geteuid() == 0) {
-    if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") != 0)
-      GTEST_SKIP() << "cannot run as an unprivileged user";
     prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    if (std::system((prefix + PICTROVE_CLI + " --version >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "cannot run the program as an unprivileged user";
   }
   const std::string command = prefix + PICTROVE_CLI + " list " + secret + " " + icons + " 2>" + (dir / "err") + " >" + (dir / "out");
   // The redirections are opened by the shell as the caller, before setpriv.
