@@ -121,6 +121,19 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(values.FViewMode, 0);
   }
 
+  void aFailedWriteIsReported() {
+    const QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + QStringLiteral("/config"));
+    const bool saved = SaveSettingsValues(DefaultSettingsValues("/"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+    QVERIFY(!saved);
+    QVERIFY(SaveSettingsValues(DefaultSettingsValues("/")));
+  }
+
   void storedMethodsReachTheDriver_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("structure");
