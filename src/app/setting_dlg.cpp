@@ -38,6 +38,7 @@ constexpr QSize kClientSize(333, 249);
 constexpr int kGridSize = 120;
 constexpr QSize kSamplePanelSize(73, 61);
 constexpr int kSampleIconSize = 32;
+constexpr int kMargin = 8;  // around the pages and inside them, so the colour hint fits one line
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
@@ -88,6 +89,7 @@ TSettingDlg::TSettingDlg(QWidget* parent)
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(PageControl);
   layout->addLayout(buttons);
 
@@ -104,6 +106,7 @@ QWidget* TSettingDlg::BuildConfirmPage() {
   cbxOverWrtConf = new QCheckBox(Text(kOverWrtConf), page);
   cbxOverWrtConf->setObjectName(QStringLiteral("cbxOverWrtConf"));
   auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(cbxDelConf);
   layout->addWidget(cbxOverWrtConf);
   layout->addStretch();
@@ -146,6 +149,7 @@ QWidget* TSettingDlg::BuildBackColorPage() {
   row->addLayout(sampleColumn);
   row->addStretch();
   auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(hint);
   layout->addLayout(row);
   layout->addStretch();
@@ -165,6 +169,7 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   connect(rbtnDLL32Analize, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(cbxModernImages, &QCheckBox::clicked, this, &TSettingDlg::cbxModernImagesClick);
   auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(rbtnBmpHdrSch);
   layout->addWidget(rbtnDLL32Analize);
   layout->addSpacing(12);
