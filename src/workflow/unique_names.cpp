@@ -9,8 +9,4 @@ std::string UniqueFileNames::Claim(const std::string& basePath, const std::strin
   return candidate;
 }
 
-void UniqueFileNames::Release(const std::string& basePath, const std::string& extension) {
-  taken_.erase(basePath + extension);
-}
-
 }  // namespace pictrove

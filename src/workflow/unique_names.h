@@ -14,8 +14,6 @@ class UniqueFileNames {
   // not taken yet in this save, else basePath + "~N" with the smallest free N from 1. The
   // file counts as taken from here on.
   std::string Claim(const std::string& basePath, const std::string& extension);
-  // Gives back a name whose file was not written after all.
-  void Release(const std::string& basePath, const std::string& extension);
 
  private:
   std::unordered_set<std::string> taken_;

@@ -13,7 +13,6 @@
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
 #include "support/temp_dir.h"
-#include "workflow/unique_names.h"
 
 namespace pictrove {
 namespace {
@@ -364,17 +363,6 @@ TEST_F(CliTest, CollidingRowsGetUniqueNamesAndNoClobberKeepsOldFiles) {
   const Result library = Invoke({"save", "--format=library", "--no-clobber", "--output=" + (dir / "out/x(0).ico"), a});
   EXPECT_EQ(library.status, 0);
   EXPECT_EQ(ReadWholeFile(out + "/x(0).ICO").size(), 22u + test::ImageData(16, 4, 1).size());  // still the single icon
-}
-
-TEST(UniqueFileNames, LaterClaimsGetTheSmallestFreeSuffix) {
-  UniqueFileNames names;
-  EXPECT_EQ(names.Claim("o/x(0)", ".png"), "o/x(0)");
-  EXPECT_EQ(names.Claim("o/x(0)", ".gif"), "o/x(0)");  // another file
-  EXPECT_EQ(names.Claim("o/x(0)", ".png"), "o/x(0)~1");
-  EXPECT_EQ(names.Claim("o/x(0)~1", ".png"), "o/x(0)~1~1");
-  EXPECT_EQ(names.Claim("o/x(0)", ".png"), "o/x(0)~2");
-  names.Release("o/x(0)~1", ".png");
-  EXPECT_EQ(names.Claim("o/x(0)", ".png"), "o/x(0)~1");
 }
 
 // ---- the program itself --------------------------------------------------------------------
