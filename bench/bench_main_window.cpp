@@ -24,7 +24,7 @@
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 #include "resource/res_image.h"
 #include "workflow/extraction_driver.h"
 
@@ -211,7 +211,7 @@ BENCHMARK(CancelWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  InstallFontSubstitutes();
+  InstallFontSubstitutions();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -7,14 +7,14 @@
 
 #include "app/app_info.h"
 #include "app/tool_glyphs.h"
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 
 namespace pictrove {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-  setFont(GothicFont());
+  setFont(UiFont());
   setModal(false);
 
   auto* picture = new QLabel(this);

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 
 namespace pictrove {
 
@@ -119,7 +119,7 @@ TListView::TListView(TItemModel* model, QWidget* parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     // F2 is handled by the window; a click on a selected caption starts editing as well.
     view->setEditTriggers(QAbstractItemView::SelectedClicked);
-    view->setFont(GothicFont());
+    view->setFont(UiFont());
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, Qt::white);
     view->setPalette(palette);
@@ -144,7 +144,7 @@ TListView::TListView(TItemModel* model, QWidget* parent)
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);
-  header->setFont(GothicFont());
+  header->setFont(UiFont());
   for (int column = 0; column < 5; ++column) header->resizeSection(column, kDefaultWidths[column]);
   connect(header, &QHeaderView::sectionClicked, this, &TListView::ColumnClick);
   SetViewStyle(vsIcon);
@@ -163,7 +163,7 @@ void TListView::SetViewStyle(TViewStyle style) {
   if (style == vsReport) {
     setCurrentWidget(reportView_);
   } else {
-    const QFontMetrics metrics(GothicFont());
+    const QFontMetrics metrics(UiFont());
     const int line = metrics.height();
     if (style == vsIcon) {
       iconView_->setItemDelegate(largeDelegate_);

@@ -5,14 +5,14 @@
 
 #include "app/app_info.h"
 #include "app/main_form.h"
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(pictrove::ProductName());
   QApplication::setApplicationDisplayName(pictrove::ProductName());
   QApplication::setOrganizationName(QStringLiteral("Zevrant"));
-  pictrove::InstallFontSubstitutes();
+  pictrove::InstallFontSubstitutions();
 
   // The window, then the dialogs it keeps (created with it, hidden), then the stored state.
   pictrove::TOptionValues options;

@@ -29,11 +29,12 @@
 #include "app/list_view.h"
 #include "app/progress_msg.h"
 #include "app/tool_glyphs.h"
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 #include "platform/errors.h"
 #include "resource/file_names.h"
 #include "resource/res_to_icon.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/extraction_options.h"
 #include "workflow/item_sort.h"
 
 namespace pictrove {
@@ -81,10 +82,7 @@ class TMainForm::ProgressLink : public IProgress {
   void SetCounter(int32_t count) override { form_.ProgressMsg->SetCounter(count); }
   bool Cancelled() override {
     const bool cancelled = form_.ProgressMsg->CheckCancel();
-    if (form_.driver_ != nullptr) {
-      form_.driver_->FBmpHdrSearch = form_.FOptions.FBmpHdrSearch;
-      form_.driver_->FDLL32Analize = form_.FOptions.FDLL32Analize;
-    }
+    if (form_.driver_ != nullptr) ApplyExtractionOptions(form_.FOptions, *form_.driver_);
     return cancelled || form_.FCloseRequested;
   }
 
@@ -309,7 +307,7 @@ int TMainForm::WidestCaption() const {
   const size_t measured = std::min(kMeasured, lengths.size());
   std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(measured), lengths.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  const QFontMetrics metrics(GothicFont());
+  const QFontMetrics metrics(UiFont());
   int widest = 0;
   for (size_t i = 0; i < measured; ++i) {
     widest = std::max(widest, metrics.horizontalAdvance(ToQt(FItems.Items(lengths[i].second).FName)));
@@ -506,8 +504,7 @@ void TMainForm::HideProgress() {
 
 void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& command) {
   ExtractionDriver driver(FItems, *progress_, *this);
-  driver.FBmpHdrSearch = FOptions.FBmpHdrSearch;
-  driver.FDLL32Analize = FOptions.FDLL32Analize;
+  ApplyExtractionOptions(FOptions, driver);
   driver_ = &driver;
   try {
     command(driver);

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 
 namespace pictrove {
 
@@ -22,7 +22,7 @@ TProgressMsg::TProgressMsg(QWidget* parent)
       BtnCancel(new QPushButton(kCancel, this)) {
   setObjectName(QStringLiteral("ProgressMsg"));
   setWindowTitle(kCaption);
-  setFont(GothicFont());
+  setFont(UiFont());
   setModal(false);
   setFixedSize(188, 85);
   lblCounter->setObjectName(QStringLiteral("lblCounter"));

@@ -17,7 +17,7 @@
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
-#include "app/ui_fonts.h"
+#include "app/fonts.h"
 #include "support/icon_bytes.h"
 #include "workflow/item_sort.h"
 
@@ -90,7 +90,7 @@ class MainFormTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { InstallFontSubstitutes(); }
+  void initTestCase() { InstallFontSubstitutions(); }
 
   void init() {
     SortColumn = kColumnName;
