@@ -24,6 +24,17 @@ class RowSelection : public QItemSelectionModel {
   }
 };
 
+// Small icons and the list: every item takes its grid cell, whatever its caption's length (the
+// view would otherwise size every item like its last one).
+class GridCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const QListView*>(option.widget);
+    return view != nullptr && view->gridSize().isValid() ? view->gridSize() : QStyledItemDelegate::sizeHint(option, index);
+  }
+};
+
 // Large icons: the picture above its caption, which is centred and wraps onto a second line
 // (anywhere in a long name) before it is cut with an ellipsis.
 class LargeIconDelegate : public QStyledItemDelegate {
@@ -111,7 +122,7 @@ TListView::TListView(TItemModel* model, QWidget* parent)
       iconView_(new QListView(this)),
       reportView_(new QTreeView(this)),
       largeDelegate_(new LargeIconDelegate(iconView_)),
-      plainDelegate_(new QStyledItemDelegate(iconView_)) {
+      plainDelegate_(new GridCellDelegate(iconView_)) {
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
     view->setModel(model);
     view->setSelectionModel(selection_);
