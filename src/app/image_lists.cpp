@@ -1,5 +1,7 @@
 #include "app/image_lists.h"
 
+#include <algorithm>
+
 namespace pictrove {
 
 QImage ToImage(const RgbaImage& rendering) {
@@ -22,13 +24,35 @@ int TImageList::Add(const QImage& picture) {
     scaled = picture.scaled(size_, size_, Qt::IgnoreAspectRatio,
                             shrink ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  pictures_.push_back(QPixmap::fromImage(std::move(scaled)));
-  return Count() - 1;
+  scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto side = static_cast<size_t>(size_);
+  if (count_ % kBlockPictures == 0) {
+    blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlockPictures * side * side));
+  }
+  uint32_t* out = Pixels(count_);
+  for (int y = 0; y < size_; ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(scaled.constScanLine(y));
+    std::copy(line, line + side, out + static_cast<size_t>(y) * side);
+  }
+  return count_++;
+}
+
+uint32_t* TImageList::Pixels(int index) const {
+  const auto side = static_cast<size_t>(size_);
+  return blocks_[static_cast<size_t>(index / kBlockPictures)].get() +
+         static_cast<size_t>(index % kBlockPictures) * side * side;
 }
 
 QPixmap TImageList::Picture(int index) const {
-  if (index < 0 || index >= Count()) return {};
-  return pictures_[static_cast<size_t>(index)];
+  if (index < 0 || index >= count_) return {};
+  const QImage view(reinterpret_cast<const uchar*>(Pixels(index)), size_, size_, size_ * 4,
+                    QImage::Format_ARGB32_Premultiplied);
+  return QPixmap::fromImage(view.copy());
+}
+
+void TImageList::Clear() {
+  blocks_.clear();
+  count_ = 0;
 }
 
 }  // namespace pictrove
