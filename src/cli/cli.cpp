@@ -20,11 +20,14 @@ const char* TypeName(uint16_t type) {
   return "Unknown";
 }
 
+// A size byte as printed: a PNG record's stored 0 is its 256 pixels.
+int SizeText(const TResource& res, uint8_t stored) { return res.FPngImage && stored == 0 ? 256 : stored; }
+
 void PrintRows(std::ostream& out, const TLVItemList& items) {
   for (size_t i = 0; i < items.Count(); ++i) {
     const TLVItem& item = items.Items(i);
     const TResource& res = *item.FResource;
-    out << item.FName << '\t' << int{GetResWidth(res)} << " x " << int{GetResHeight(res)} << '\t'
+    out << item.FName << '\t' << SizeText(res, GetResWidth(res)) << " x " << SizeText(res, GetResHeight(res)) << '\t'
         << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource << '\n';
   }
 }
@@ -58,6 +61,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, bool termi
   ExtractionDriver driver(items, progress, view);
   driver.FBmpHdrSearch = options.method == Method::Header;
   driver.FDLL32Analize = options.method == Method::Pe;
+  driver.FModernImages = options.modern;
   bool fileFailed = false;
   if (options.keepGoing) {
     driver.OnFileError = [&](const std::string& path, const std::exception& error) {

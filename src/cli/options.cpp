@@ -6,9 +6,9 @@
 namespace pictrove::cli {
 
 const char* const kUsage =
-    "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] PATH...\n"
+    "usage: pictrove-cli list [--method=header|pe|none] [--modern] [--keep-going] PATH...\n"
     "       pictrove-cli save --format=ico|bmp|gif|png|library|dll --output=OUT\n"
-    "                         [--method=header|pe|none] [--background=0..15]\n"
+    "                         [--method=header|pe|none] [--modern] [--background=0..15]\n"
     "                         [--select=LIST] [--keep-going] PATH...\n"
     "       pictrove-cli --help | --version\n";
 
@@ -91,6 +91,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.select = value;
     } else if (arg == "--keep-going") {
       options.keepGoing = true;
+    } else if (arg == "--modern") {
+      options.modern = true;
     } else {
       throw UsageError("unknown option '" + arg + "'");
     }

@@ -20,6 +20,7 @@ struct Options {
   int background = 0;
   std::optional<std::string> select;
   bool keepGoing = false;
+  bool modern = false;  // --modern: PNG-compressed icons and 64-bit PE files too
   std::vector<std::string> paths;
 };
 

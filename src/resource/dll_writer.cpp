@@ -3,6 +3,7 @@
 // its own one-image RT_GROUP_CURSOR.
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -28,7 +29,7 @@ struct TypeItems {
 };
 
 uint32_t ItemSize(uint32_t type, const TResource& res) {
-  const auto dib = Narrow<uint32_t>(GetResDibSize(res));
+  const auto dib = res.FPngImage ? Narrow<uint32_t>(GetResImageData(res).Size()) : Narrow<uint32_t>(GetResDibSize(res));
   if (type == kRtCursor) return CheckedAddU32(dib, kCursorHotSpotSize);
   if (type == kRtIcon) return dib;
   return kGroupRecordSize;
@@ -40,7 +41,34 @@ void PutDirectoryHeader(std::vector<uint8_t>& out, size_t idEntries) {
   PutU16(out, Narrow<uint16_t>(idEntries));
 }
 
+// A PNG record's group entry: an icon's is the record's own directory entry (reserved 0); a
+// cursor's, whose record entry holds the hot spot, takes its measures from the PNG header.
+void PutPngGroupEntry(std::vector<uint8_t>& out, uint32_t type, const TResource& res) {
+  if (type == kRtGroupCursor) {
+    const std::optional<PngIconInfo> info = ReadPngIconInfo(GetResImageData(res));
+    if (!info) throw ERangeError();
+    PutU16(out, Narrow<uint16_t>(info->width));
+    PutU16(out, Narrow<uint16_t>(info->height));
+    PutU16(out, 1);
+    PutU16(out, info->bitCount);
+  } else {
+    const ByteView entry = res.View().Sub(kIconDirHeaderSize, kIconDirEntrySize);
+    PutBytes(out, entry.Sub(0, 3));
+    PutU8(out, 0);
+    PutBytes(out, entry.Sub(4, 4));
+  }
+}
+
 void PutGroupRecord(std::vector<uint8_t>& out, uint32_t type, const TResource& res, uint16_t id) {
+  if (res.FPngImage) {
+    PutU16(out, 0);
+    PutU16(out, type == kRtGroupCursor ? kResCursor : kResIcon);
+    PutU16(out, 1);
+    PutPngGroupEntry(out, type, res);
+    PutU32(out, ItemSize(type == kRtGroupCursor ? kRtCursor : kRtIcon, res));
+    PutU16(out, id);
+    return;
+  }
   const ByteView header = GetResHeaderView(res);
   const int32_t width = InfoWidth(header);
   PutU16(out, 0);

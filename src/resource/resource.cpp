@@ -52,7 +52,10 @@ ByteView GetResHeaderView(const TResource& res) {
   return all.Sub(kRecordImageOffset, all.Size() - std::min<size_t>(all.Size(), kRecordImageOffset));
 }
 
-int32_t GetResColors(const TResource& res) { return ColorCount(GetResHeaderView(res)); }
+int32_t GetResColors(const TResource& res) {
+  if (res.FPngImage) return res.View().U8(8);
+  return ColorCount(GetResHeaderView(res));
+}
 int32_t GetResDibSize(const TResource& res) { return DibSize(GetResHeaderView(res)); }
 int32_t GetResEntry(const TResource&) { return kIconDirHeaderSize; }
 int32_t GetResHeader(const TResource&) { return kRecordImageOffset; }
@@ -72,6 +75,7 @@ int32_t GetResLastColor(const TResource& res) {
 
 ByteView GetResImageData(const TResource& res) {
   const ByteView header = GetResHeaderView(res);
+  if (res.FPngImage) return header;
   return header.Sub(0, Narrow<uint32_t>(DibSize(header)));
 }
 
