@@ -85,8 +85,17 @@ RgbaImage RenderPngIcon(ByteView png) {
   TPngGraphic graphic;
   LoadPng(graphic, png);
   const TBitmap& image = graphic.Image();
-  // The decoder's alpha bitmap holds transparency: 0 opaque, 255 fully transparent.
+  // The decoder's alpha bitmap holds transparency: 0 opaque, 255 fully transparent. Without
+  // one, a tRNS chunk may name a single transparent colour or palette index instead.
   const TBitmap* transparency = graphic.HasAlpha && !graphic.AlphaBitmap().Empty() ? &graphic.AlphaBitmap() : nullptr;
+  const TColor clear = transparency ? clNone : graphic.TransColor;
+  const bool clearIndex = clear != clNone && (clear & TPngReadStream::kPaletteIndexFlag) != 0;
+  auto alphaAt = [&](int32_t x, int32_t y, TColor color) -> uint8_t {
+    if (transparency) return static_cast<uint8_t>(255 - transparency->PixelValue(x, y));
+    if (clear == clNone) return 255;
+    if (clearIndex) return image.PixelValue(x, y) == static_cast<uint32_t>(clear & 0xFF) ? 0 : 255;
+    return color == clear ? 0 : 255;
+  };
   RgbaImage out;
   out.width = image.Width();
   out.height = image.Height();
@@ -98,7 +107,7 @@ RgbaImage RenderPngIcon(ByteView png) {
       out.rgba[at++] = static_cast<uint8_t>(color);
       out.rgba[at++] = static_cast<uint8_t>(color >> 8);
       out.rgba[at++] = static_cast<uint8_t>(color >> 16);
-      out.rgba[at++] = transparency ? static_cast<uint8_t>(255 - transparency->PixelValue(x, y)) : 255;
+      out.rgba[at++] = alphaAt(x, y, color);
     }
   }
   return out;
