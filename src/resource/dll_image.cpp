@@ -82,7 +82,9 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
   }
 }
 
-// Merges the embedded PNG images into the bitmap images found, by file offset.
+// Merges the embedded PNG images into the bitmap images found, by file offset. The PNG search
+// runs over the whole file on its own: a chance match that ends the bitmap search early does
+// not end it.
 void TDLLImage::AddPngImages(ByteView file) {
   const std::vector<FoundPng> pngs = SearchPngImages(file);
   std::vector<size_t> positions;

@@ -33,7 +33,8 @@ class TDLLImage {
   void GetIcon(int32_t index, TResource& res) const;
   void GetCursor(int32_t index, TResource& res) const;
 
-  // Positions of the icon info headers found, in the loaded file.
+  // Positions of the icon images found in the loaded file: info headers, and with modern
+  // images on also the starts of PNG data.
   const std::vector<size_t>& IconPositions() const { return FIcons; }
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
