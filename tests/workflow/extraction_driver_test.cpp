@@ -9,6 +9,7 @@
 #include "support/icon_bytes.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
+#include "workflow/extraction_options.h"
 
 namespace pictrove {
 namespace {
@@ -241,6 +242,22 @@ TEST(ExtractionDriverModern, TheSwitchReachesBothReaders) {
                                           "modern64(5) png"}
                : std::vector<std::string>{"modern(0)", "modern(1)", "modern(2)", "modern(3)"};
     EXPECT_EQ(rows, want) << modern;
+  }
+}
+
+TEST(ExtractionDriverModern, TheStoredOptionTurnsTheSwitchOn) {
+  TOptionValues options;
+  options.FBmpHdrSearch = false;
+  options.FDLL32Analize = true;
+  for (const bool modern : {false, true}) {
+    options.FModernImages = modern;
+    TLVItemList items;
+    IProgress progress;
+    IRowView view;
+    ExtractionDriver driver(items, progress, view);
+    ApplyExtractionOptions(options, driver);
+    driver.ExtractFileList({test::Fixture("modern64.dll")});
+    EXPECT_EQ(items.Count(), modern ? 6u : 0u);
   }
 }
 
