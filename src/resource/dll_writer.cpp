@@ -35,6 +35,14 @@ uint32_t ItemSize(uint32_t type, const TResource& res) {
   return kGroupRecordSize;
 }
 
+// Bitmap images are multiples of 4 bytes long; PNG data may be any length, and is followed by
+// zero bytes up to the next multiple of 4 so that every later piece stays 4-byte aligned.
+uint32_t PaddedSize(uint32_t size) { return CheckedAddU32(size, 3) & ~3u; }
+
+void PadToFour(std::vector<uint8_t>& out) {
+  while (out.size() % 4 != 0) PutU8(out, 0);
+}
+
 void PutDirectoryHeader(std::vector<uint8_t>& out, size_t idEntries) {
   for (int i = 0; i < 12; ++i) PutU8(out, 0);
   PutU16(out, 0);
@@ -128,7 +136,7 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<TypeItems>& types) {
   for (const TypeItems& t : types) {
     for (const TResource* res : t.records) {
       const uint32_t size = ItemSize(t.type, *res);
-      PutU32(out, CheckedAddU32(kSectionRva, advance(size)));
+      PutU32(out, CheckedAddU32(kSectionRva, advance(PaddedSize(size))));
       PutU32(out, size);
       PutU32(out, 0);
       PutU32(out, 0);
@@ -140,9 +148,13 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<TypeItems>& types) {
       for (const TResource* res : t.records) {
         PutU32(out, 0);  // hot spot 0, 0
         PutBytes(out, GetResImageData(*res));
+        PadToFour(out);
       }
     } else if (t.type == kRtIcon) {
-      for (const TResource* res : t.records) PutBytes(out, GetResImageData(*res));
+      for (const TResource* res : t.records) {
+        PutBytes(out, GetResImageData(*res));
+        PadToFour(out);
+      }
     }
   }
   for (const TypeItems& t : types) {

@@ -400,6 +400,14 @@ TEST(ModernRecords, LibraryAndDllKeepThePngData) {
   EXPECT_EQ(ByteView(groupCursor).U16(12), 32);  // bit count
   EXPECT_EQ(ByteView(groupCursor).U32(14), DataOf(*found.cursors[1]).size() + 4);
 
+  // PNG data of any length is padded, so every resource starts 4-byte aligned.
+  for (const std::string& line : {std::string("type=cursor"), std::string("type=icon"), std::string("type=group_icon")}) {
+    const std::string listing = test::CaptureText("wrestool -l '" + path + "' | grep '" + line + " '");
+    for (size_t at = listing.find("offset=0x"); at != std::string::npos; at = listing.find("offset=0x", at + 1)) {
+      EXPECT_EQ(std::stoul(listing.substr(at + 9), nullptr, 16) % 4, 0u) << listing;
+    }
+  }
+
   const Found back = Find(ReadWholeFile(path), false, true);
   ASSERT_EQ(back.icons.size(), 4u);
   ASSERT_EQ(back.cursors.size(), 2u);
