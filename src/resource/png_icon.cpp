@@ -29,6 +29,14 @@ int SamplesOf(uint8_t colorType, uint8_t depth) {
   }
 }
 
+bool IsChunkType(const uint8_t* type) {
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = type[i] & 0xDF;  // upper case
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
 void LoadPng(TPngGraphic& graphic, ByteView png) {
   TMemoryStream stream;
   stream.Assign(std::vector<uint8_t>(png.Bytes(0, png.Size()), png.Bytes(0, png.Size()) + png.Size()));
@@ -56,9 +64,9 @@ std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
 
 std::optional<size_t> PngLengthThroughIend(ByteView data) {
   if (!StartsWithPngSignature(data)) return std::nullopt;
-  // Every chunk is at least 12 bytes long, so the walk ends.
   uint64_t at = kSignatureSize;
-  while (data.Contains(static_cast<int64_t>(at), 8)) {
+  for (size_t chunks = 0; chunks < kMaxIconPngChunks && data.Contains(static_cast<int64_t>(at), 8); ++chunks) {
+    if (!IsChunkType(data.Bytes(static_cast<int64_t>(at + 4), 4))) return std::nullopt;
     const uint64_t length = ReadU32BE(data, static_cast<int64_t>(at));
     const uint64_t end = at + kChunkFrameSize + length;
     if (end > data.Size()) return std::nullopt;

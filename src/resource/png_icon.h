@@ -35,8 +35,15 @@ bool StartsWithPngSignature(ByteView data);
 // and depth that PNG defines; nullopt for anything else.
 std::optional<PngIconInfo> ReadPngIconInfo(ByteView data);
 
+// The most chunks an icon's PNG data is walked through: 256 x 256 pixels at 64 bits are at most
+// about 0.5 MiB of image data, 64 IDAT chunks of the usual 8 KiB, next to a few ancillary ones.
+// The bound keeps the search of a file linear however its bytes are made: the chunk chains of
+// signatures nested in each other's chunks can merge.
+constexpr size_t kMaxIconPngChunks = 256;
+
 // The length of the PNG data from its signature up to and including the IEND chunk, walking
-// the chunk lengths; nullopt when the chunks run past the end of `data` first.
+// the chunk lengths; nullopt when the chunks run past the end of `data` first, when a chunk
+// type is not four ASCII letters, or after kMaxIconPngChunks chunks.
 std::optional<size_t> PngLengthThroughIend(ByteView data);
 
 // True when `png` is PNG data that a directory entry can describe (each side 1 to 256) and that

@@ -99,6 +99,18 @@ void CorruptImageData(Bytes& file, size_t at) {
   file[idat + 10] ^= 0x55;
 }
 
+// The start of PNG data: signature and IHDR (its CRC is not read when measuring).
+Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType) {
+  Bytes out(kPngSignatureText.begin(), kPngSignatureText.end());
+  for (const uint32_t v : {13u, 0x49484452u, width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  for (const uint8_t b : {depth, colorType, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}}) {
+    out.push_back(b);
+  }
+  return out;
+}
+
 class ModernPe : public ::testing::TestWithParam<const char*> {};
 
 // Built by windres 32-bit and 64-bit: cursors arrow.cur (bitmap) and png48.cur (PNG); icons
@@ -277,6 +289,20 @@ TEST(ModernHeaderSearch, SkipsPngImagesOfOtherShapesAndMalformedOnes) {
   EXPECT_TRUE(Find(damaged, true, true).icons.empty()) << "damaged image data";
   const Bytes png48 = Fixture("png48.png");
   EXPECT_TRUE(Find(Bytes(png48.begin(), png48.end() - 12), true, true).icons.empty()) << "no IEND";
+
+  // Signatures nested in each other's chunks: each one's IHDR ends where the chunk around it
+  // ends, so every chain of chunks merges into the next and none reaches an IEND.
+  const Bytes header = PngHeader(32, 32, 8, 6);
+  const Bytes head(header.begin(), header.end() - 4);  // signature and IHDR without its CRC
+  const Bytes wrapper = {0, 0, 0, static_cast<uint8_t>(head.size()), 't', 'E', 'X', 't'};
+  Bytes nested = head;
+  nested.insert(nested.end(), 4, 0);
+  for (int i = 0; i < 4096; ++i) {
+    nested.insert(nested.end(), wrapper.begin(), wrapper.end());
+    nested.insert(nested.end(), head.begin(), head.end());
+    nested.insert(nested.end(), 4, 0);  // the wrapper's CRC, also the nested IHDR's
+  }
+  EXPECT_TRUE(Find(nested, true, true).icons.empty()) << "nested signatures";
 }
 
 TEST(ModernRecords, RenderingEqualsLibpngsDecode) {
@@ -295,18 +321,6 @@ TEST(ModernRecords, RenderingEqualsLibpngsDecode) {
     EXPECT_EQ(differ, want.size()) << recipe << ": pixel " << differ / 4 << " byte " << differ % 4 << " have "
                                    << int{have.rgba[differ]} << " want " << int{want[differ]};
   }
-}
-
-// The start of PNG data: signature and IHDR (its CRC is not read when measuring).
-Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType) {
-  Bytes out(kPngSignatureText.begin(), kPngSignatureText.end());
-  for (const uint32_t v : {13u, 0x49484452u, width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-  }
-  for (const uint8_t b : {depth, colorType, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}}) {
-    out.push_back(b);
-  }
-  return out;
 }
 
 TEST(ModernRecords, EntryMeasuresFollowTheColourTypeAndDepth) {
