@@ -3,6 +3,7 @@
 // (PE32+) files and RT_ICON/RT_CURSOR data that is PNG.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -88,7 +89,7 @@ class ResourceWalk {
       const uint32_t size = dataEntry.U32(4);
       const uint64_t length =
           std::min<uint64_t>(size > hotSpot ? size - hotSpot : 0, file_.Size() - static_cast<uint64_t>(position));
-      if (!IsReadablePngIcon(file_.Sub(position, length))) return;
+      if (!IsReadablePng(position, length)) return;
       found.positions.push_back(static_cast<size_t>(position));
       found.pngSizes.push_back(static_cast<uint32_t>(length));
       return;
@@ -96,6 +97,13 @@ class ResourceWalk {
     if (!ImageInsideFile(position)) return;
     found.positions.push_back(static_cast<size_t>(position));
     if (modern_) found.pngSizes.push_back(0);
+  }
+
+  // Many entries may name the same data: each piece of PNG data is decoded once.
+  bool IsReadablePng(int64_t position, uint64_t length) {
+    const auto [it, added] = pngChecked_.try_emplace({position, length}, false);
+    if (added) it->second = IsReadablePngIcon(file_.Sub(position, length));
+    return it->second;
   }
 
   // An image whose data would run outside the file is skipped. One whose size cannot be
@@ -132,6 +140,7 @@ class ResourceWalk {
   FoundImages icons_;
   FoundImages cursors_;
   bool modern_;
+  std::map<std::pair<int64_t, uint64_t>, bool> pngChecked_;
   uint64_t visitsLeft_;
 };
 

@@ -17,7 +17,8 @@ struct FoundPng {
 
 // PNG images at any offset of `file` whose IHDR gives a square of 16 to 256 pixels and which
 // decode without an error, each taken up to and including its IEND chunk, in file order. The
-// scan resumes after an image's last byte, so an image is never searched inside another.
+// scan resumes after an image's last byte, so an image is never searched inside another. The
+// decoding of candidates is bounded by the file's size (see png_search.cpp).
 std::vector<FoundPng> SearchPngImages(ByteView file);
 
 }  // namespace pictrove

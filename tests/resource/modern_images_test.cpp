@@ -303,6 +303,24 @@ TEST(ModernHeaderSearch, SkipsPngImagesOfOtherShapesAndMalformedOnes) {
     nested.insert(nested.end(), 4, 0);  // the wrapper's CRC, also the nested IHDR's
   }
   EXPECT_TRUE(Find(nested, true, true).icons.empty()) << "nested signatures";
+
+  // Signatures nested in one another whose chunks all end at one IEND, none with image data:
+  // each is a valid chain of chunks that fails to decode.
+  const size_t count = 4096;
+  const size_t stride = header.size() + 8;
+  const size_t iend = count * stride + 4;
+  Bytes farEnd;
+  for (size_t i = 0; i < count; ++i) {
+    farEnd.insert(farEnd.end(), header.begin(), header.end());
+    const auto length = static_cast<uint32_t>(iend - 4 - (i + 1) * stride);
+    for (int shift = 24; shift >= 0; shift -= 8) farEnd.push_back(static_cast<uint8_t>(length >> shift));
+    for (const char c : {'t', 'E', 'X', 't'}) farEnd.push_back(static_cast<uint8_t>(c));
+  }
+  farEnd.insert(farEnd.end(), 4, 0);
+  const Bytes iendChunk = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  farEnd.insert(farEnd.end(), iendChunk.begin(), iendChunk.end());
+  ASSERT_EQ(farEnd.size(), iend + 12);
+  EXPECT_TRUE(Find(farEnd, true, true).icons.empty()) << "signatures sharing one IEND";
 }
 
 TEST(ModernRecords, RenderingEqualsLibpngsDecode) {
