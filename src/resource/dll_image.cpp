@@ -111,6 +111,20 @@ void TDLLImage::AddPngImages(ByteView file) {
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
 int32_t TDLLImage::CursorCount() const { return static_cast<int32_t>(FCursors.size()); }
 
+namespace {
+
+// DibSize of the image data at the view's start; its errors say when the data is PNG.
+int32_t DibSizeExplained(ByteView imageData) {
+  try {
+    return DibSize(imageData.Sub(0, kInfoHeaderSize));
+  } catch (Error& error) {
+    ExplainImageError(error, imageData);
+    throw;
+  }
+}
+
+}  // namespace
+
 void TDLLImage::GetIcon(int32_t index, TResource& res) const {
   GetImage(FIcons, FIconPngSizes, index, kResIcon, res);
 }
@@ -128,7 +142,7 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint
   const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
   if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize));
   const ByteView header = file.Sub(position, kInfoHeaderSize);
-  const int32_t length = DibSize(header);
+  const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);
   AppendDirEntry(res, header, length);
   res.WriteBytes(file.Sub(position, Narrow<uint32_t>(length)));

@@ -11,6 +11,7 @@
 #include "resource/png_icon.h"
 #include "resource/res_image.h"
 #include "resource/res_to_icon.h"
+#include "resource/transparent_export.h"
 #include "support/icon_bytes.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -389,6 +390,20 @@ TEST(ModernRecords, ExportBlendsThePngOverTheBackground) {
     EXPECT_EQ(bitmap.Pixel(x, y), MakeColor(blend(rgba[at], 0), blend(rgba[at + 1], 128), blend(rgba[at + 2], 255)))
         << x << "," << y;
   }
+}
+
+TEST(ModernRecords, TransparentPngExportKeepsThePixelsAndAlpha) {
+  const Bytes png = Fixture("big256.png");
+  TResource res;
+  BuildPngRecord(res, kResIcon, ByteView(png));
+  test::TempDir dir;
+  SaveResAsTransparentPngFile(res, dir / "big");
+  uint32_t width = 0, height = 0, savedWidth = 0, savedHeight = 0;
+  const Bytes want = DecodeWithLibpng(png, width, height);
+  const Bytes have = DecodeWithLibpng(ReadWholeFile(dir / "big.png"), savedWidth, savedHeight);
+  EXPECT_EQ(savedWidth, 256u);
+  EXPECT_EQ(savedHeight, 256u);
+  EXPECT_TRUE(have == want);
 }
 
 TEST(ModernRecords, LibraryAndDllKeepThePngData) {
