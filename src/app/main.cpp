@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Zevrant"));
   pictrove::InstallFontSubstitutions();
 
-  // The window, then the dialogs it keeps (created with it, hidden), then the stored state.
-  pictrove::TOptionValues options;
-  pictrove::TMainForm form(options);
+  // The window with the dialogs it keeps (created with it, hidden), then the stored state;
+  // the state is written again when the window closes.
+  pictrove::TMainForm form;
   form.LoadSettings();
   form.show();
 

@@ -9,13 +9,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "app/about_box.h"
@@ -28,6 +28,8 @@
 #include "app/item_model.h"
 #include "app/list_view.h"
 #include "app/progress_msg.h"
+#include "app/setting_dlg.h"
+#include "app/settings_store.h"
 #include "app/tool_glyphs.h"
 #include "app/fonts.h"
 #include "platform/errors.h"
@@ -36,6 +38,7 @@
 #include "workflow/extraction_driver.h"
 #include "workflow/extraction_options.h"
 #include "workflow/item_sort.h"
+#include "workflow/overwrite_check.h"
 
 namespace pictrove {
 
@@ -90,8 +93,12 @@ class TMainForm::ProgressLink : public IProgress {
   TMainForm& form_;
 };
 
-TMainForm::TMainForm(TOptionValues& options, QWidget* parent)
-    : QMainWindow(parent), FOptions(options), progress_(std::make_unique<ProgressLink>(*this)) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent),
+      SettingDlg(new TSettingDlg(this)),  // hidden until the Option menu shows it
+      FOptions(*SettingDlg),
+      Dialogs(&qtDialogs_),
+      progress_(std::make_unique<ProgressLink>(*this)) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(ProductName());
   move(134, 111);
@@ -255,14 +262,54 @@ void TMainForm::CreatePopupMenus() {
 
 // ---- start and close ----
 
+namespace {
+
+// The remembered folders: where each is kept between runs, and the window's field for it.
+struct FolderField {
+  std::string TSettingsValues::*stored;
+  QString TMainForm::*field;
+};
+
+constexpr FolderField kFolderFields[] = {
+    {&TSettingsValues::FOpenDir, &TMainForm::FOpenDir},         {&TSettingsValues::FDirOpenDir, &TMainForm::FDirOpenDir},
+    {&TSettingsValues::FIconSaveDir, &TMainForm::FIconSaveDir}, {&TSettingsValues::FBmpSaveDir, &TMainForm::FBmpSaveDir},
+    {&TSettingsValues::FGifSaveDir, &TMainForm::FGifSaveDir},   {&TSettingsValues::FPngSaveDir, &TMainForm::FPngSaveDir},
+    {&TSettingsValues::FDllSaveDir, &TMainForm::FDllSaveDir},
+};
+
+}  // namespace
+
+QString& TMainForm::RememberedFolder(std::string TSettingsValues::*stored) {
+  for (const FolderField& folder : kFolderFields) {
+    if (folder.stored == stored) return this->*folder.field;
+  }
+  throw std::logic_error("no remembered folder for this command");
+}
+
 void TMainForm::LoadSettings() {
-  // The stored bounds, column widths, folders, view mode and options are applied here first.
+  const TSettingsValues values = LoadSettingsValues();
+  move(values.FLeft, values.FTop);
+  resize(values.FWidth, values.FHeight);
+  for (int column = 0; column < kColumnCount; ++column) ListView->SetColumnWidth(column, values.FColumnWidths[column]);
+  for (const FolderField& folder : kFolderFields) this->*folder.field = ToQt(values.*folder.stored);
+  FViewMode = values.FViewMode;
+  SettingDlg->SetOptionValues(values.FOptions);
+  FitColumns();
   ApplyViewMode();
   ShowTotal();
 }
 
 void TMainForm::SaveSettings() {
-  // The bounds, column widths, folders, view mode and options are written here.
+  TSettingsValues values;
+  values.FLeft = x();
+  values.FTop = y();
+  values.FWidth = width();
+  values.FHeight = height();
+  for (int column = 0; column < kColumnCount; ++column) values.FColumnWidths[column] = ListView->ColumnWidth(column);
+  for (const FolderField& folder : kFolderFields) values.*folder.stored = (this->*folder.field).toStdString();
+  values.FViewMode = FViewMode;
+  values.FOptions = FOptions;
+  if (!SaveSettingsValues(values)) Dialogs->ShowError(this, ErrorText(EFCreateError(SettingsFileName().toStdString())));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -423,9 +470,7 @@ void TMainForm::ListViewMouseUp(Qt::MouseButton button, QPoint globalPos) {
 }
 
 bool TMainForm::ConfirmMessage(const QString& text) {
-  const auto answer = QMessageBox::question(this, kConfirmCaption, text + QLatin1Char('\n') + kConfirmTail,
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-  return answer != QMessageBox::No;
+  return Dialogs->AskYesNo(this, kConfirmCaption, text + QLatin1Char('\n') + kConfirmTail);
 }
 
 void TMainForm::IconDelete() {
@@ -510,7 +555,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
     command(driver);
   } catch (const std::exception& error) {
     driver_ = nullptr;
-    ShowErrorBox(this, ErrorText(error));
+    Dialogs->ShowError(this, ErrorText(error));
   }
   driver_ = nullptr;
   if (FCloseRequested) {
@@ -545,8 +590,7 @@ void TMainForm::miFileOpenClick() {
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.first());
   dialog.setDirectory(FOpenDir);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList files = dialog.selectedFiles();
+  const QStringList files = Dialogs->RunFileDialog(dialog);
   if (files.isEmpty()) return;
   ExtractFileList(files);
   FOpenDir = ToQt(ExtractFilePath(files.first().toStdString()));
@@ -556,7 +600,7 @@ void TMainForm::miFileDirOpenClick() {
   if (ProgressVisible()) return;
   BrwsDlg->Caption = kDirCaption;
   BrwsDlg->Directory = FDirOpenDir;
-  if (!BrwsDlg->Execute(this)) return;
+  if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
   const QString folder = BrwsDlg->Directory;
   if (folder.isEmpty()) return;  // a place without a folder: nothing to read, not the root
   ExtractDirectoryTree(folder);
@@ -579,34 +623,88 @@ void TMainForm::BrwsDlgInitialized(QWidget* wnd) {
 
 // ---- saves, settings, help ----
 
-// The save commands write the chosen rows through src/workflow/save_commands.h.
-void TMainForm::SaveResAsIcon() {
-  if (ProgressVisible()) return;
-}
-void TMainForm::SaveResAsBmp() {
-  if (ProgressVisible()) return;
-}
-void TMainForm::SaveResAsGif() {
-  if (ProgressVisible()) return;
-}
-void TMainForm::SaveResAsPng() {
-  if (ProgressVisible()) return;
-}
-void TMainForm::SaveResAsDLL() {
-  if (ProgressVisible()) return;
-}
-void TMainForm::SaveResAsPackedIcon() {
-  if (ProgressVisible()) return;
+// The overwrite question, when the option is on and the command would replace a file.
+bool TMainForm::ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
+  if (!AsksBeforeOverwrite(FOptions.FOverWriteConfirm, command, FItems, selected, target)) return true;
+  return Dialogs->AskYesNo(this, ToQt(kOverwriteCaption), ToQt(kOverwriteText));
 }
 
-void TMainForm::miOptionSettingClick() {
-  // The settings dialog is shown modally here.
+// Writes the rows; an error ends the command at the failing row, and the files written before
+// it stay. False when the command ended so.
+bool TMainForm::RunSave(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
+  try {
+    RunSaveCommand(command, FItems, selected, target, SettingDlg->BackColor());
+    return true;
+  } catch (const std::exception& error) {
+    Dialogs->ShowError(this, ErrorText(error));
+    return false;
+  }
 }
+
+// One file per selected row, into a folder chosen in the folder browser. The folder is
+// remembered as soon as it is chosen, whatever happens next.
+void TMainForm::SaveRowsToFolder(TSaveCommand command) {
+  if (ProgressVisible()) return;
+  const std::vector<size_t> selected = SelectedRows();
+  if (selected.empty()) return;
+  const TSaveCommandInfo& info = SaveCommandInfo(command);
+  QString& remembered = RememberedFolder(info.FFolder);
+  BrwsDlg->Caption = ToQt(info.FCaption);
+  BrwsDlg->Directory = remembered;
+  if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
+  if (BrwsDlg->Directory.isEmpty()) return;  // a place without a folder: nowhere to write
+  const std::string folder = FolderToRemember(command, BrwsDlg->Directory.toStdString());
+  remembered = ToQt(folder);
+  if (!ConfirmOverwrite(command, selected, folder)) return;
+  RunSave(command, selected, folder);
+}
+
+// One output for the selected rows, or for every row when none is, under a name chosen in
+// the save-file dialog. The folder is remembered once the output is written.
+void TMainForm::SaveRowsToFile(TSaveCommand command) {
+  if (ProgressVisible()) return;
+  const TSaveCommandInfo& info = SaveCommandInfo(command);
+  QString& remembered = RememberedFolder(info.FFolder);
+  const std::vector<size_t> selected = SelectedRows();
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  // The dialog asks before an existing name is chosen only where that name is the one written
+  // and the option is on; otherwise the command asks about the files it really writes.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(info.FDialogAsksOverwrite && FOptions.FOverWriteConfirm));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QStringList filters = DialogFilters(ToQt(info.FFilter));
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.first());
+  dialog.setDefaultSuffix(ToQt(info.FDefaultExt));
+  dialog.setDirectory(remembered);
+  const QStringList files = Dialogs->RunFileDialog(dialog);
+  if (files.isEmpty() || files.first().isEmpty()) return;
+  const std::string target = files.first().toStdString();
+  if (!ConfirmOverwrite(command, selected, target)) return;
+  if (RunSave(command, selected, target)) remembered = ToQt(FolderToRemember(command, target));
+}
+
+void TMainForm::SaveResAsIcon() { SaveRowsToFolder(TSaveCommand::Icon); }
+void TMainForm::SaveResAsBmp() { SaveRowsToFolder(TSaveCommand::Bmp); }
+void TMainForm::SaveResAsGif() { SaveRowsToFolder(TSaveCommand::Gif); }
+void TMainForm::SaveResAsPng() { SaveRowsToFolder(TSaveCommand::Png); }
+
+void TMainForm::SaveResAsDLL() {
+  if (FItems.Count() == 0) return;
+  SaveRowsToFile(TSaveCommand::Dll);
+}
+
+void TMainForm::SaveResAsPackedIcon() { SaveRowsToFile(TSaveCommand::Library); }
+
+// Modal, and not refused during an extraction: a change of method applies from the next file.
+void TMainForm::miOptionSettingClick() { SettingDlg->exec(); }
 
 void TMainForm::miHelpContentsClick() {
   const QString page = HelpPagePath();
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
-    ShowErrorBox(this, ErrorText(EFOpenError(page.toStdString())));
+    Dialogs->ShowError(this, ErrorText(EFOpenError(page.toStdString())));
   }
 }
 

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/dialog_provider.h"
 #include "app/image_lists.h"
 #include "workflow/extraction_hooks.h"
 #include "workflow/lv_item.h"
 #include "workflow/option_values.h"
+#include "workflow/save_command_info.h"
 
 class QAction;
 class QLabel;
@@ -29,13 +31,15 @@ class TFileDrop;
 class TItemModel;
 class TListView;
 class TProgressMsg;
+class TSettingDlg;
 
 class TMainForm : public QMainWindow, public IRowView {
   Q_OBJECT
 
  public:
-  // Reads the options from `options` whenever a command runs.
-  explicit TMainForm(TOptionValues& options, QWidget* parent = nullptr);
+  // Creates the window with its dialogs, all hidden: the about box, the progress dialog and
+  // the settings dialog, whose options the commands read whenever they run.
+  explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // Window state kept between runs by the settings.
@@ -48,7 +52,8 @@ class TMainForm : public QMainWindow, public IRowView {
   QString FDllSaveDir;
   int32_t FViewMode = 0;  // 0 large icons, 1 small icons, 2 list, 3 details
 
-  TOptionValues& FOptions;
+  TSettingDlg* SettingDlg;
+  TOptionValues& FOptions;  // the settings dialog's
   TLVItemList FItems;
   TImageList ImageList{32};
   TImageList SmallImage{16};
@@ -65,6 +70,8 @@ class TMainForm : public QMainWindow, public IRowView {
   QMenu* GlobalPopupMenu;
   QMenu* PopupMenu = nullptr;  // the popup the last right-button release chose
   std::array<QAction*, 4> ViewItems{};
+  // Runs the dialogs of the commands; the real ones unless a test answers in their place.
+  TDialogProvider* Dialogs;
 
   // Start and close: the stored state is read after every window exists, and written when
   // the window closes, after the rows are freed.
@@ -138,8 +145,14 @@ class TMainForm : public QMainWindow, public IRowView {
   int WidestCaption() const;
   void SyncViewItems();
   void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
+  QString& RememberedFolder(std::string TSettingsValues::*field);
+  void SaveRowsToFolder(TSaveCommand command);
+  void SaveRowsToFile(TSaveCommand command);
+  bool ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target);
+  bool RunSave(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target);
 
   std::unique_ptr<ProgressLink> progress_;
+  TQtDialogProvider qtDialogs_;
   ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
   bool FCloseRequested = false;         // closed by the title bar during an extraction
 };

@@ -43,8 +43,7 @@ class DialogsTest : public QObject {
   }
 
   void browserOpensInTheMiddleOfTheScreen() {
-    TOptionValues options;
-    TMainForm form(options);
+    TMainForm form;
     form.move(0, 0);
     form.show();
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
+#include "app/settings_store.h"
 #include "app/fonts.h"
 #include "support/icon_bytes.h"
 #include "workflow/item_sort.h"
@@ -64,7 +66,7 @@ class MainFormTest : public QObject {
   Q_OBJECT
 
  private:
-  TOptionValues options;
+  QTemporaryDir settingsDir;
   std::unique_ptr<TMainForm> form;
   std::unique_ptr<QTemporaryDir> dir;
 
@@ -90,14 +92,17 @@ class MainFormTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { InstallFontSubstitutions(); }
+  void initTestCase() {
+    InstallFontSubstitutions();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  }
 
   void init() {
     SortColumn = kColumnName;
     SortDirection = 1;
-    options = TOptionValues();
+    QFile::remove(SettingsFileName());  // every test starts as a first start
     dir = std::make_unique<QTemporaryDir>();
-    form = std::make_unique<TMainForm>(options);
+    form = std::make_unique<TMainForm>();
     form->LoadSettings();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

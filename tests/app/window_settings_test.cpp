@@ -1,0 +1,183 @@
+// The stored settings as the main window reads them at start and writes them at close, and the
+// settings dialog opened from its Option menu.
+#include <QtTest>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+
+#include "app/list_view.h"
+#include "app/main_form.h"
+#include "app/setting_dlg.h"
+#include "app/settings_store.h"
+#include "app/fonts.h"
+#include "support/icon_bytes.h"
+#include "workflow/grid_colors.h"
+
+using namespace pictrove;
+
+class WindowSettingsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir settingsDir;
+
+  static QSettings Stored() { return QSettings(QStringLiteral("Zevrant"), QStringLiteral("Pictrove")); }
+
+  static std::unique_ptr<TMainForm> Start() {
+    auto form = std::make_unique<TMainForm>();
+    form->LoadSettings();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
+    return form;
+  }
+
+  static std::vector<int> ColumnWidths(const TMainForm& form) {
+    std::vector<int> widths;
+    for (int column = 0; column < 4; ++column) widths.push_back(form.ListView->ColumnWidth(column));
+    return widths;
+  }
+
+ private slots:
+  void initTestCase() {
+    InstallFontSubstitutions();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QVERIFY(SettingsFileName().startsWith(settingsDir.path()));
+  }
+  void init() { QFile::remove(SettingsFileName()); }
+
+  void firstStartGivesEveryDefault() {
+    const auto form = Start();
+    QCOMPARE(form->pos(), QPoint(134, 111));
+    QCOMPARE(form->size(), QSize(640, 477));
+    QCOMPARE(ColumnWidths(*form), (std::vector<int>{100, 70, 70, 70}));
+    QCOMPARE(form->FViewMode, 0);
+    QCOMPARE(form->ListView->ViewStyle(), vsIcon);
+    const QString working = QDir::currentPath() + QLatin1Char('/');
+    for (const QString* folder : {&form->FOpenDir, &form->FDirOpenDir, &form->FIconSaveDir, &form->FBmpSaveDir,
+                                  &form->FGifSaveDir, &form->FPngSaveDir, &form->FDllSaveDir}) {
+      QCOMPARE(*folder, working);
+    }
+    const TSettingDlg& dlg = *form->SettingDlg;
+    QVERIFY(!dlg.FDeleteConfirm && !dlg.FOverWriteConfirm);
+    QVERIFY(dlg.FBmpHdrSearch && !dlg.FDLL32Analize);
+    QCOMPARE(dlg.FBackColorIndex, 0);
+    QCOMPARE(dlg.BackColor(), GridColor(0));
+    QCOMPARE(&form->FOptions, static_cast<const TOptionValues*>(&dlg));
+    QCOMPARE(form->StatusText->text(), QStringLiteral("Total Item = 0"));
+    QVERIFY(!QFile::exists(SettingsFileName()));  // nothing is written before the close
+  }
+
+  void closeWritesEveryValueAndTheNextStartReadsThem() {
+    {
+      const auto form = Start();
+      form->move(200, 150);
+      form->resize(700, 500);
+      form->ListView->SetColumnWidth(0, 120);
+      form->ListView->SetColumnWidth(3, 40);
+      form->FBmpSaveDir = QStringLiteral("/pictures/ビットマップ/");
+      form->ViewChange(vsReport);
+      form->SettingDlg->FDeleteConfirm = true;
+      form->SettingDlg->FDLL32Analize = true;
+      form->SettingDlg->FBmpHdrSearch = false;
+      form->SettingDlg->SetBackColorIndex(9);
+      form->close();
+      QVERIFY(!form->isVisible());
+    }
+    const QString working = QDir::currentPath() + QLatin1Char('/');
+    const std::pair<const char*, QString> texts[] = {
+        {"Window/Left", "200"},
+        {"Window/Top", "150"},
+        {"Window/Width", "700"},
+        {"Window/Height", "500"},
+        {"Window/NameClmWidth", "120"},
+        {"Window/SizeClmWidth", "70"},
+        {"Window/ColClmWidth", "70"},
+        {"Window/TypeClmWidth", "40"},
+        {"Directory/Open", working},
+        {"Directory/DirOpen", working},
+        {"Directory/IconSave", working},
+        {"Directory/BmpSave", QStringLiteral("/pictures/ビットマップ/")},
+        {"Directory/GifSave", working},
+        {"Directory/PngSave", working},
+        {"Directory/DllSave", working},
+        {"View/ViewMode", "3"},
+        {"Option/DeleteConfirm", "1"},
+        {"Option/OverWriteConfirm", "0"},
+        {"Option/BmpHdrSearch", "0"},
+        {"Option/DLL32Analize", "1"},
+        {"Option/BmpBackColor", "9"},
+        {"Option/ModernImages", "0"},
+    };
+    {
+      const QSettings stored = Stored();
+      QCOMPARE(stored.allKeys().size(), int(std::size(texts)));
+      for (const auto& [key, text] : texts) {
+        const QVariant value = stored.value(QString::fromLatin1(key));
+        QCOMPARE(value.typeId(), int(QMetaType::QString));
+        QCOMPARE(value.toString(), text);
+      }
+    }
+
+    const auto form = Start();
+    QCOMPARE(form->pos(), QPoint(200, 150));
+    QCOMPARE(form->size(), QSize(700, 500));
+    QCOMPARE(ColumnWidths(*form), (std::vector<int>{120, 70, 70, 40}));
+    QCOMPARE(form->FBmpSaveDir, QStringLiteral("/pictures/ビットマップ/"));
+    QCOMPARE(form->FViewMode, 3);
+    QCOMPARE(form->ListView->ViewStyle(), vsReport);
+    const TSettingDlg& dlg = *form->SettingDlg;
+    QVERIFY(dlg.FDeleteConfirm && !dlg.FOverWriteConfirm && dlg.FDLL32Analize && !dlg.FBmpHdrSearch);
+    QCOMPARE(dlg.FBackColorIndex, 9);
+    QCOMPARE(dlg.BackColor(), MakeColor(255, 0, 0));
+  }
+
+  // Values stored by hand that the window cannot use: a view mode the list cannot show, a
+  // negative column width, a colour index outside the grid.
+  void unusableStoredValuesStartWithTheDefaults() {
+    {
+      QSettings stored = Stored();
+      stored.setValue("View/ViewMode", "4");
+      stored.setValue("Window/NameClmWidth", "-5");
+      stored.setValue("Option/BmpBackColor", "16");
+    }
+    const auto form = Start();
+    QCOMPARE(form->FViewMode, 0);
+    QCOMPARE(ColumnWidths(*form).front(), 100);
+    QCOMPARE(form->SettingDlg->FBackColorIndex, 0);
+  }
+
+  void cancelKeepsAChangedExtractionMethod() {
+    const auto form = Start();
+    QTimer::singleShot(0, [] {
+      auto* dlg = qobject_cast<TSettingDlg*>(QApplication::activeModalWidget());
+      QVERIFY(dlg != nullptr);
+      dlg->findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(2);
+      QCoreApplication::processEvents();
+      auto* structure = dlg->findChild<QRadioButton*>(QStringLiteral("rbtnDLL32Analize"));
+      QTest::mouseClick(structure, Qt::LeftButton, {}, QPoint(structure->height() / 2, structure->height() / 2));
+      dlg->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+    form->findChild<QAction*>(QStringLiteral("miOptionSetting"))->trigger();
+    QVERIFY(form->SettingDlg->isHidden());
+    QVERIFY(form->FOptions.FDLL32Analize && !form->FOptions.FBmpHdrSearch);
+
+    // The next extraction reads a plain file by structure analysis: no rows from it.
+    const QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.dat"));
+    const test::Bytes image = test::ImageData(16, 4);
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    file.close();
+    form->ExtractFileList({plain});
+    QCOMPARE(form->FItems.Count(), size_t{0});
+    form->SettingDlg->FBmpHdrSearch = true;
+    form->ExtractFileList({plain});
+    QCOMPARE(form->FItems.Count(), size_t{1});
+  }
+};
+
+QTEST_MAIN(WindowSettingsTest)
+#include "window_settings_test.moc"
