@@ -1,14 +1,19 @@
 #!/bin/bash
 # Screenshots of the settings dialog on each page and of the colour grid in every ordering,
-# taken on a virtual X display: settings-0.png, settings-1.png, settings-2.png, grids.png.
+# taken on a virtual X display: settings-0.png, settings-1.png, settings-2.png, grids.png;
+# then the dialog as the program itself shows it from its Option menu, over the main window,
+# on each page: program-settings-0.png .. program-settings-2.png.
 #   tools/screenshot_settings.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/deps.sh"
+pictrove_install_deps xvfb xauth xdotool imagemagick
 build=${1:-$root/build/release}
 out=${2:-$build/screenshots}
 mkdir -p "$out"
-cmake --build "$build" --target pictrove-show-settings >/dev/null
+cmake --build "$build" --target pictrove-show-settings pictrove >/dev/null
 tool=$build/tools/pictrove-show-settings
+program=$build/src/app/pictrove
 
 shoot() {  # WHAT FILE
   xvfb-run -a -s "-screen 0 640x480x24" bash -c '
@@ -20,4 +25,34 @@ shoot() {  # WHAT FILE
 
 for page in 0 1 2; do shoot "$page" "$out/settings-$page.png"; done
 shoot grid "$out/grids.png"
+
+# The program: ｵﾌﾟｼｮﾝ(O) → 設定(S), then Ctrl+Tab to each following page. Settings go to a
+# scratch folder, so that the user's own are never read or written.
+xvfb-run -a -s "-screen 0 800x600x24" bash -s "$program" "$out" "$root/samples" <<'SCRIPT'
+set -euo pipefail
+program=$1 out=$2 samples=$3
+export XDG_CONFIG_HOME=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+"$program" "$samples/gem.ICO" "$samples/arrow.CUR" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; rm -rf "$XDG_CONFIG_HOME"' EXIT
+window=
+for _ in $(seq 50); do
+  window=$(xdotool search --name '^Pictrove Pro$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 1.5
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" alt+o
+sleep 0.3
+xdotool key --window "$window" s
+sleep 0.8
+dialog=$(xdotool search --name '^設定$' 2>/dev/null | head -1)
+[ -n "$dialog" ] || { echo "the settings dialog did not appear" >&2; exit 1; }
+for page in 0 1 2; do
+  [ "$page" = 0 ] || { xdotool key --window "$dialog" ctrl+Tab; sleep 0.6; }
+  import -window root "$out/program-settings-$page.png"
+done
+SCRIPT
 echo "screenshots in $out"
