@@ -1,13 +1,17 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "platform/errors.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
+#include "workflow/parallel_loads.h"
 #include "workflow/save_commands.h"
 
 namespace pictrove::cli {
@@ -83,6 +87,15 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, bool termi
     err << "pictrove-cli: " << path << ": " << missing.what() << '\n';
     fileFailed = true;
   }
+  // Files are read ahead on several threads; rows, output and errors stay those of a
+  // one-by-one run.
+  const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::optional<ParallelLoads> loads;
+  if (jobs > 1) {
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize});
+    loads->PlanDrop(paths);
+    driver.Loads = &*loads;
+  }
   try {
     driver.FileDrop(paths);
   } catch (const std::exception& error) {
@@ -91,6 +104,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, bool termi
     err << "pictrove-cli: " << error.what() << '\n';
     return 1;
   }
+  loads.reset();
   view.Clear();
   if (options.command == Command::List) {
     PrintRows(out, items);

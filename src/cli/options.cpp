@@ -6,10 +6,10 @@
 namespace pictrove::cli {
 
 const char* const kUsage =
-    "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] PATH...\n"
+    "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] [--jobs=N] PATH...\n"
     "       pictrove-cli save --format=ico|bmp|gif|png|library|dll --output=OUT\n"
     "                         [--method=header|pe|none] [--background=0..15]\n"
-    "                         [--select=LIST] [--keep-going] PATH...\n"
+    "                         [--select=LIST] [--keep-going] [--jobs=N] PATH...\n"
     "       pictrove-cli --help | --version\n";
 
 namespace {
@@ -89,6 +89,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.background = static_cast<int>(number);
     } else if (options.command == Command::Save && TakeValue(arg, "select", value)) {
       options.select = value;
+    } else if (TakeValue(arg, "jobs", value)) {
+      long long number = 0;
+      if (!ParseNumber(value, number) || number < 1 || number > 1024) {
+        throw UsageError("--jobs takes a number of files to read at once, from 1 to 1024");
+      }
+      options.jobs = static_cast<unsigned>(number);
     } else if (arg == "--keep-going") {
       options.keepGoing = true;
     } else {

@@ -20,6 +20,7 @@ struct Options {
   int background = 0;
   std::optional<std::string> select;
   bool keepGoing = false;
+  unsigned jobs = 0;  // files read at once; 0: one per core
   std::vector<std::string> paths;
 };
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file_reader.h"
 #include "resource/resource.h"
 
 namespace pictrove {
@@ -15,10 +17,15 @@ class TDLLImage {
   // Method switches, set before LoadFromFile.
   bool FHeaderSearch = false;
   bool FStructAnalysis = false;
+  // Asked every few MiB of a header search over a file; when it answers true, LoadFromFile
+  // raises ECancel and nothing found in the file is kept.
+  std::function<bool()> FCancelled;
 
-  // Reading. Loads the whole file and finds its images by the chosen method. Returns normally
-  // (possibly with nothing found) or raises EAbort to tell the caller to drop the file; other
-  // errors (overflow, range) pass through.
+  // Reading. Finds the file's images by the chosen method: the header search reads the file
+  // through a window and keeps the images it finds; the structure analysis loads the whole
+  // file. Returns normally (possibly with nothing found) or raises EAbort to tell the caller
+  // to drop the file (ECancel when FCancelled stopped it); other errors (overflow, range, out
+  // of memory) pass through.
   void LoadFromFile(const std::string& fileName);
   // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
   void LoadFromBytes(std::vector<uint8_t> bytes);
@@ -41,12 +48,14 @@ class TDLLImage {
 
  private:
   void Search();
+  void SearchFile(TFileReader& reader);
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode, TResource& res) const;
 
   TMemoryStream FStream;
   std::vector<size_t> FIcons;
   std::vector<size_t> FCursors;
+  std::vector<std::vector<uint8_t>> FIconImages;  // a header search over a file: the images
 
   std::vector<const TResource*> FIconRecords;
   std::vector<const TResource*> FCursorRecords;

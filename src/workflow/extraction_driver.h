@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workflow/extraction_hooks.h"
+#include "workflow/file_loads.h"
 #include "workflow/lv_item.h"
 
 namespace pictrove {
@@ -24,6 +25,9 @@ class ExtractionDriver {
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.
   std::function<bool(const std::string& path, const std::exception& error)> OnFileError;
+
+  // Reads the files; when not set, each file is read when the driver reaches it.
+  IFileLoads* Loads = nullptr;
 
   // The commands. Each shows the progress display, ends in every case with the display
   // closed and the list refreshed, and ends quietly on cancel. Other errors pass on after
@@ -49,6 +53,8 @@ class ExtractionDriver {
   template <typename Work>
   void GuardFile(const std::string& path, Work work);
   void StartFile(const std::string& path);
+  LoadedFile Load(const std::string& path, ReaderKind kind);
+  void AddLoaded(LoadedFile& file);
 
   TLVItemList& FItems;
   IProgress& progress_;

@@ -1,0 +1,61 @@
+#include "platform/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+
+namespace pictrove {
+
+TFileReader::TFileReader(const std::string& path) : path_(path) {
+  // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
+  // only regular files are read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) throw EFOpenError(path);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw EFOpenError(path);
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  sizeHint_ = static_cast<uint64_t>(st.st_size);
+}
+
+TFileReader::~TFileReader() { ::close(fd_); }
+
+size_t TFileReader::Read(uint8_t* buffer, size_t count) {
+  size_t filled = 0;
+  while (filled < count) {
+    const ssize_t n = ::read(fd_, buffer + filled, count - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFOpenError(path_);
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  position_ += filled;
+  return filled;
+}
+
+uint64_t TFileReader::SkipToData(uint64_t offset, uint64_t alignment) {
+  if (offset < position_) return position_;
+  uint64_t target = offset;
+  const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) {
+    target = static_cast<uint64_t>(data) / alignment * alignment;
+    if (target < offset) target = offset;
+  } else if (errno == ENXIO) {
+    // Nothing but a hole from `offset` on: the file ends for the scan.
+    target = offset > sizeHint_ ? offset : sizeHint_;
+  }
+  if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) throw EFOpenError(path_);
+  position_ = target;
+  return target;
+}
+
+}  // namespace pictrove
