@@ -108,7 +108,7 @@ bool FindNextHeader(IScanSource& source, uint64_t& pos, uint64_t& checkAt,
 void ScanIconHeaders(IScanSource& source, const std::function<bool(uint64_t, size_t)>& take,
                      const std::function<bool()>& cancelled) {
   uint64_t pos = 0;
-  uint64_t checkAt = cancelled ? 0 : UINT64_MAX;
+  uint64_t checkAt = cancelled ? kCancelInterval : UINT64_MAX;
   while (FindNextHeader(source, pos, checkAt, cancelled)) {
     const ByteView header = source.From(pos, kInfoHeaderSize, false).Sub(0, kInfoHeaderSize);
     const auto length = static_cast<size_t>(DibSize(header));
