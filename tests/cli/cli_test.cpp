@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -231,6 +232,40 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
   for (const char* bad : {"--jobs=0", "--jobs=", "--jobs=x", "--jobs=2000"}) {
     EXPECT_EQ(Invoke({"list", bad, loose}).status, 2) << bad;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTROVE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTROVE_ASAN 1
+#endif
+#endif
+
+// Under a 200 MB address-space limit, a 300 MiB file is searched for headers in a window,
+// while the structure analysis, which needs the whole file, ends with the out-of-memory text.
+TEST_F(CliTest, RunningOutOfMemoryEndsTheRunWithItsOwnText) {
+#ifdef PICTROVE_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
+#endif
+  const std::string big = dir / "big.exe";
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("MZ", f);
+    ASSERT_EQ(::ftruncate(fileno(f), off_t{300} << 20), 0);
+    std::fclose(f);
+  }
+  const std::string err = dir / "err.txt";
+  const auto run = [&](const std::string& method) {
+    const std::string command = "ulimit -v 200000; " + std::string(PICTROVE_CLI) + " list --method=" + method +
+                                " " + big + " >/dev/null 2>" + err;
+    return WEXITSTATUS(std::system(("sh -c '" + command + "'").c_str()));
+  };
+  EXPECT_EQ(run("header"), 0);
+  EXPECT_EQ(run("pe"), 1);
+  const std::vector<uint8_t> text = ReadWholeFile(err);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "pictrove-cli: メモリが足りません\n");
 }
 
 TEST(CliSelection, ListsAndRanges) {
