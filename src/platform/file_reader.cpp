@@ -21,8 +21,9 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
     throw EFOpenError(path);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   sizeHint_ = static_cast<uint64_t>(st.st_size);
+  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
+  if (sizeHint_ > kLargeFile) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 TFileReader::~TFileReader() { ::close(fd_); }
@@ -44,6 +45,9 @@ size_t TFileReader::Read(uint8_t* buffer, size_t count) {
 
 uint64_t TFileReader::SkipToData(uint64_t offset, uint64_t alignment) {
   if (offset < position_) return position_;
+  // Holes are looked for only where they can save reading: in large files.
+  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
+  if (sizeHint_ <= kLargeFile && offset == position_) return offset;
   uint64_t target = offset;
   const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
   if (data >= 0) {

@@ -18,8 +18,12 @@ bool MemoryScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8
   return true;
 }
 
-FileScanSource::FileScanSource(TFileReader& reader, size_t windowSize)
-    : reader_(reader), window_(std::max<size_t>(windowSize, 64)) {
+FileScanSource::FileScanSource(TFileReader& reader, size_t windowSize) : reader_(reader) {
+  constexpr size_t kSmallest = 64;
+  constexpr size_t kSmallFile = 4096;
+  const uint64_t fits = std::max<uint64_t>(reader_.SizeHint() + 8, kSmallFile);
+  capacity_ = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(windowSize, fits), kSmallest));
+  window_.reset(new uint8_t[capacity_]);
   base_ = reader_.Position();
 }
 
@@ -31,15 +35,19 @@ ByteView FileScanSource::From(uint64_t& offset, size_t need, bool skipZeros) {
   const auto held = static_cast<size_t>(end - offset);
   if (held < need || held == 0) {
     // Keep the bytes from `offset` on and fill the rest of the window from the file.
-    std::memmove(window_.data(), window_.data() + (offset - base_), held);
+    std::memmove(window_.get(), window_.get() + (offset - base_), held);
     base_ = offset;
     size_ = held;
-    if (held == 0 && skipZeros) {
+    if (held == 0 && skipZeros && !ended_) {
       base_ = offset = reader_.SkipToData(offset, 4);
     }
-    size_ += reader_.Read(window_.data() + size_, window_.size() - size_);
+    // A short read is the end of the file: it is not asked again.
+    const size_t room = capacity_ - size_;
+    const size_t got = ended_ ? 0 : reader_.Read(window_.get() + size_, room);
+    ended_ = got < room;
+    size_ += got;
   }
-  return ByteView(window_.data() + (offset - base_), static_cast<size_t>(base_ + size_ - offset));
+  return ByteView(window_.get() + (offset - base_), static_cast<size_t>(base_ + size_ - offset));
 }
 
 bool FileScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) {
@@ -47,21 +55,25 @@ bool FileScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t
   const uint64_t end = base_ + size_;
   if (offset < base_ || offset > end) throw std::logic_error("image copied from outside the scan window");
   const size_t held = static_cast<size_t>(std::min<uint64_t>(length, end - offset));
-  const uint8_t* from = window_.data() + (offset - base_);
+  const uint8_t* from = window_.get() + (offset - base_);
   out.insert(out.end(), from, from + held);
   size_t remaining = length - held;
   if (remaining == 0) return true;
+  if (ended_) return false;
   // The rest goes straight from the file into the image, growing with what really arrives, so
   // that a header claiming more than the file holds costs no more than the file.
   base_ = reader_.Position();
   size_ = 0;
   while (remaining > 0) {
-    const size_t step = std::min(remaining, kStep);
+    // Steps no larger than what the file held when it was opened, while it still holds more.
+    const uint64_t hinted = reader_.SizeHint() > base_ ? reader_.SizeHint() - base_ : 0;
+    const size_t step = std::min({remaining, kStep, static_cast<size_t>(std::max<uint64_t>(hinted, 4096))});
     const size_t old = out.size();
     out.resize(old + step);
     const size_t got = reader_.Read(out.data() + old, step);
     base_ += got;
     if (got < step) {
+      ended_ = true;
       out.resize(old + got);
       return false;
     }

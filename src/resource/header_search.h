@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/byte_view.h"
@@ -36,7 +37,8 @@ class MemoryScanSource : public IScanSource {
 };
 
 // A file read into one reused window. The window is small enough to stay in the processor's
-// cache while it is searched; reads go straight from the page cache into it.
+// cache while it is searched; reads go straight from the page cache into it. A small file
+// gets a window of its own size, so that many small files cost no large buffers.
 class FileScanSource : public IScanSource {
  public:
   static constexpr size_t kWindowSize = size_t{256} << 10;
@@ -46,9 +48,11 @@ class FileScanSource : public IScanSource {
 
  private:
   TFileReader& reader_;
-  std::vector<uint8_t> window_;
+  std::unique_ptr<uint8_t[]> window_;  // not cleared: only bytes read into it are looked at
+  size_t capacity_;
   uint64_t base_ = 0;  // file offset of window_[0]
   size_t size_ = 0;    // bytes held; the reader stands at base_ + size_
+  bool ended_ = false;  // a read found the end of the file
 };
 
 // How often the scan asks whether to stop: every this many bytes searched.

@@ -34,9 +34,10 @@ class PlanRecorder : public IFileLoads {
 }  // namespace
 
 // Each worker holds at most one file in hand, and finished files wait for the driver; a few
-// files per worker keep the workers busy while the driver makes rows.
+// files per worker keep the workers busy while the driver makes rows. Workers start jobs and
+// the driver takes them through one lock; each side wakes the other only when it has to.
 ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings)
-    : settings_(settings), lookahead_(4 * size_t{std::max(jobs, 1u)}) {
+    : settings_(settings), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
   for (unsigned i = 0; i < std::max(jobs, 1u); ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -51,7 +52,8 @@ void ParallelLoads::Stop() {
     const std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  workReady_.notify_all();
+  frontReady_.notify_all();
 }
 
 void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
@@ -69,69 +71,108 @@ void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
     } catch (...) {
       // The plan ends here; the driver reads whatever it meets beyond it itself.
     }
-    {
-      const std::lock_guard lock(mutex_);
-      planDone_ = true;
-    }
-    changed_.notify_all();
+    PlanDone();
   });
 }
 
+// Planned files are queued in small batches, so that a walk over many small files costs few
+// wake-ups; the first batch is a single file, so that reading starts at once.
 void ParallelLoads::Plan(const std::string& path, ReaderKind kind) {
+  constexpr size_t kBatch = 32;
+  Job job;
+  job.path = path;
+  job.kind = kind;
+  planned_.push_back(std::move(job));
+  bool queueEmpty;
   {
     const std::lock_guard lock(mutex_);
-    Job job;
-    job.path = path;
-    job.kind = kind;
-    jobs_.push_back(std::move(job));
+    queueEmpty = jobs_.empty();
+    if (!queueEmpty && planned_.size() < kBatch) return;
+    for (Job& queued : planned_) jobs_.push_back(std::move(queued));
   }
-  changed_.notify_all();
+  planned_.clear();
+  workReady_.notify_all();
+  frontReady_.notify_one();
+}
+
+void ParallelLoads::PlanDone() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (Job& queued : planned_) jobs_.push_back(std::move(queued));
+    planDone_ = true;
+  }
+  planned_.clear();
+  workReady_.notify_all();
+  frontReady_.notify_one();
+}
+
+ParallelLoads::Job* ParallelLoads::NextUnstarted() {
+  const size_t end = std::min(jobs_.size(), lookahead_);
+  for (size_t i = 0; i < end; ++i) {
+    if (!jobs_[i].started) return &jobs_[i];
+  }
+  return nullptr;
 }
 
 void ParallelLoads::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Job* job = nullptr;
-    changed_.wait(lock, [&] {
-      if (stop_ || givenUp_) return true;
-      const size_t end = std::min(jobs_.size(), lookahead_);
-      for (size_t i = 0; i < end && job == nullptr; ++i) {
-        if (!jobs_[i].started) job = &jobs_[i];
-      }
-      return job != nullptr;
-    });
+    ++idle_;
+    workReady_.wait(lock, [&] { return stop_ || givenUp_ || (job = NextUnstarted()) != nullptr; });
+    --idle_;
     if (stop_ || givenUp_) return;
-    job->started = true;
-    const std::string path = job->path;
-    const ReaderKind kind = job->kind;
-    lock.unlock();
-    LoadedFile result = LoadFile(path, kind, settings_, [this] { return stop_.load(); });
-    lock.lock();
-    // The job stays in the queue until the driver has taken it, which waits for `done`.
-    job->result = std::move(result);
-    job->done = true;
-    changed_.notify_all();
+    Read(*job, lock, [this] { return stop_.load(); });
   }
 }
 
+// Reads the job with the lock released and publishes the result.
+void ParallelLoads::Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled) {
+  job.started = true;
+  const std::string path = job.path;
+  const ReaderKind kind = job.kind;
+  lock.unlock();
+  LoadedFile result = LoadFile(path, kind, settings_, cancelled);
+  lock.lock();
+  // The job stays in the queue until the driver has taken it, which waits for `done`.
+  job.result = std::move(result);
+  job.done = true;
+  if (&job == &jobs_.front()) frontReady_.notify_one();
+}
+
+// The driver never sits idle while there is a file to read: waiting for the next file, it
+// reads a later one itself. Sleeping workers are woken only once a good part of the
+// lookahead is free again, so that many small files do not cost a wake-up each.
 LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                                const std::function<bool()>& cancelled) {
-  {
-    std::unique_lock lock(mutex_);
-    if (!givenUp_) {
-      changed_.wait(lock, [&] { return !jobs_.empty() || planDone_; });
-      if (!jobs_.empty() && jobs_.front().path == path && jobs_.front().kind == kind && settings == settings_) {
-        changed_.wait(lock, [&] { return jobs_.front().done; });
-        LoadedFile result = std::move(jobs_.front().result);
-        jobs_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return result;
+  std::unique_lock lock(mutex_);
+  if (!givenUp_) {
+    frontReady_.wait(lock, [&] { return !jobs_.empty() || planDone_; });
+    if (!jobs_.empty() && jobs_.front().path == path && jobs_.front().kind == kind && settings == settings_) {
+      Job& front = jobs_.front();
+      while (!front.done) {
+        if (!front.started) {
+          Read(front, lock, cancelled);
+        } else if (Job* later = NextUnstarted()) {
+          Read(*later, lock, [this] { return stop_.load(); });
+        } else {
+          frontReady_.wait(lock, [&] { return front.done; });
+        }
       }
-      givenUp_ = true;
+      LoadedFile result = std::move(front.result);
+      jobs_.pop_front();
+      size_t unstarted = 0;
+      for (size_t i = 0; i < std::min(jobs_.size(), lookahead_); ++i) unstarted += jobs_[i].started ? 0 : 1;
+      const bool wake = idle_ > 0 && unstarted >= lookahead_ / 2;
       lock.unlock();
-      changed_.notify_all();
+      if (wake) workReady_.notify_all();
+      return result;
     }
+    givenUp_ = true;
+    lock.unlock();
+    workReady_.notify_all();
+  } else {
+    lock.unlock();
   }
   return LoadFile(path, kind, settings, cancelled);
 }

@@ -44,16 +44,23 @@ class ParallelLoads : public IFileLoads {
   };
 
   void Plan(const std::string& path, ReaderKind kind);
+  void PlanDone();
   void Work();
+  void Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled);
   void Stop();
+  // The first job within the lookahead that no one reads yet; null when there is none.
+  Job* NextUnstarted();
 
   const LoadSettings settings_;
   const size_t lookahead_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workReady_;   // workers wait for a job to start
+  std::condition_variable frontReady_;  // the driver waits for the next file
   std::deque<Job> jobs_;   // jobs_[0] is the next file the driver takes
+  std::vector<Job> planned_;  // planned, not yet queued: handed over in batches
   bool planDone_ = false;
   bool givenUp_ = false;
+  unsigned idle_ = 0;  // workers waiting for a job
   std::atomic<bool> stop_{false};
   std::thread planner_;
   std::vector<std::thread> workers_;
