@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pictrove {
 
@@ -19,6 +20,9 @@ class TFileReader {
   // A file that shrinks while it is read simply ends sooner. Raises EFOpenError when a read
   // fails.
   size_t Read(uint8_t* buffer, size_t count);
+
+  // Appends everything from the current position to the end of the file to `out`.
+  void ReadToEnd(std::vector<uint8_t>& out);
 
   // Moves forward to `offset`, or further, to the first multiple of `alignment` at or after
   // it from which the file may hold bytes other than zero: the holes of a sparse file are

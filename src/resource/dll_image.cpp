@@ -16,27 +16,27 @@ bool IsAcceptableIconHeader(ByteView header) {
 // structure analysis needs the whole file, and only a file that starts with "MZ" can hold
 // what it looks for.
 void TDLLImage::LoadFromFile(const std::string& fileName) {
+  try {
+    TFileReader reader(fileName);
+    LoadFromReader(reader);
+  } catch (const EFOpenError&) {
+    FStream.Clear();
+    FIcons.clear();
+    FCursors.clear();
+    FIconImages.clear();
+  }
+}
+
+void TDLLImage::LoadFromReader(TFileReader& reader) {
   FStream.Clear();
   FIcons.clear();
   FCursors.clear();
   FIconImages.clear();
-  if (!FHeaderSearch && !FStructAnalysis) return;
-  try {
-    TFileReader reader(fileName);
-    if (FHeaderSearch) return SearchFile(reader);
-    uint8_t magic[2] = {};
-    if (reader.Read(magic, 2) != 2 || magic[0] != 'M' || magic[1] != 'Z') return;
-  } catch (const EFOpenError&) {
-    FIcons.clear();
-    FIconImages.clear();
-    return;
-  }
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = ReadWholeFile(fileName);
-  } catch (const EFOpenError&) {
-    return;
-  }
+  if (FHeaderSearch) return SearchFile(reader);
+  if (!FStructAnalysis) return;
+  std::vector<uint8_t> bytes(2);
+  if (reader.Read(bytes.data(), 2) != 2 || bytes[0] != 'M' || bytes[1] != 'Z') return;
+  reader.ReadToEnd(bytes);
   LoadFromBytes(std::move(bytes));
 }
 
@@ -49,6 +49,10 @@ void TDLLImage::SearchFile(TFileReader& reader) {
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
+  } catch (const EFOpenError&) {
+    FIcons.clear();
+    FIconImages.clear();
+    throw;
   }
 }
 
@@ -94,6 +98,20 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
 int32_t TDLLImage::CursorCount() const { return static_cast<int32_t>(FCursors.size()); }
 
+namespace {
+
+// DibSize of the image data at the view's start; its errors say when the data is PNG.
+int32_t DibSizeExplained(ByteView imageData) {
+  try {
+    return DibSize(imageData.Sub(0, kInfoHeaderSize));
+  } catch (Error& error) {
+    ExplainImageError(error, imageData);
+    throw;
+  }
+}
+
+}  // namespace
+
 void TDLLImage::GetIcon(int32_t index, TResource& res) const { GetImage(FIcons, index, kResIcon, res); }
 
 void TDLLImage::GetCursor(int32_t index, TResource& res) const {
@@ -110,7 +128,7 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_
   const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FStream.View();
   const size_t position = own ? 0 : list[static_cast<size_t>(index)];
   const ByteView header = file.Sub(position, kInfoHeaderSize);
-  const int32_t length = DibSize(header);
+  const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);
   AppendDirEntry(res, header, length);
   res.WriteBytes(file.Sub(position, Narrow<uint32_t>(length)));

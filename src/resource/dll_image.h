@@ -27,6 +27,8 @@ class TDLLImage {
   // to drop the file (ECancel when FCancelled stopped it); other errors (overflow, range, out
   // of memory) pass through.
   void LoadFromFile(const std::string& fileName);
+  // Same for a file already opened, except that a file that cannot be read raises EFOpenError.
+  void LoadFromReader(TFileReader& reader);
   // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
   void LoadFromBytes(std::vector<uint8_t> bytes);
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/file_reader.h"
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 
@@ -19,13 +20,8 @@ void ReadIconFile(const std::string& path, LoadedFile& file) {
   }
 }
 
-void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
-                 LoadedFile& file) {
-  TDLLImage reader;
-  reader.FHeaderSearch = settings.headerSearch;
-  reader.FStructAnalysis = settings.structAnalysis;
-  reader.FCancelled = cancelled;
-  reader.LoadFromFile(path);
+// The finder's cursors, then its icons.
+void TakeRecords(const TDLLImage& reader, LoadedFile& file) {
   for (int32_t i = 0; i < reader.CursorCount(); ++i) {
     auto res = std::make_unique<TResource>();
     reader.GetCursor(i, *res);
@@ -38,23 +34,57 @@ void ReadAnyFile(const std::string& path, const LoadSettings& settings, const st
   }
 }
 
-}  // namespace
+void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
+  reader.FHeaderSearch = settings.headerSearch;
+  reader.FStructAnalysis = settings.structAnalysis;
+}
 
-LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
-                    const std::function<bool()>& cancelled) {
+void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
+                 LoadedFile& file) {
+  TDLLImage reader;
+  SetMethod(reader, settings);
+  reader.FCancelled = cancelled;
+  try {
+    TFileReader input(path);
+    reader.LoadFromReader(input);
+  } catch (const EFOpenError& error) {
+    file.unreadable = error.Cause();
+    return;
+  }
+  TakeRecords(reader, file);
+}
+
+// Runs `read`, keeping the records it made and the error that ended it.
+template <typename Read>
+LoadedFile Keep(Read read) {
   LoadedFile file;
   try {
-    if (kind == ReaderKind::IconFile) {
-      ReadIconFile(path, file);
-    } else {
-      ReadAnyFile(path, settings, cancelled, file);
-    }
+    read(file);
   } catch (const std::bad_alloc&) {
     file.error = std::make_exception_ptr(EOutOfMemory());
   } catch (...) {
     file.error = std::current_exception();
   }
   return file;
+}
+
+}  // namespace
+
+LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
+                    const std::function<bool()>& cancelled) {
+  return Keep([&](LoadedFile& file) {
+    if (kind == ReaderKind::IconFile) return ReadIconFile(path, file);
+    ReadAnyFile(path, settings, cancelled, file);
+  });
+}
+
+LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings) {
+  return Keep([&](LoadedFile& file) {
+    TDLLImage reader;
+    SetMethod(reader, settings);
+    reader.LoadFromBytes(std::move(bytes));
+    TakeRecords(reader, file);
+  });
 }
 
 }  // namespace pictrove

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum class ReaderKind { IconFile, AnyFile };
 struct LoadSettings {
   bool headerSearch = true;
   bool structAnalysis = false;
+  bool modern = false;
   bool operator==(const LoadSettings&) const = default;
 };
 
@@ -27,6 +29,8 @@ struct LoadedFile {
   // The error that ended the reading, raised once the records have become rows; none when
   // the file was read to its end.
   std::exception_ptr error;
+  // Why the image finder could not open or read the file, which then yields nothing.
+  std::optional<std::string> unreadable;
 };
 
 // Reads `path` as the driver's step for `kind` does: the icon-file reader's records, or the
@@ -34,6 +38,9 @@ struct LoadedFile {
 // Running out of memory is reported as EOutOfMemory.
 LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                     const std::function<bool()>& cancelled);
+
+// The image finder's records of a file already in memory (standard input).
+LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings);
 
 // Hands the driver each file it reaches, in the order of a one-by-one run.
 class IFileLoads {

@@ -66,7 +66,10 @@ void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
       ExtractionDriver walk(items, progress, view);
       walk.FBmpHdrSearch = settings_.headerSearch;
       walk.FDLL32Analize = settings_.structAnalysis;
+      walk.FModernImages = settings_.modern;
       walk.Loads = &recorder;
+      // Standard input is read by the driver itself, never ahead: the plan passes it by.
+      walk.ReadStandardInput = [] { return std::vector<uint8_t>(); };
       walk.FileDrop(names);
     } catch (...) {
       // The plan ends here; the driver reads whatever it meets beyond it itself.
