@@ -224,7 +224,7 @@ TEST(HeaderSearchOverAFile, ImagesAcrossTheEdgeOfTheWindowInUse) {
   }
 }
 
-TEST(HeaderSearchOverAFile, HolesOfASparseFileAreSkippedAndReadAsZeros) {
+TEST(HeaderSearchOverAFile, ASparseFileIsSearchedWithItsHolesAsZeros) {
   test::TempDir dir;
   const Bytes image = test::ImageData(32, 4);
   const std::string path = dir / "sparse.bin";
