@@ -134,8 +134,14 @@ std::vector<FoundImage> SearchIconImages(IScanSource& source, const std::functio
   ScanIconHeaders(
       source,
       [&](uint64_t position, size_t length) {
+        // A header may claim up to 128 MiB: the copy asks the cancel check as the search does.
         std::vector<uint8_t> bytes;
-        if (!source.CopyOut(position, length, bytes)) return false;
+        for (size_t done = 0; done < length;) {
+          if (cancelled && done > 0 && cancelled()) throw ECancel();
+          const size_t piece = std::min<size_t>(length - done, kCancelInterval);
+          if (!source.CopyOut(position + done, piece, bytes)) return false;
+          done += piece;
+        }
         found.push_back({position, std::move(bytes)});
         return true;
       },

@@ -278,6 +278,14 @@ TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothi
   finder.LoadFromFile(path);
   EXPECT_EQ(finder.IconCount(), 3);
   EXPECT_EQ(asked, 3);  // at 4, 8 and 12 MiB
+
+  // A header at 0 claiming 128 MiB of image in a 20 MiB file: the copy of its image asks too.
+  Bytes claim = Layout(20 << 20, {{0, test::InfoHeader(128, 256, 65535)}});
+  const std::string claiming = dir.Write("claim.bin", claim);
+  asked = 0;
+  finder.FCancelled = [&] { return ++asked == 2; };
+  EXPECT_THROW(finder.LoadFromFile(claiming), ECancel);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(HeaderSearchOverAFile, AFileTruncatedWhileItIsSearchedEndsThere) {
