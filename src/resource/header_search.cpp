@@ -82,11 +82,12 @@ bool FileScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t
   return true;
 }
 
+namespace {
+
 // Finds the next acceptable header from `pos` on, as the 4-byte stepping search would: a
 // value 40 whose 40-byte header is not acceptable is stepped over by 4; a value 40 with
 // fewer than 40 bytes after it ends the search. Returns false when there is no header; then
-// `pos` is meaningless.
-namespace {
+// `pos` is meaningless. The cancel check is asked whenever `pos` passes `checkAt`.
 
 bool FindNextHeader(IScanSource& source, uint64_t& pos, uint64_t& checkAt,
                     const std::function<bool()>& cancelled) {
