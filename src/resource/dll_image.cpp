@@ -2,6 +2,8 @@
 
 #include "platform/checked.h"
 #include "resource/header_search.h"
+#include "resource/png_icon.h"
+#include "resource/png_search.h"
 
 namespace pictrove {
 
@@ -13,8 +15,8 @@ bool IsAcceptableIconHeader(ByteView header) {
 }
 
 // The header search reads the file through a window and keeps the images it finds; the
-// structure analysis needs the whole file, and only a file that starts with "MZ" can hold
-// what it looks for.
+// structure analysis and the search for PNG images need the whole file, and only a file that
+// starts with "MZ" can hold what the structure analysis looks for.
 void TDLLImage::LoadFromFile(const std::string& fileName) {
   try {
     TFileReader reader(fileName);
@@ -24,6 +26,8 @@ void TDLLImage::LoadFromFile(const std::string& fileName) {
     FIcons.clear();
     FCursors.clear();
     FIconImages.clear();
+    FIconPngSizes.clear();
+    FCursorPngSizes.clear();
   }
 }
 
@@ -32,10 +36,14 @@ void TDLLImage::LoadFromReader(TFileReader& reader) {
   FIcons.clear();
   FCursors.clear();
   FIconImages.clear();
-  if (FHeaderSearch) return SearchFile(reader);
-  if (!FStructAnalysis) return;
+  FIconPngSizes.clear();
+  FCursorPngSizes.clear();
+  if (FHeaderSearch && !FModernImages) return SearchFile(reader);
+  if (!FHeaderSearch && !FStructAnalysis) return;
   std::vector<uint8_t> bytes(2);
-  if (reader.Read(bytes.data(), 2) != 2 || bytes[0] != 'M' || bytes[1] != 'Z') return;
+  const bool mz = reader.Read(bytes.data(), 2) == 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+  if (!FHeaderSearch && !mz) return;
+  bytes.resize(reader.Position());
   reader.ReadToEnd(bytes);
   LoadFromBytes(std::move(bytes));
 }
@@ -61,6 +69,8 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   FIcons.clear();
   FCursors.clear();
   FIconImages.clear();
+  FIconPngSizes.clear();
+  FCursorPngSizes.clear();
   try {
     Search();
   } catch (const ECancel&) {
@@ -77,6 +87,7 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 void TDLLImage::Search() {
   if (FHeaderSearch) {
     FIcons = SearchIconHeaders(FStream.View());
+    if (FModernImages) AddPngImages(FStream.View());
   } else if (FStructAnalysis) {
     AnalyzeStructure();
   }
@@ -93,6 +104,32 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
     return true;
   });
   return found;
+}
+
+// Merges the embedded PNG images into the bitmap images found, by file offset. The PNG search
+// runs over the whole file on its own: a chance match that ends the bitmap search early does
+// not end it.
+void TDLLImage::AddPngImages(ByteView file) {
+  const std::vector<FoundPng> pngs = SearchPngImages(file);
+  std::vector<size_t> positions;
+  std::vector<uint32_t> sizes;
+  positions.reserve(FIcons.size() + pngs.size());
+  sizes.reserve(FIcons.size() + pngs.size());
+  size_t next = 0;
+  for (const FoundPng& png : pngs) {
+    for (; next < FIcons.size() && FIcons[next] < png.position; ++next) {
+      positions.push_back(FIcons[next]);
+      sizes.push_back(0);
+    }
+    positions.push_back(png.position);
+    sizes.push_back(png.length);
+  }
+  for (; next < FIcons.size(); ++next) {
+    positions.push_back(FIcons[next]);
+    sizes.push_back(0);
+  }
+  FIcons = std::move(positions);
+  FIconPngSizes = std::move(sizes);
 }
 
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
@@ -112,14 +149,16 @@ int32_t DibSizeExplained(ByteView imageData) {
 
 }  // namespace
 
-void TDLLImage::GetIcon(int32_t index, TResource& res) const { GetImage(FIcons, index, kResIcon, res); }
-
-void TDLLImage::GetCursor(int32_t index, TResource& res) const {
-  GetImage(FCursors, index, kResCursor, res);
+void TDLLImage::GetIcon(int32_t index, TResource& res) const {
+  GetImage(FIcons, FIconPngSizes, index, kResIcon, res);
 }
 
-void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode,
-                         TResource& res) const {
+void TDLLImage::GetCursor(int32_t index, TResource& res) const {
+  GetImage(FCursors, FCursorPngSizes, index, kResCursor, res);
+}
+
+void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
+                         uint16_t typeCode, TResource& res) const {
   if (list.empty()) return;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) throw ERangeError();
   // Images found by a search over a file hold their own bytes; otherwise they are positions
@@ -127,6 +166,8 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_
   const bool own = &list == &FIcons && !FIconImages.empty();
   const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FStream.View();
   const size_t position = own ? 0 : list[static_cast<size_t>(index)];
+  const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
+  if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize));
   const ByteView header = file.Sub(position, kInfoHeaderSize);
   const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);

@@ -17,15 +17,19 @@ class TDLLImage {
   // Method switches, set before LoadFromFile.
   bool FHeaderSearch = false;
   bool FStructAnalysis = false;
+  // Also read PNG-compressed images and 64-bit PE files: the structure analysis finds the
+  // section table from SizeOfOptionalHeader and takes RT_ICON/RT_CURSOR data that is PNG, and
+  // the header search also finds embedded PNG images of an icon's shape.
+  bool FModernImages = false;
   // Asked every few MiB of a header search over a file; when it answers true, LoadFromFile
   // raises ECancel and nothing found in the file is kept.
   std::function<bool()> FCancelled;
 
   // Reading. Finds the file's images by the chosen method: the header search reads the file
-  // through a window and keeps the images it finds; the structure analysis loads the whole
-  // file. Returns normally (possibly with nothing found) or raises EAbort to tell the caller
-  // to drop the file (ECancel when FCancelled stopped it); other errors (overflow, range, out
-  // of memory) pass through.
+  // through a window and keeps the images it finds; the structure analysis and the search for
+  // PNG images load the whole file. Returns normally (possibly with nothing found) or raises
+  // EAbort to tell the caller to drop the file (ECancel when FCancelled stopped it); other
+  // errors (overflow, range, out of memory) pass through.
   void LoadFromFile(const std::string& fileName);
   // Same for a file already opened, except that a file that cannot be read raises EFOpenError.
   void LoadFromReader(TFileReader& reader);
@@ -38,7 +42,8 @@ class TDLLImage {
   void GetIcon(int32_t index, TResource& res) const;
   void GetCursor(int32_t index, TResource& res) const;
 
-  // Positions of the icon info headers found, in the loaded file.
+  // Positions of the icon images found in the loaded file: info headers, and with modern
+  // images on also the starts of PNG data.
   const std::vector<size_t>& IconPositions() const { return FIcons; }
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
@@ -52,12 +57,18 @@ class TDLLImage {
   void Search();
   void SearchFile(TFileReader& reader);
   void AnalyzeStructure();
-  void GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode, TResource& res) const;
+  void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
+                uint16_t typeCode, TResource& res) const;
+  void AddPngImages(ByteView file);
 
   TMemoryStream FStream;
   std::vector<size_t> FIcons;
   std::vector<size_t> FCursors;
   std::vector<std::vector<uint8_t>> FIconImages;  // a header search over a file: the images
+  // With modern images on, one entry per found image: the length of its PNG data, 0 for a
+  // bitmap image. Empty otherwise.
+  std::vector<uint32_t> FIconPngSizes;
+  std::vector<uint32_t> FCursorPngSizes;
 
   std::vector<const TResource*> FIconRecords;
   std::vector<const TResource*> FCursorRecords;

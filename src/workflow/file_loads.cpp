@@ -10,12 +10,14 @@ namespace pictrove {
 
 namespace {
 
-void ReadIconFile(const std::string& path, LoadedFile& file) {
+void ReadIconFile(const std::string& path, const LoadSettings& settings, LoadedFile& file) {
   TResImage reader;
+  reader.FModernImages = settings.modern;
   reader.LoadFromFile(path);
   for (size_t i = 0; i < reader.Count(); ++i) {
     auto res = std::make_unique<TResource>();
     res->Assign(reader.Items(i).Bytes());
+    res->FPngImage = reader.Items(i).FPngImage;
     file.records.push_back(std::move(res));
   }
 }
@@ -37,6 +39,7 @@ void TakeRecords(const TDLLImage& reader, LoadedFile& file) {
 void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
   reader.FHeaderSearch = settings.headerSearch;
   reader.FStructAnalysis = settings.structAnalysis;
+  reader.FModernImages = settings.modern;
 }
 
 void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
@@ -73,7 +76,7 @@ LoadedFile Keep(Read read) {
 LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                     const std::function<bool()>& cancelled) {
   return Keep([&](LoadedFile& file) {
-    if (kind == ReaderKind::IconFile) return ReadIconFile(path, file);
+    if (kind == ReaderKind::IconFile) return ReadIconFile(path, settings, file);
     ReadAnyFile(path, settings, cancelled, file);
   });
 }
