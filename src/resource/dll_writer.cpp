@@ -145,7 +145,11 @@ void PutNtHeaders(std::vector<uint8_t>& out, uint32_t sectionSize) {
   StoreU32(&nt[52], 0x400000);   // ImageBase
   StoreU16(&nt[64], 1);          // MajorOperatingSystemVersion
   StoreU16(&nt[72], 4);          // MajorSubsystemVersion
-  StoreU32(&nt[84], sectionSize);  // SizeOfHeaders holds the section size
+  // SizeOfHeaders: the real size of the headers, where the section's data starts. Windows'
+  // resource loader reads any address below it from the headers at that file offset, so a
+  // larger value (such as the section size) hides the resource directory once it reaches
+  // the section's address.
+  StoreU32(&nt[84], kHeadersSize);
   StoreU16(&nt[92], 2);          // Subsystem: Windows GUI
   StoreU32(&nt[116], 16);        // NumberOfRvaAndSizes
   StoreU32(&nt[136], kSectionRva);  // resource directory

@@ -51,7 +51,7 @@ TEST(DllWriter, WorkedExampleByteForByte) {
   put.U32(nt + 52, 0x400000);
   put.U16(nt + 64, 1);
   put.U16(nt + 72, 4);
-  put.U32(nt + 84, 924);
+  put.U32(nt + 84, 352);  // SizeOfHeaders: where the section's data starts
   put.U16(nt + 92, 2);
   put.U32(nt + 116, 16);
   put.U32(nt + 136, 0x6000);
@@ -171,6 +171,54 @@ TEST(DllWriter, ReadBackByTheStructureAnalysisInTheSameOrder) {
     EXPECT_NE(listing.find(expected), std::string::npos) << expected << "\n" << listing;
   }
   EXPECT_NE(listing.find("size=300]"), std::string::npos) << "16x16 4-bit cursor: 296 + 4";
+}
+
+// Cursors, then icons, as the finder reads them from a file.
+std::vector<Bytes> ReadRecords(const Bytes& file, bool structAnalysis) {
+  TDLLImage reader;
+  reader.FStructAnalysis = structAnalysis;
+  reader.FHeaderSearch = !structAnalysis;
+  reader.LoadFromBytes(file);
+  std::vector<Bytes> found;
+  for (int32_t i = 0; i < reader.CursorCount(); ++i) {
+    TResource res;
+    reader.GetCursor(i, res);
+    found.push_back(res.Bytes());
+  }
+  for (int32_t i = 0; i < reader.IconCount(); ++i) {
+    TResource res;
+    reader.GetIcon(i, res);
+    found.push_back(res.Bytes());
+  }
+  return found;
+}
+
+// Files written before SizeOfHeaders held the size of the headers carry the section size
+// there. Past 0x6000 bytes of section Windows cannot find their resources, but every other
+// reader takes them as it takes the files written now.
+TEST(DllWriter, FilesWithTheSectionSizeAsSizeOfHeadersReadTheSame) {
+  std::vector<TResource> records;
+  for (uint8_t seed = 1; seed <= 3; ++seed) {
+    records.push_back(test::MakeResource(test::Record(kResIcon, test::ImageData(48, 32, seed))));
+  }
+  records.push_back(test::MakeResource(test::Record(kResCursor, test::ImageData(32, 1, 4))));
+  TDLLImage writer;
+  for (const TResource& res : records) writer.Add(res);
+  const Bytes file = writer.BuildFile();
+  Bytes earlier = file;
+  const auto sectionSize = static_cast<uint32_t>(file.size() - 352);
+  ASSERT_GT(sectionSize, 0x6000u);
+  StoreU32(&earlier.at(64 + 84), sectionSize);
+
+  const std::vector<Bytes> expected = {records[3].Bytes(), records[0].Bytes(), records[1].Bytes(), records[2].Bytes()};
+  EXPECT_EQ(ReadRecords(file, true), expected);
+  EXPECT_EQ(ReadRecords(earlier, true), expected);
+  EXPECT_EQ(ReadRecords(earlier, false), ReadRecords(file, false));
+
+  test::TempDir dir;
+  const std::string listing = test::CaptureText("wrestool -l " + dir.Write("now.dll", file));
+  EXPECT_NE(listing.find("--type=14 --name=3 --language=0 [type=group_icon"), std::string::npos) << listing;
+  EXPECT_EQ(test::CaptureText("wrestool -l " + dir.Write("earlier.dll", earlier)), listing);
 }
 
 TEST(DllWriter, CursorDataStartsWithAZeroHotSpot) {
