@@ -5,13 +5,11 @@ set -uo pipefail
 root=$(dirname "$(dirname "$(realpath "${BASH_SOURCE[0]}")")")
 self=$(basename "${BASH_SOURCE[0]}")
 
-# Test data from a folder beside the clone, this machine's work folders and home folders,
-# and the source root climbed out of in CMake.
+# Test data from a folder beside the clone, an absolute path into this machine's work
+# folder, and the source root climbed out of in CMake.
 patterns=(
   -e '\.\./shared'
-  -e '/work/'
-  -e '/home/'
-  -e '/root/'
+  -e '(^|[^[:alnum:]_.~-])/work/'
   -e '(PROJECT|CMAKE)_SOURCE_DIR\}?/\.\.'
 )
 

@@ -1,0 +1,14 @@
+#include "app/fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace pictrove {
+
+QString UiFontFamily() { return QStringLiteral("ＭＳ Ｐゴシック"); }
+
+void InstallFontSubstitutions() {
+  QFont::insertSubstitutions(UiFontFamily(), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+}
+
+}  // namespace pictrove

@@ -1,0 +1,69 @@
+// TSettingDlg: the settings dialog, and the holder of the options the commands read while they
+// run. It lives for the whole run; the main window shows it modally from the Option menu.
+//
+// The confirmation check boxes and the background colour take effect on OK only; the
+// extraction method (the two radio buttons and the modern-images check box beside them) takes
+// effect as soon as it is clicked, whether the dialog then closes with OK or Cancel. The tab
+// that was active when the dialog closed is shown when it opens again.
+#pragma once
+
+#include <QDialog>
+
+#include "platform/color.h"
+#include "workflow/option_values.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace pictrove {
+
+class TColorGrid;
+
+class TSettingDlg : public QDialog, public TOptionValues {
+  Q_OBJECT
+
+ public:
+  explicit TSettingDlg(QWidget* parent = nullptr);
+
+  // The colour at the grid's foreground selection: the background of BMP, GIF and PNG output.
+  // After Cancel it is still the colour the user left selected.
+  TColor BackColor() const;
+
+  // Stores `index` (0 when outside 0..15) in FBackColorIndex and selects it in the grid.
+  void SetBackColorIndex(int32_t index);
+
+  // Takes every option at once, as the stored settings give them; the colour index goes
+  // through SetBackColorIndex.
+  void SetOptionValues(const TOptionValues& values);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void colGridChange();
+  void rbtnExtractMethodClick();
+  void cbxModernImagesClick();
+  void btnOkClick();
+  QWidget* BuildConfirmPage();
+  QWidget* BuildBackColorPage();
+  QWidget* BuildExtractMethodPage();
+
+  QTabWidget* PageControl;
+  QCheckBox* cbxDelConf;
+  QCheckBox* cbxOverWrtConf;
+  TColorGrid* colGrid;
+  QFrame* pnlSampleBase;
+  QLabel* imgSample;
+  QRadioButton* rbtnBmpHdrSch;
+  QRadioButton* rbtnDLL32Analize;
+  QCheckBox* cbxModernImages;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
+};
+
+}  // namespace pictrove

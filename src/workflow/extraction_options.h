@@ -1,0 +1,15 @@
+// The extraction method options handed to the driver before each extraction command, so that a
+// change in the settings applies from the next command on.
+#pragma once
+
+#include "workflow/extraction_driver.h"
+#include "workflow/option_values.h"
+
+namespace pictrove {
+
+inline void ApplyExtractionOptions(const TOptionValues& options, ExtractionDriver& driver) {
+  driver.FBmpHdrSearch = options.FBmpHdrSearch;
+  driver.FDLL32Analize = options.FDLL32Analize;
+}
+
+}  // namespace pictrove

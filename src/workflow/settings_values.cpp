@@ -1,0 +1,148 @@
+#include "workflow/settings_values.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "workflow/grid_colors.h"
+
+namespace pictrove {
+
+namespace {
+
+// Widths the list can lay out: none negative, and four of them add up without overflow in the
+// view's integer geometry.
+constexpr int32_t kMaxColumnWidth = 32767;
+
+bool AnyValue(int32_t) { return true; }
+bool UsableColumnWidth(int32_t width) { return width >= 0 && width <= kMaxColumnWidth; }
+bool UsableViewMode(int32_t mode) { return mode >= 0 && mode <= 3; }
+bool UsableColorIndex(int32_t index) { return index >= 0 && index < kGridColorCount; }
+
+enum class Kind { Integer, Boolean, Text };
+
+// One stored value: where it lives and which field holds it. An integer the field cannot use
+// leaves the default, or becomes `replacement` when there is one.
+struct Entry {
+  const char* section;
+  const char* name;
+  Kind kind;
+  int32_t* (*integer)(TSettingsValues&) = nullptr;
+  bool* (*boolean)(TSettingsValues&) = nullptr;
+  std::string* (*text)(TSettingsValues&) = nullptr;
+  bool (*usable)(int32_t) = AnyValue;
+  std::optional<int32_t> replacement = std::nullopt;
+};
+
+template <int32_t TSettingsValues::*Field>
+Entry Integer(const char* section, const char* name, bool (*usable)(int32_t) = AnyValue) {
+  return {section, name, Kind::Integer, [](TSettingsValues& v) { return &(v.*Field); }, nullptr, nullptr, usable};
+}
+
+template <int Column>
+Entry ColumnWidth(const char* name) {
+  return {"Window", name, Kind::Integer, [](TSettingsValues& v) { return &v.FColumnWidths[Column]; },
+          nullptr, nullptr, UsableColumnWidth};
+}
+
+template <std::string TSettingsValues::*Field>
+Entry Text(const char* name) {
+  return {"Directory", name, Kind::Text, nullptr, nullptr, [](TSettingsValues& v) { return &(v.*Field); }};
+}
+
+template <bool TOptionValues::*Field>
+Entry Boolean(const char* name) {
+  return {"Option", name, Kind::Boolean, nullptr, [](TSettingsValues& v) { return &(v.FOptions.*Field); }};
+}
+
+// The stored values in the order they are read and written.
+const Entry kEntries[] = {
+    Integer<&TSettingsValues::FLeft>("Window", "Left"),
+    Integer<&TSettingsValues::FTop>("Window", "Top"),
+    Integer<&TSettingsValues::FWidth>("Window", "Width"),
+    Integer<&TSettingsValues::FHeight>("Window", "Height"),
+    ColumnWidth<0>("NameClmWidth"),
+    ColumnWidth<1>("SizeClmWidth"),
+    ColumnWidth<2>("ColClmWidth"),
+    ColumnWidth<3>("TypeClmWidth"),
+    Text<&TSettingsValues::FOpenDir>("Open"),
+    Text<&TSettingsValues::FDirOpenDir>("DirOpen"),
+    Text<&TSettingsValues::FIconSaveDir>("IconSave"),
+    Text<&TSettingsValues::FBmpSaveDir>("BmpSave"),
+    Text<&TSettingsValues::FGifSaveDir>("GifSave"),
+    Text<&TSettingsValues::FPngSaveDir>("PngSave"),
+    Text<&TSettingsValues::FDllSaveDir>("DllSave"),
+    Integer<&TSettingsValues::FViewMode>("View", "ViewMode", UsableViewMode),
+    Boolean<&TOptionValues::FDeleteConfirm>("DeleteConfirm"),
+    Boolean<&TOptionValues::FOverWriteConfirm>("OverWriteConfirm"),
+    Boolean<&TOptionValues::FBmpHdrSearch>("BmpHdrSearch"),
+    Boolean<&TOptionValues::FDLL32Analize>("DLL32Analize"),
+    {"Option", "BmpBackColor", Kind::Integer, [](TSettingsValues& v) { return &v.FOptions.FBackColorIndex; },
+     nullptr, nullptr, UsableColorIndex, 0},
+    Boolean<&TOptionValues::FModernImages>("ModernImages"),
+};
+
+}  // namespace
+
+std::optional<int32_t> ParseDecimal(const std::string& text) {
+  std::string_view digits = text;
+  // from_chars takes a leading '-' but not a '+'
+  if (!digits.empty() && digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits.front() == '-') return std::nullopt;
+  }
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+TSettingsValues DefaultSettingsValues(const std::string& workingDir) {
+  TSettingsValues values;
+  const std::string folder = !workingDir.empty() && workingDir.back() == '/' ? workingDir : workingDir + "/";
+  for (std::string* field : {&values.FOpenDir, &values.FDirOpenDir, &values.FIconSaveDir, &values.FBmpSaveDir,
+                             &values.FGifSaveDir, &values.FPngSaveDir, &values.FDllSaveDir}) {
+    *field = folder;
+  }
+  return values;
+}
+
+TSettingsValues ReadSettingsValues(const SettingLookup& lookup, const std::string& workingDir) {
+  TSettingsValues values = DefaultSettingsValues(workingDir);
+  for (const Entry& entry : kEntries) {
+    const std::optional<std::string> stored = lookup(entry.section, entry.name);
+    if (!stored) continue;
+    if (entry.kind == Kind::Text) {
+      *entry.text(values) = *stored;
+      continue;
+    }
+    const std::optional<int32_t> number = ParseDecimal(*stored);
+    if (!number) continue;
+    if (entry.kind == Kind::Boolean) {
+      *entry.boolean(values) = *number != 0;
+    } else if (entry.usable(*number)) {
+      *entry.integer(values) = *number;
+    } else if (entry.replacement) {
+      *entry.integer(values) = *entry.replacement;
+    }
+  }
+  return values;
+}
+
+void WriteSettingsValues(const TSettingsValues& values, const SettingSink& sink) {
+  TSettingsValues copy = values;  // the entries reach fields through non-const accessors
+  for (const Entry& entry : kEntries) {
+    switch (entry.kind) {
+      case Kind::Integer:
+        sink(entry.section, entry.name, std::to_string(*entry.integer(copy)));
+        break;
+      case Kind::Boolean:
+        sink(entry.section, entry.name, *entry.boolean(copy) ? "1" : "0");
+        break;
+      case Kind::Text:
+        sink(entry.section, entry.name, *entry.text(copy));
+        break;
+    }
+  }
+}
+
+}  // namespace pictrove
