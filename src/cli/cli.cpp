@@ -1,18 +1,40 @@
 #include "cli/cli.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <new>
 #include <ostream>
 
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "platform/errors.h"
+#include "platform/streams.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
+#include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
 
 namespace pictrove::cli {
 
 namespace {
+
+constexpr const char* kProgram = "pictrove-cli: ";
+constexpr const char* kOutOfMemory = "メモリが足りません";
+
+// The text shown for an error: the system's own, then the cause in English where known.
+std::string Message(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+  const auto* own = dynamic_cast<const Error*>(&error);
+  if (own == nullptr || own->Cause().empty()) return error.what();
+  std::string cause = own->Cause();
+  if (cause == kPngImageCause) cause += "; --modern reads it";
+  return std::string(error.what()) + ": " + cause;
+}
 
 const char* TypeName(uint16_t type) {
   if (type == kResIcon) return "Icon";
@@ -20,108 +42,213 @@ const char* TypeName(uint16_t type) {
   return "Unknown";
 }
 
-void PrintRows(std::ostream& out, const TLVItemList& items) {
+void PrintRows(std::ostream& out, const TLVItemList& items, bool number) {
   for (size_t i = 0; i < items.Count(); ++i) {
     const TLVItem& item = items.Items(i);
     const TResource& res = *item.FResource;
+    if (number) out << i << '\t';
     out << item.FName << '\t' << int{GetResWidth(res)} << " x " << int{GetResHeight(res)} << '\t'
         << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource << '\n';
   }
 }
 
-void Save(const Options& options, const TLVItemList& items) {
-  const std::vector<size_t> selected =
-      options.select ? ParseSelection(*options.select, items.Count()) : std::vector<size_t>{};
-  const Format format = *options.format;
-  if (format == Format::Library) return SaveResAsPackedIcon(items, selected, options.output);
-  if (format == Format::Dll) return SaveResAsDLL(items, selected, options.output);
-
-  // The per-row saves write into the folder OUT, every row unless --select chose some.
-  std::error_code error;
-  std::filesystem::create_directories(options.output, error);
-  const std::vector<size_t> rows = options.select ? selected : RowsOrAll(items, selected);
-  const TColor backColor = GridColor(options.background);
-  switch (format) {
-    case Format::Ico: SaveResAsIcon(items, rows, options.output); break;
-    case Format::Bmp: SaveResAsBmp(items, rows, options.output, backColor); break;
-    case Format::Gif: SaveResAsGif(items, rows, options.output, backColor); break;
-    case Format::Png: SaveResAsPng(items, rows, options.output, backColor); break;
-    case Format::Library:
-    case Format::Dll: break;
+// Why a PATH named on the command line cannot be read, or "" when it can. Folders must be
+// listable, files regular and readable; "-" is standard input.
+std::string UnreadableReason(const std::string& path) {
+  if (path == ExtractionDriver::kStandardInputPath) return "";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return SystemReason(errno);
+  if (S_ISDIR(st.st_mode)) {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return SystemReason(errno);
+    ::closedir(folder);
+    return "";
   }
+  if (S_ISFIFO(st.st_mode)) return std::string(kNotRegularFile) + " (- reads standard input)";
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return SystemReason(errno);
+  ::close(fd);
+  return "";
 }
 
-int Run(const Options& options, std::ostream& out, std::ostream& err, bool terminal) {
-  TLVItemList items;
+class Runner {
+ public:
+  Runner(const Options& options, std::ostream& out, std::ostream& err, bool terminal)
+      : options_(options), out_(out), err_(err), view_(err, terminal) {}
+
+  int Run(const InputReader& readInput);
+
+ private:
+  void Warn(const std::string& text) {
+    view_.Clear();
+    err_ << kProgram << "warning: " << text << '\n';
+  }
+  std::vector<std::string> ReadablePaths();
+  void Save();
+  void SaveOneFile(Format format, const std::vector<size_t>& selected);
+  void SavePerRow(Format format, const std::vector<size_t>& selected);
+  std::string RowName(size_t row) const { return items_.Items(row).FName; }
+
+  const Options& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  TerminalProgress view_;
+  TLVItemList items_;
+  bool failed_ = false;
+};
+
+// A PATH that cannot be read is reported and left out; the run goes on with the others.
+std::vector<std::string> Runner::ReadablePaths() {
+  std::vector<std::string> paths;
+  for (const std::string& path : options_.paths) {
+    const std::string reason = UnreadableReason(path);
+    if (reason.empty()) {
+      paths.push_back(path);
+    } else {
+      Warn(Message(EFOpenError(path, reason)));
+      failed_ = true;
+    }
+  }
+  return paths;
+}
+
+int Runner::Run(const InputReader& readInput) {
   IProgress progress;
-  TerminalProgress view(err, terminal);
-  ExtractionDriver driver(items, progress, view);
-  driver.FBmpHdrSearch = options.method == Method::Header;
-  driver.FDLL32Analize = options.method == Method::Pe;
-  bool fileFailed = false;
-  if (options.keepGoing) {
+  ExtractionDriver driver(items_, progress, view_);
+  driver.FBmpHdrSearch = options_.method == Method::Header;
+  driver.FDLL32Analize = options_.method == Method::Pe;
+  driver.FModernImages = options_.modern;
+  driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO); };
+  if (options_.keepGoing) {
     driver.OnFileError = [&](const std::string& path, const std::exception& error) {
-      view.Clear();
-      err << "pictrove-cli: " << path << ": " << error.what() << '\n';
-      fileFailed = true;
+      view_.Clear();
+      err_ << kProgram << path << ": " << Message(error) << '\n';
+      failed_ = true;
       return true;
     };
   }
-  // A drop passes over names that do not exist; on the command line they are errors.
-  std::vector<std::string> paths;
-  for (const std::string& path : options.paths) {
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
-      paths.push_back(path);
-      continue;
-    }
-    const EFOpenError missing(path);
-    if (!options.keepGoing) {
-      err << "pictrove-cli: " << missing.what() << '\n';
-      return 1;
-    }
-    err << "pictrove-cli: " << path << ": " << missing.what() << '\n';
-    fileFailed = true;
+  if (options_.verbose) {
+    driver.OnPassedOver = [&](const std::string& path, const std::string& reason) {
+      view_.Clear();
+      err_ << kProgram << "passed over " << path << ": " << reason << '\n';
+    };
   }
   try {
-    driver.FileDrop(paths);
+    driver.FileDrop(ReadablePaths());
   } catch (const std::exception& error) {
-    view.Clear();
-    if (options.command == Command::List) PrintRows(out, items);
-    err << "pictrove-cli: " << error.what() << '\n';
+    view_.Clear();
+    if (options_.command == Command::List) PrintRows(out_, items_, options_.number);
+    err_ << kProgram << Message(error) << '\n';
     return 1;
   }
-  view.Clear();
-  if (options.command == Command::List) {
-    PrintRows(out, items);
+  view_.Clear();
+  if (options_.command == Command::List) {
+    PrintRows(out_, items_, options_.number);
   } else {
-    Save(options, items);
+    Save();
   }
-  return fileFailed ? 1 : 0;
+  return failed_ ? 1 : 0;
+}
+
+void Runner::Save() {
+  const std::vector<size_t> selected =
+      options_.select ? ParseSelection(*options_.select, items_.Count()) : std::vector<size_t>{};
+  const Format format = *options_.format;
+  if (format == Format::Library || format == Format::Dll) return SaveOneFile(format, selected);
+  SavePerRow(format, selected);
+}
+
+void Runner::SaveOneFile(Format format, const std::vector<size_t>& selected) {
+  const std::vector<std::string> files = format == Format::Library
+                                             ? PackedIconFileNames(items_, selected, options_.output)
+                                             : std::vector<std::string>{options_.output};
+  if (options_.noClobber) {
+    for (const std::string& file : files) {
+      std::error_code error;
+      if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) continue;
+      if (options_.verbose) err_ << kProgram << "kept " << file << " (--no-clobber); nothing written\n";
+      return;
+    }
+  }
+  try {
+    if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output);
+    SaveResAsDLL(items_, selected, options_.output);
+  } catch (Error& error) {
+    for (size_t row : RowsOrAll(items_, selected)) {
+      ExplainRecordError(error, *items_.Items(row).FResource);
+      if (!error.Cause().empty()) throw;
+    }
+    throw;
+  }
+}
+
+RowFormat RowFormatOf(Format format) {
+  switch (format) {
+    case Format::Ico: return RowFormat::Ico;
+    case Format::Bmp: return RowFormat::Bmp;
+    case Format::Gif: return RowFormat::Gif;
+    case Format::Png:
+    case Format::Library:
+    case Format::Dll: break;
+  }
+  return RowFormat::Png;
+}
+
+// The per-row saves write into the folder OUT, every row unless --select chose some.
+void Runner::SavePerRow(Format format, const std::vector<size_t>& selected) {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.output, ignored);
+  RowSaveSettings settings;
+  settings.format = RowFormatOf(format);
+  settings.backColor = GridColor(options_.background);
+  settings.transparent = options_.transparent;
+  settings.noClobber = options_.noClobber;
+  size_t current = 0;
+  RowSaveEvents events;
+  events.OnRow = [&](size_t row) { current = row; };
+  events.OnRenamed = [&](size_t row, const std::string& wanted, const std::string& written) {
+    Warn("row " + std::to_string(row) + " (" + RowName(row) + "): " + wanted +
+         " is already written by an earlier row; saved as " + written);
+  };
+  events.OnSkipped = [&](size_t row, const std::string& file, RowSkip why) {
+    if (why == RowSkip::TwoColorGif) {
+      Warn("row " + std::to_string(row) + " (" + RowName(row) +
+           "): a 2-colour image has no GIF; not saved (--transparent writes it)");
+    } else if (options_.verbose) {
+      err_ << kProgram << "kept " << file << " (--no-clobber)\n";
+    }
+  };
+  try {
+    SaveRows(items_, options_.select ? selected : RowsOrAll(items_, selected), options_.output, settings, events);
+  } catch (const EFCreateError&) {
+    throw;  // its text names the file
+  } catch (Error& error) {
+    // The measures' errors do not say which row they come from.
+    throw Error("row " + std::to_string(current) + " (" + RowName(current) + "): " + error.what(), error.Cause());
+  }
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
+           const InputReader& readInput) {
   try {
     const Options options = ParseOptions(args);
     if (options.command == Command::Help) {
-      out << kUsage;
+      out << HelpText(options.helpTopic);
       return 0;
     }
     if (options.command == Command::Version) {
       out << "pictrove-cli " << PICTROVE_VERSION << '\n';
       return 0;
     }
-    return Run(options, out, err, terminal);
+    return Runner(options, out, err, terminal).Run(readInput);
   } catch (const UsageError& error) {
-    err << "pictrove-cli: " << error.what() << '\n' << kUsage;
+    err << kProgram << error.what() << '\n' << UsageText() << "Try 'pictrove-cli --help' for more information.\n";
     return 2;
-  } catch (const std::bad_alloc&) {
-    err << "pictrove-cli: メモリが足りません\n";
-    return 1;
   } catch (const std::exception& error) {
-    err << "pictrove-cli: " << error.what() << '\n';
+    err << kProgram << Message(error) << '\n';
     return 1;
   }
 }

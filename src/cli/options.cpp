@@ -2,23 +2,101 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 
 namespace pictrove::cli {
 
-const char* const kUsage =
-    "usage: pictrove-cli list [--method=header|pe|none] [--keep-going] PATH...\n"
-    "       pictrove-cli save --format=ico|bmp|gif|png|library|dll --output=OUT\n"
-    "                         [--method=header|pe|none] [--background=0..15]\n"
-    "                         [--select=LIST] [--keep-going] PATH...\n"
-    "       pictrove-cli --help | --version\n";
-
 namespace {
 
-bool TakeValue(const std::string& arg, const std::string& name, std::string& value) {
-  const std::string prefix = "--" + name + "=";
-  if (arg.rfind(prefix, 0) != 0) return false;
-  value = arg.substr(prefix.size());
-  return true;
+enum CommandMask : unsigned { kList = 1, kSave = 2, kBoth = kList | kSave };
+
+struct OptionSpec {
+  const char* name;   // without the leading "--"
+  const char* value;  // the value's placeholder; nullptr for a switch
+  unsigned commands;  // CommandMask
+  const char* help;   // one sentence
+  void (*apply)(Options& options, const std::string& value);
+};
+
+long long NumberOrFail(const std::string& text, const char* what);
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+Method ParseMethod(const std::string& value) {
+  const std::string name = Lower(value);
+  if (name == "header") return Method::Header;
+  if (name == "pe") return Method::Pe;
+  if (name == "none") return Method::None;
+  throw UsageError("unknown method '" + value + "' (header, pe or none)");
+}
+
+Format ParseFormat(const std::string& value) {
+  const std::string name = Lower(value);
+  if (name == "ico") return Format::Ico;
+  if (name == "library") return Format::Library;
+  if (name == "dll") return Format::Dll;
+  if (name == "bmp") return Format::Bmp;
+  if (name == "gif") return Format::Gif;
+  if (name == "png") return Format::Png;
+  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library or dll)");
+}
+
+// The options in the order the help shows them.
+const OptionSpec kOptions[] = {
+    {"method", "NAME", kBoth,
+     "How files other than icon and cursor files are searched: header (the default) scans any "
+     "file for icon images, pe reads the icon and cursor resources of 32-bit PE files, none "
+     "reads nothing from them.",
+     [](Options& o, const std::string& v) { o.method = ParseMethod(v); }},
+    {"modern", nullptr, kBoth, "Also read PNG-compressed icons and 64-bit PE files.",
+     [](Options& o, const std::string&) { o.modern = true; }},
+    {"number", nullptr, kList, "Print each row's index first: the index that save --select takes.",
+     [](Options& o, const std::string&) { o.number = true; }},
+    {"format", "FORMAT", kSave,
+     "What to write: ico, bmp, gif or png (one file per row in the folder OUT), library (an icon "
+     "and a cursor library named after OUT) or dll (the resource DLL OUT).",
+     [](Options& o, const std::string& v) { o.format = ParseFormat(v); }},
+    {"output", "OUT", kSave,
+     "The folder for one file per row (created when missing), or the file of a library or DLL.",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError("--output needs a path");
+       o.output = v;
+     }},
+    {"background", "INDEX", kSave,
+     "The colour drawn behind transparent pixels of bmp, gif and png pictures: an index of the "
+     "16-colour grid, 0 (black, the default) to 15 (white).",
+     [](Options& o, const std::string& v) {
+       o.background = static_cast<int>(NumberOrFail(v, "--background takes a colour index from 0 to 15"));
+       if (o.background > 15) throw UsageError("--background takes a colour index from 0 to 15");
+     }},
+    {"transparent", nullptr, kSave,
+     "Keep the icon's transparency in png (RGBA with its own alpha) and gif (a transparent "
+     "palette entry) pictures instead of drawing the background.",
+     [](Options& o, const std::string&) { o.transparent = true; }},
+    {"select", "LIST", kSave,
+     "Save only these rows, by the index list prints with --number (0,3,5-9); the default is "
+     "every row.",
+     [](Options& o, const std::string& v) { o.select = v; }},
+    {"no-clobber", nullptr, kSave, "Leave files that existed before the run as they are, and skip their rows.",
+     [](Options& o, const std::string&) { o.noClobber = true; }},
+    {"keep-going", nullptr, kBoth,
+     "Report a file that fails and go on with the next, instead of ending the run.",
+     [](Options& o, const std::string&) { o.keepGoing = true; }},
+    {"verbose", nullptr, kBoth,
+     "Also report what a folder walk passes over: links to folders, files that cannot be read, "
+     "malformed data.",
+     [](Options& o, const std::string&) { o.verbose = true; }},
+};
+
+long long NumberOrFail(const std::string& text, const char* what) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || value < 0) throw UsageError(what);
+  return value;
 }
 
 bool ParseNumber(const std::string& text, long long& value) {
@@ -27,73 +105,205 @@ bool ParseNumber(const std::string& text, long long& value) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
-Method ParseMethod(const std::string& value) {
-  if (value == "header") return Method::Header;
-  if (value == "pe") return Method::Pe;
-  if (value == "none") return Method::None;
-  throw UsageError("unknown method '" + value + "'");
+const OptionSpec* FindOption(const std::string& name, unsigned command) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name && (spec.commands & command) != 0) return &spec;
+  }
+  return nullptr;
 }
 
-Format ParseFormat(const std::string& value) {
-  if (value == "ico") return Format::Ico;
-  if (value == "library") return Format::Library;
-  if (value == "dll") return Format::Dll;
-  if (value == "bmp") return Format::Bmp;
-  if (value == "gif") return Format::Gif;
-  if (value == "png") return Format::Png;
-  throw UsageError("unknown format '" + value + "'");
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// --- help text ------------------------------------------------------------------------------
+
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kHelpColumn = 24;
+
+// `text` wrapped to the help width, starting at `firstColumn`; every further line is
+// indented by `indent`.
+std::string Wrap(const std::string& text, size_t firstColumn, size_t indent) {
+  std::string out;
+  size_t column = firstColumn;
+  bool lineStart = true;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!lineStart && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+      lineStart = true;
+    }
+    if (!lineStart) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineStart = false;
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string OptionLines(unsigned commands, bool exactly) {
+  std::string out;
+  for (const OptionSpec& spec : kOptions) {
+    if (exactly ? spec.commands != commands : (spec.commands & commands) == 0) continue;
+    std::string head = std::string("      --") + spec.name;
+    if (spec.value) head += std::string("=") + spec.value;
+    if (head.size() + 2 > kHelpColumn) {
+      out += head + "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      out += head + std::string(kHelpColumn - head.size(), ' ');
+    }
+    out += Wrap(spec.help, kHelpColumn, kHelpColumn) + "\n";
+  }
+  return out;
+}
+
+const char* const kListUsage = "pictrove-cli list [OPTION]... PATH...";
+const char* const kSaveUsage = "pictrove-cli save --format=FORMAT --output=OUT [OPTION]... PATH...";
+
+const char* const kPaths =
+    "PATH is a file, a folder (read as a whole tree, quietly passing over what it cannot read) "
+    "or - for standard input. Folders are read first, in the order given, then the files "
+    "together. A PATH that cannot be read is reported and makes the exit status 1.";
+
+const char* const kNames =
+    "Files are named after their rows: name(N) plus .ICO or .CUR, .bmp, .gif or .png. When two "
+    "rows of one save would write the same file, the later one is written as name(N)~1, "
+    "name(N)~2, ... with a warning.";
+
+const char* const kExitStatus =
+    "0 done; 1 an error ended the run, a file failed under --keep-going, or a PATH could not be "
+    "read; 2 a usage error.";
+
+std::string Paragraph(const char* text) { return Wrap(text, 0, 0) + "\n"; }
+// A paragraph inside a titled section, indented so that help2man keeps it in the section.
+std::string Indented(const char* text) { return "  " + Wrap(text, 2, 2) + "\n"; }
+
+std::string Examples(unsigned commands) {
+  std::string out = "\nExamples:\n";
+  if (commands & kList) {
+    out += "  pictrove-cli list --number --method=pe app.exe\n";
+    out += "  cat app.exe | pictrove-cli list -\n";
+  }
+  if (commands & kSave) {
+    out += "  pictrove-cli save --format=png --transparent --output=icons app.exe\n";
+    out += "  pictrove-cli save --format=ico --output=out --select=0,3-5 --no-clobber a.exe\n";
+    out += "  pictrove-cli save --format=library --output=all.ico folder\n";
+  }
+  return out;
 }
 
 }  // namespace
+
+std::string UsageText() {
+  return std::string("Usage: ") + kListUsage + "\n  or:  " + kSaveUsage +
+         "\n  or:  pictrove-cli COMMAND --help\n  or:  pictrove-cli --help | --version\n";
+}
+
+std::string HelpText(Command topic) {
+  std::string out;
+  if (topic == Command::List) {
+    out += std::string("Usage: ") + kListUsage + "\n\n";
+    out += Paragraph(
+        "Print one tab-separated line per icon or cursor found: name, W x H, colour count, type "
+        "(Icon, Cursor), source path.");
+    out += "\n" + Paragraph(kPaths) + "\nOptions:\n" + OptionLines(kList, false);
+    out += "  -h, --help            Show this help and exit.\n";
+    return out + Examples(kList);
+  }
+  if (topic == Command::Save) {
+    out += std::string("Usage: ") + kSaveUsage + "\n\n";
+    out += Paragraph("Save the icons and cursors found as icon files, pictures, libraries or a resource DLL.");
+    out += "\n" + Paragraph(kPaths) + "\n" + Paragraph(kNames) + "\nOptions:\n" + OptionLines(kSave, false);
+    out += "  -h, --help            Show this help and exit.\n";
+    return out + Examples(kSave);
+  }
+  out += UsageText() + "\n";
+  out += Paragraph(
+      "Find the icons and cursors stored in files (executables, DLLs, icon and cursor files, "
+      "any file at all), list them, and save them as icon files, pictures, libraries or a "
+      "resource DLL.");
+  out += "\nCommands:\n";
+  out += "  list                  Print one line per icon or cursor found.\n";
+  out += "  save                  Write the icons and cursors found, or the rows chosen.\n";
+  out += "\n" + Paragraph(kPaths);
+  out += "\nOptions of list and save:\n" + OptionLines(kBoth, true);
+  out += "\nOptions of list:\n" + OptionLines(kList, true);
+  out += "\nOptions of save:\n" + OptionLines(kSave, true);
+  out += "\nOther options:\n";
+  out += "  -h, --help            Show this help and exit.\n";
+  out += "      --version         Show the version and exit.\n";
+  out += "\nFile names:\n" + Indented(kNames);
+  out += "\nExit status:\n" + Indented(kExitStatus);
+  return out + Examples(kBoth);
+}
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   if (args.empty()) throw UsageError("no command given");
   const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
+  if (IsHelp(command) || command == "help") {
     options.command = Command::Help;
+    if (args.size() > 1 && args[1] == "list") options.helpTopic = Command::List;
+    if (args.size() > 1 && args[1] == "save") options.helpTopic = Command::Save;
     return options;
   }
   if (command == "--version") {
     options.command = Command::Version;
     return options;
   }
+  unsigned mask = 0;
   if (command == "list") {
     options.command = Command::List;
+    mask = kList;
   } else if (command == "save") {
     options.command = Command::Save;
+    mask = kSave;
   } else {
     throw UsageError("unknown command '" + command + "'");
+  }
+  // A help request wins over anything else on the line.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (IsHelp(arg)) {
+      options.helpTopic = options.command;
+      options.command = Command::Help;
+      return options;
+    }
   }
 
   bool onlyPaths = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string value;
-    if (onlyPaths || arg.rfind("--", 0) != 0) {
+    if (onlyPaths || arg == "-" || arg.empty() || arg[0] != '-') {
       options.paths.push_back(arg);
-    } else if (arg == "--") {
-      onlyPaths = true;
-    } else if (TakeValue(arg, "method", value)) {
-      options.method = ParseMethod(value);
-    } else if (options.command == Command::Save && TakeValue(arg, "format", value)) {
-      options.format = ParseFormat(value);
-    } else if (options.command == Command::Save && TakeValue(arg, "output", value)) {
-      if (value.empty()) throw UsageError("--output needs a path");
-      options.output = value;
-    } else if (options.command == Command::Save && TakeValue(arg, "background", value)) {
-      long long number = 0;
-      if (!ParseNumber(value, number) || number < 0 || number > 15) {
-        throw UsageError("--background takes a colour index from 0 to 15");
-      }
-      options.background = static_cast<int>(number);
-    } else if (options.command == Command::Save && TakeValue(arg, "select", value)) {
-      options.select = value;
-    } else if (arg == "--keep-going") {
-      options.keepGoing = true;
-    } else {
-      throw UsageError("unknown option '" + arg + "'");
+      continue;
     }
+    if (arg == "--") {
+      onlyPaths = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) throw UsageError("unknown option '" + arg + "'");
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionSpec* spec = FindOption(name, mask);
+    if (spec == nullptr) throw UsageError("unknown option '--" + name + "' for " + command);
+    std::string value;
+    if (spec->value == nullptr) {
+      if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw UsageError("--" + name + " needs a value");
+    }
+    spec->apply(options, value);
   }
   if (options.paths.empty()) throw UsageError("no PATH given");
   if (options.command == Command::Save) {

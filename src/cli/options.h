@@ -1,4 +1,6 @@
-// The command line of pictrove-cli, parsed into plain values.
+// The command line of pictrove-cli, parsed into plain values, and its help text. Every option
+// is one row of a table (name, value, commands, one sentence of help), from which both the
+// parser and the help are made.
 #pragma once
 
 #include <optional>
@@ -14,12 +16,19 @@ enum class Format { Ico, Bmp, Gif, Png, Library, Dll };
 
 struct Options {
   Command command = Command::Help;
+  // For Help: the command whose help is asked for (List or Save), or Help for the whole.
+  Command helpTopic = Command::Help;
   Method method = Method::Header;
+  bool modern = false;
+  bool number = false;
   std::optional<Format> format;
   std::string output;
   int background = 0;
+  bool transparent = false;
   std::optional<std::string> select;
   bool keepGoing = false;
+  bool noClobber = false;
+  bool verbose = false;
   std::vector<std::string> paths;
 };
 
@@ -29,9 +38,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-extern const char* const kUsage;
-
+// Raises UsageError. Values of --method and --format are taken in any case; an option's value
+// follows after "=" or as the next argument; "--" ends the options; "-" is a PATH.
 Options ParseOptions(const std::vector<std::string>& args);
+
+// The help of the whole program, or of one command (List or Save).
+std::string HelpText(Command topic = Command::Help);
+// The usage lines alone, shown after a usage error.
+std::string UsageText();
 
 // Row indexes from a list such as "0,3,5-9", ascending and without repeats; every index must
 // be below `rowCount`.

@@ -1,10 +1,15 @@
 #include "platform/errors.h"
 
+#include <system_error>
+
 namespace pictrove {
 
-EFOpenError::EFOpenError(const std::string& path) : Error("ファイル " + path + " は開けません") {}
+EFOpenError::EFOpenError(const std::string& path, std::string cause)
+    : Error("ファイル " + path + " は開けません", std::move(cause)) {}
 
-EFCreateError::EFCreateError(const std::string& path)
-    : Error("ファイル " + path + " を作成できません") {}
+EFCreateError::EFCreateError(const std::string& path, std::string cause)
+    : Error("ファイル " + path + " を作成できません", std::move(cause)) {}
+
+std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 }  // namespace pictrove

@@ -3,13 +3,23 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pictrove {
 
 // Every failure the system reports is an Error whose what() is the text shown to the user.
+// Where the reason is known (the operating system's reason for a failed open), it travels
+// beside the text as an English cause that front ends may show after it.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message, std::string cause = {})
+      : std::runtime_error(message), cause_(std::move(cause)) {}
+
+  const std::string& Cause() const { return cause_; }
+  void SetCause(std::string cause) { cause_ = std::move(cause); }
+
+ private:
+  std::string cause_;
 };
 
 // The silent abort: ends the work in hand without any message (a dropped file, a cancel).
@@ -57,16 +67,19 @@ class EInvalidGraphic : public Error {
   explicit EInvalidGraphic(const std::string& message) : Error(message) {}
 };
 
-// A file that cannot be opened for reading.
+// A file that cannot be opened for reading; `cause` says why, when known.
 class EFOpenError : public Error {
  public:
-  explicit EFOpenError(const std::string& path);
+  explicit EFOpenError(const std::string& path, std::string cause = {});
 };
 
-// A file that cannot be created or replaced.
+// A file that cannot be created or replaced; `cause` says why, when known.
 class EFCreateError : public Error {
  public:
-  explicit EFCreateError(const std::string& path);
+  explicit EFCreateError(const std::string& path, std::string cause = {});
 };
+
+// The operating system's text for an errno value ("Permission denied").
+std::string SystemReason(int errorNumber);
 
 }  // namespace pictrove

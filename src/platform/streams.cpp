@@ -73,8 +73,9 @@ void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
 TFileStream::TFileStream(const std::string& path, Mode mode) {
   file_ = std::fopen(path.c_str(), mode == Mode::OpenRead ? "rb" : "wb");
   if (file_ == nullptr) {
-    if (mode == Mode::OpenRead) throw EFOpenError(path);
-    throw EFCreateError(path);
+    const std::string reason = SystemReason(errno);
+    if (mode == Mode::OpenRead) throw EFOpenError(path, reason);
+    throw EFCreateError(path, reason);
   }
 }
 
@@ -125,9 +126,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
   // only regular files are read.
   Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (d.fd < 0) throw EFOpenError(path);
+  if (d.fd < 0) throw EFOpenError(path, SystemReason(errno));
   struct stat st {};
-  if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(path);
+  if (::fstat(d.fd, &st) != 0) throw EFOpenError(path, SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, kNotRegularFile);
   ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   size_t filled = 0;
@@ -140,7 +142,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     const ssize_t n = ::read(d.fd, target, room);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EFOpenError(path);
+      throw EFOpenError(path, SystemReason(errno));
     }
     if (n == 0) break;
     if (!inHint) bytes.insert(bytes.end(), more, more + n);
@@ -148,6 +150,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   }
   bytes.resize(filled);
   return bytes;
+}
+
+std::vector<uint8_t> ReadWholeDescriptor(int fd) {
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError();
+    }
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
 }
 
 void WriteWholeFile(const std::string& path, ByteView bytes) {

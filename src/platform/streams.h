@@ -88,8 +88,15 @@ class TFileStream : public TStream {
   std::FILE* file_ = nullptr;
 };
 
+// The cause given when a path names something other than a regular file (a folder, a FIFO,
+// a device), which is not read.
+inline constexpr const char* kNotRegularFile = "not a regular file";
+
 // The whole contents of a file; raises EFOpenError when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// The whole of an open descriptor (standard input), read to its end; raises EReadError.
+std::vector<uint8_t> ReadWholeDescriptor(int fd);
 
 // Creates or replaces `path` with `bytes`; raises EFCreateError / EWriteError.
 void WriteWholeFile(const std::string& path, ByteView bytes);

@@ -124,6 +124,8 @@ void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor 
   gif.SaveToFile(basePath + ".gif");
 }
 
+bool GifSaveWrites(const TResource& res) { return InfoBitCount(GetResHeaderView(res)) != 1; }
+
 void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor) {
   TBitmap bitmap;
   ResToBitmap(res, bitmap, backColor);

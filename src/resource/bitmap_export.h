@@ -36,6 +36,10 @@ void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor 
 // Render and write basePath + ".gif". A 2-colour record (1 bit per pixel) writes nothing.
 void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor);
 
+// False for a record that SaveResAsGifFile does not write: a 2-colour image, which renders at
+// 1 bit per pixel.
+bool GifSaveWrites(const TResource& res);
+
 // Render and write basePath + ".png" with the PNG graphic's default settings.
 void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor);
 

@@ -78,6 +78,20 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
 int32_t TDLLImage::CursorCount() const { return static_cast<int32_t>(FCursors.size()); }
 
+namespace {
+
+// DibSize of the image data at the view's start; its errors say when the data is PNG.
+int32_t DibSizeExplained(ByteView imageData) {
+  try {
+    return DibSize(imageData.Sub(0, kInfoHeaderSize));
+  } catch (Error& error) {
+    ExplainImageError(error, imageData);
+    throw;
+  }
+}
+
+}  // namespace
+
 void TDLLImage::GetIcon(int32_t index, TResource& res) const { GetImage(FIcons, index, kResIcon, res); }
 
 void TDLLImage::GetCursor(int32_t index, TResource& res) const {
@@ -91,7 +105,7 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_
   const ByteView file = FStream.View();
   const size_t position = list[static_cast<size_t>(index)];
   const ByteView header = file.Sub(position, kInfoHeaderSize);
-  const int32_t length = DibSize(header);
+  const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);
   AppendDirEntry(res, header, length);
   res.WriteBytes(file.Sub(position, Narrow<uint32_t>(length)));

@@ -1,6 +1,7 @@
 #include "resource/resource.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/checked.h"
 
@@ -52,7 +53,12 @@ ByteView GetResHeaderView(const TResource& res) {
   return all.Sub(kRecordImageOffset, all.Size() - std::min<size_t>(all.Size(), kRecordImageOffset));
 }
 
-int32_t GetResColors(const TResource& res) { return ColorCount(GetResHeaderView(res)); }
+// An icon-file entry may hold fewer bytes than an info header; such a record has no colour
+// count to show, and listing it must not fail.
+int32_t GetResColors(const TResource& res) {
+  const ByteView header = GetResHeaderView(res);
+  return header.Size() < kInfoHeaderSize ? 0 : ColorCount(header);
+}
 int32_t GetResDibSize(const TResource& res) { return DibSize(GetResHeaderView(res)); }
 int32_t GetResEntry(const TResource&) { return kIconDirHeaderSize; }
 int32_t GetResHeader(const TResource&) { return kRecordImageOffset; }
@@ -94,6 +100,19 @@ void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize) {
   PutU32(bytes, Narrow<uint32_t>(imageSize));
   PutU32(bytes, kRecordImageOffset);
   res.WriteBuffer(bytes.data(), bytes.size());
+}
+
+bool IsPngImageData(ByteView imageData) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return imageData.Contains(0, sizeof kSignature) &&
+         std::equal(std::begin(kSignature), std::end(kSignature), imageData.Bytes(0, sizeof kSignature));
+}
+
+void ExplainImageError(Error& error, ByteView imageData) {
+  const bool measureError = dynamic_cast<const EIntOverflow*>(&error) != nullptr ||
+                            dynamic_cast<const ERangeError*>(&error) != nullptr ||
+                            dynamic_cast<const EBoundsError*>(&error) != nullptr;
+  if (measureError && IsPngImageData(imageData)) error.SetCause(kPngImageCause);
 }
 
 void SaveResAsIconFile(const TResource& res, const std::string& basePath) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/streams.h"
 
 namespace pictrove {
@@ -69,6 +70,17 @@ void AppendDirHeader(TResource& res, uint16_t reserved, uint16_t typeCode);
 // A directory entry as the system fills it for an image found by its info header: width,
 // half height, colour-count byte, zero hot spot, `imageSize` bytes at offset 22.
 void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize);
+
+// The cause given to an overflow or range error that image data raised because it is PNG
+// data, not a bitmap info header.
+inline constexpr const char* kPngImageCause = "PNG-compressed image";
+
+// True when `imageData` starts with the PNG signature.
+bool IsPngImageData(ByteView imageData);
+
+// Gives `error` the cause kPngImageCause when it is an overflow or range error and the
+// image data is PNG data.
+void ExplainImageError(Error& error, ByteView imageData);
 
 // Writes the record unchanged to basePath + ".ICO" or ".CUR" by its type code.
 void SaveResAsIconFile(const TResource& res, const std::string& basePath);

@@ -78,6 +78,10 @@ void ExtractionDriver::ExtractDirectoryTree(const std::string& folder) {
 void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
   std::vector<std::string> files;
   for (const std::string& name : names) {
+    if (IsStandardInput(name)) {
+      files.push_back(name);
+      continue;
+    }
     std::error_code error;
     const fs::file_status status = fs::status(name, error);
     // A name whose attributes cannot be read counts as a folder and yields nothing.
@@ -92,11 +96,12 @@ void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
   if (!files.empty()) ExtractFileList(files);
 }
 
-// Depth first, in the order the file system gives the entries. Links to folders are not
-// followed; a folder that cannot be read is skipped like a file that cannot be opened.
+// Depth first, in the order the file system gives the entries. Links to folders are passed
+// over whatever their name (a link loop cannot recurse); a folder that cannot be read is
+// skipped like a file that cannot be opened.
 void ExtractionDriver::ExtractDirectory(const std::string& folder) {
   std::error_code error;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  fs::directory_iterator it(folder, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     if (progress_.Cancelled()) {
       cancelled_ = true;
@@ -104,24 +109,35 @@ void ExtractionDriver::ExtractDirectory(const std::string& folder) {
     }
     const std::string name = it->path().filename().string();
     std::error_code typeError;
-    const bool isFolder = it->is_directory(typeError) && !it->is_symlink(typeError);
-    if (isFolder) {
+    const bool isFolder = it->is_directory(typeError);
+    if (isFolder && it->is_symlink(typeError)) {
+      PassOver(folder + name, "a link to a folder");
+    } else if (isFolder) {
       ExtractDirectory(folder + name + "/");
     } else {
       const std::string path = folder + name;
       GuardFile(path, [&] { ExtractFile(path); });
     }
   }
+  if (error) PassOver(folder, error.message());
 }
 
 void ExtractionDriver::ExtractFile(const std::string& path) {
-  view_.SetStatusText(CheckingText(FItems.Count(), path));
+  view_.SetStatusText(CheckingText(FItems.Count(), IsStandardInput(path) ? kStandardInputName : path));
   const std::string extension = ExtractFileExt(path);
   if (ExtensionStartsWith(extension, ".ICO") || ExtensionStartsWith(extension, ".CUR")) {
     ExtractIconFile(path);
   } else {
     ExtractAnyFile(path);
   }
+}
+
+bool ExtractionDriver::IsStandardInput(const std::string& path) const {
+  return ReadStandardInput && path == kStandardInputPath;
+}
+
+void ExtractionDriver::PassOver(const std::string& path, const std::string& reason) {
+  if (OnPassedOver) OnPassedOver(path, reason);
 }
 
 void ExtractionDriver::StartFile(const std::string& path) {
@@ -143,12 +159,20 @@ void ExtractionDriver::ExtractIconFile(const std::string& path) {
 }
 
 void ExtractionDriver::ExtractAnyFile(const std::string& path) {
-  StartFile(path);
+  const bool standardInput = IsStandardInput(path);
+  StartFile(standardInput ? kStandardInputName : path);
   try {
     TDLLImage reader;
     reader.FHeaderSearch = FBmpHdrSearch;
     reader.FStructAnalysis = FDLL32Analize;
-    reader.LoadFromFile(path);
+    // A file that cannot be read yields nothing, as the reader's own load from a file does.
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = standardInput ? ReadStandardInput() : ReadWholeFile(path);
+    } catch (const EFOpenError& error) {
+      return PassOver(path, error.Cause());
+    }
+    reader.LoadFromBytes(std::move(bytes));
     for (int32_t i = 0; i < reader.CursorCount(); ++i) {
       auto res = std::make_unique<TResource>();
       reader.GetCursor(i, *res);
@@ -161,8 +185,10 @@ void ExtractionDriver::ExtractAnyFile(const std::string& path) {
     }
   } catch (const EAbort&) {
     // Cancel or a malformed file: the file ends quietly, its rows stay.
+    if (!cancelled_) PassOver(path, "malformed data");
   } catch (const EBoundsError&) {
     // A read outside the loaded data of a malformed file ends the file quietly too.
+    PassOver(path, "malformed data");
   }
 }
 

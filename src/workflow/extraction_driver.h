@@ -20,10 +20,19 @@ class ExtractionDriver {
   // Extraction method options.
   bool FBmpHdrSearch = true;
   bool FDLL32Analize = false;
+  bool FModernImages = false;  // also read PNG-compressed icons and 64-bit PE files
 
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.
   std::function<bool(const std::string& path, const std::exception& error)> OnFileError;
+
+  // Told of what is passed over without a word (a link to a folder in a walk, a folder or
+  // file that cannot be read, malformed data), with the path and the reason in English.
+  std::function<void(const std::string& path, const std::string& reason)> OnPassedOver;
+
+  // With a reader set, the path "-" in a drop or file list is standard input: read by the
+  // general reader as a file of that content named "stdin".
+  std::function<std::vector<uint8_t>()> ReadStandardInput;
 
   // The commands. Each shows the progress display, ends in every case with the display
   // closed and the list refreshed, and ends quietly on cancel. Other errors pass on after
@@ -43,12 +52,17 @@ class ExtractionDriver {
   // The status line while a file is read.
   static std::string CheckingText(size_t rowCount, const std::string& path);
 
+  static constexpr const char* kStandardInputPath = "-";
+  static constexpr const char* kStandardInputName = "stdin";
+
  private:
   template <typename Work>
   void RunCommand(Work work);
   template <typename Work>
   void GuardFile(const std::string& path, Work work);
   void StartFile(const std::string& path);
+  bool IsStandardInput(const std::string& path) const;
+  void PassOver(const std::string& path, const std::string& reason);
 
   TLVItemList& FItems;
   IProgress& progress_;

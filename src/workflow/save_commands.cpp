@@ -71,6 +71,21 @@ void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& se
   if (cursors.Count() > 0) cursors.SaveToFile(fileName);
 }
 
+std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std::vector<size_t>& selected,
+                                             const std::string& fileName) {
+  bool icons = false;
+  bool cursors = false;
+  for (size_t index : RowsOrAll(items, selected)) {
+    const uint16_t type = GetResType(*items.Items(index).FResource);
+    icons = icons || type == kResIcon;
+    cursors = cursors || type == kResCursor;
+  }
+  std::vector<std::string> names;
+  if (icons) names.push_back(RemoveExtension(fileName) + IconExtension(kResIcon));
+  if (cursors) names.push_back(RemoveExtension(fileName) + IconExtension(kResCursor));
+  return names;
+}
+
 void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& fileName) {
   if (items.Count() == 0) return;

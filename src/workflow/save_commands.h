@@ -34,6 +34,11 @@ void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected,
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
                          const std::string& fileName);
 
+// The files the library save writes: the stem of `fileName` + ".ICO" when an icon row is
+// chosen, + ".CUR" when a cursor row is.
+std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std::vector<size_t>& selected,
+                                             const std::string& fileName);
+
 // The DLL save; nothing for an empty list.
 void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& fileName);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -57,18 +58,11 @@ TEST_F(CliTest, MethodsChooseTheGeneralReader) {
 
 TEST_F(CliTest, ListPrintsTheRowsBeforeTheErrorThatEndsTheRun) {
   const std::string icons = Icons("app.ico");
-  const std::string broken = dir / "broken.ico";  // a FIFO: exists, cannot be read
-  ASSERT_EQ(::mkfifo(broken.c_str(), 0600), 0);
+  const std::string broken = dir.Write("broken.bmp", {'B', 'M', 0, 0});
   const Result r = Invoke({"list", icons, broken, Icons("later.ico")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
-  EXPECT_EQ(r.err, "pictrove-cli: ファイル " + broken + " は開けません\n");
-
-  const std::string missing = dir / "missing.ico";
-  const Result m = Invoke({"list", missing, icons});
-  EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.out, "");
-  EXPECT_EQ(m.err, "pictrove-cli: ファイル " + missing + " は開けません\n");
+  EXPECT_EQ(r.err, "pictrove-cli: ビットマップイメージが不正です\n");
 }
 
 TEST_F(CliTest, SaveFormats) {
@@ -154,25 +148,259 @@ TEST_F(CliTest, UsageErrors) {
       {"save", "--format=ico", "--output=x", "--background=16", icons},
       {"save", "--format=ico", "--output=" + (dir / "o"), "--select=5", icons},
       {"save", "--format=ico", "--output=" + (dir / "o"), "--select=1-x", icons},
+      {"list", icons, "--method"},
+      {"list", "--number=yes", icons},
+      {"list", "-x", icons},
+      {"save", "--format=ico", "--output=x", "--number", icons},
   };
   for (const auto& args : cases) {
     const Result r = Invoke(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(r.err.find("usage: pictrove-cli"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: pictrove-cli"), std::string::npos);
   }
   EXPECT_EQ(Invoke({"--help"}).status, 0);
   EXPECT_NE(Invoke({"--version"}).out.find("pictrove-cli "), std::string::npos);
 }
 
 TEST_F(CliTest, KeepGoingReportsEachFailingFileAndGoesOn) {
-  const std::string missing = dir / "missing.ico";
-  const std::string broken = dir / "broken.ico";
-  ASSERT_EQ(::mkfifo(broken.c_str(), 0600), 0);
-  const Result r = Invoke({"save", "--format=ico", "--output=" + (dir / "out"), "--keep-going", missing, broken, Icons("app.ico")});
+  const std::string broken = dir.Write("broken.bmp", {'B', 'M', 0, 0});
+  const std::string bad = dir.Write("bad.BMP", {'B', 'M', 1, 0});
+  const Result r = Invoke({"save", "--format=ico", "--output=" + (dir / "out"), "--keep-going", broken, bad, Icons("app.ico")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "pictrove-cli: " + missing + ": ファイル " + missing + " は開けません\n" +
-                   "pictrove-cli: " + broken + ": ファイル " + broken + " は開けません\n");
+  EXPECT_EQ(r.err, "pictrove-cli: " + broken + ": ビットマップイメージが不正です\n" +
+                   "pictrove-cli: " + bad + ": ビットマップイメージが不正です\n");
   EXPECT_TRUE(fs::exists(dir / "out/app(1).ICO"));
+}
+
+// ---- the forms people type ------------------------------------------------------------------
+
+TEST_F(CliTest, OptionFormsAndCaseGiveTheSameRun) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  const std::string odd = dir.Write("--odd.ico", test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}}));
+  const std::string want = Invoke({"list", "--method=pe", dll}).out;
+  ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), 5);
+  const std::vector<std::vector<std::string>> same = {
+      {"list", "--method", "pe", dll},
+      {"list", "--method=PE", dll},
+      {"list", dll, "--method", "Pe"},
+      {"list", "--method=pe", "--", dll},
+  };
+  for (const auto& args : same) {
+    const Result r = Invoke(args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args) << r.err;
+    EXPECT_EQ(r.out, want) << ::testing::PrintToString(args);
+  }
+  // After "--" a name that starts with dashes is a PATH.
+  const Result dashed = Invoke({"list", "--", odd});
+  EXPECT_EQ(dashed.out, "--odd(0)\t16 x 16\t16\tIcon\t" + odd + "\n");
+
+  // --number puts the index that --select takes first.
+  const Result numbered = Invoke({"list", "--number", "--method", "pe", dll});
+  ASSERT_EQ(numbered.out.substr(0, 2), "0\t");
+  EXPECT_NE(numbered.out.find("\n4\tcursors_and_icons(4)\t"), std::string::npos) << numbered.out;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"save", "--format", "PNG", "--output", dir / "a", "--select", "4", "--method=pe", dll},
+           {"save", "--format=Png", "--output=" + (dir / "b"), "--select=4", "--method=pe", dll}}) {
+    const Result r = Invoke(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir / "a/cursors_and_icons(4).png"));
+  EXPECT_TRUE(fs::exists(dir / "b/cursors_and_icons(4).png"));
+}
+
+TEST_F(CliTest, HelpExplainsEachCommandAndEndsWithExamples) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {{"--help"}, {"--method=NAME", "--number", "--format=FORMAT", "--no-clobber", "--version", "~1"}, {}},
+      {{"-h"}, {"--transparent"}, {}},
+      {{"list", "--help"}, {"--number", "--verbose"}, {"      --format", "      --transparent"}},
+      {{"save", "-h", "--format=bogus"}, {"--transparent", "--select=LIST", "--modern"}, {"Print each row's index"}},
+      {{"help", "save"}, {"--no-clobber"}, {"Print each row's index"}},
+  };
+  for (const Case& c : cases) {
+    const Result r = Invoke(c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.out.rfind("Usage: pictrove-cli ", 0), 0u) << what;
+    const size_t examples = r.out.find("\nExamples:\n  pictrove-cli ");
+    ASSERT_NE(examples, std::string::npos) << what;
+    EXPECT_EQ(r.out.find(":\n", examples + 11), std::string::npos) << what << ": Examples is the last section";
+    for (const std::string& text : c.present) EXPECT_NE(r.out.find(text), std::string::npos) << what << " " << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << what << " " << text;
+    // Every line fits a terminal.
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  }
+  EXPECT_EQ(Invoke({"--version"}).out, std::string("pictrove-cli ") + PICTROVE_VERSION + "\n");
+}
+
+TEST_F(CliTest, DashReadsStandardInputAsAFileNamedStdin) {
+  const test::Bytes dll = ReadWholeFile(test::Fixture("cursors_and_icons.dll"));
+  std::ostringstream out, err;
+  const int status = cli::RunCli({"list", "--method=pe", "-", Icons("app.ico")}, out, err, false, [&] { return dll; });
+  EXPECT_EQ(status, 0) << err.str();
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind("stdin(0)\t32 x 32\t", 0), 0u) << text;
+  EXPECT_NE(text.find("stdin(4)\t"), std::string::npos);
+  EXPECT_NE(text.find("\tstdin\napp(0)"), std::string::npos) << text;
+}
+
+// ---- nothing fails silently ----------------------------------------------------------------
+
+TEST_F(CliTest, WarningsNameTheFileOrRowAndSetTheExitStatus) {
+  const std::string icons = Icons("app.ico");
+  const std::string missing = dir / "missing.ico";
+  const std::string underFile = icons + "/x.ico";
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string mono = dir.Write("mono.ico", test::IconFile(kResIcon, {{test::ImageData(16, 1), 16, 16}, {test::ImageData(16, 4), 16, 16}}));
+  const std::string tree = dir / "tree";
+  dir.Write("tree/in.ico", test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}}));
+  fs::create_directory_symlink(dir / "tree", dir / "tree/folder.ico");
+  ASSERT_EQ(::mkfifo((tree + "/quiet").c_str(), 0600), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    size_t rows;
+  };
+  const std::string warn = "pictrove-cli: warning: ";
+  const Case cases[] = {
+      {{"list", missing, icons}, 1, warn + "ファイル " + missing + " は開けません: No such file or directory\n", 2},
+      {{"list", icons, underFile}, 1, warn + "ファイル " + underFile + " は開けません: Not a directory\n", 2},
+      {{"list", fifo, icons}, 1, warn + "ファイル " + fifo + " は開けません: not a regular file (- reads standard input)\n", 2},
+      {{"save", "--format=gif", "--output=" + (dir / "gif"), mono}, 0,
+       warn + "row 0 (mono(0)): a 2-colour image has no GIF; not saved (--transparent writes it)\n", 0},
+      {{"save", "--format=gif", "--transparent", "--output=" + (dir / "tgif"), mono}, 0, "", 0},
+      // What a walk passes over stays quiet unless asked for.
+      {{"list", tree}, 0, "", 1},
+      {{"list", "--verbose", tree}, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    const Result r = Invoke(c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << what << r.err;
+    if (c.args[1] != "--verbose") {
+      EXPECT_EQ(r.err, c.err) << what;
+    }
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.rows) << what;
+  }
+  EXPECT_TRUE(fs::exists(dir / "gif/mono(1).gif"));
+  EXPECT_TRUE(fs::exists(dir / "tgif/mono(0).gif") && fs::exists(dir / "tgif/mono(1).gif"));
+  const std::string verbose = Invoke({"list", "--verbose", tree}).err;
+  EXPECT_NE(verbose.find("pictrove-cli: passed over " + tree + "/folder.ico: a link to a folder\n"), std::string::npos) << verbose;
+  EXPECT_NE(verbose.find("pictrove-cli: passed over " + tree + "/quiet: not a regular file\n"), std::string::npos) << verbose;
+}
+
+TEST_F(CliTest, ErrorsAddTheirCauseInEnglish) {
+  const std::string icons = Icons("app.ico");
+  const Result create = Invoke({"save", "--format=png", "--output=" + icons + "/out", icons});
+  EXPECT_EQ(create.status, 1);
+  EXPECT_EQ(create.err, "pictrove-cli: ファイル " + icons + "/out/app(0).png を作成できません: Not a directory\n");
+
+  // An icon file whose second image is PNG data: listed, but not drawable without --modern.
+  test::Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
+  png.resize(64, 0);
+  const std::string mixed = dir.Write("mixed.ico", test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}, {png, 0, 0}}));
+  const std::string cause = "整数のオーバーフロー: PNG-compressed image; --modern reads it\n";
+  const Result bmp = Invoke({"save", "--format=bmp", "--output=" + (dir / "bmp"), mixed});
+  EXPECT_EQ(bmp.status, 1);
+  EXPECT_EQ(bmp.err, "pictrove-cli: row 1 (mixed(1)): " + cause);
+  const Result library = Invoke({"save", "--format=library", "--output=" + (dir / "lib.ico"), mixed});
+  EXPECT_EQ(library.status, 1);
+  EXPECT_EQ(library.err, "pictrove-cli: " + cause);
+}
+
+// An icon-file entry shorter than an info header stays a row with 0 colours, and the rows
+// after it are listed too.
+TEST_F(CliTest, AnImageShorterThanItsHeaderIsListedWithNoColours) {
+  const std::string file = dir.Write("short.ico", test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16},
+                                                                            {test::Bytes(10, 0x28), 32, 32},
+                                                                            {test::ImageData(16, 8), 16, 16}}));
+  const Result r = Invoke({"list", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "short(0)\t16 x 16\t16\tIcon\t" + file + "\nshort(1)\t32 x 32\t0\tIcon\t" + file +
+                       "\nshort(2)\t16 x 16\t256\tIcon\t" + file + "\n");
+  EXPECT_EQ(Invoke({"save", "--format=ico", "--select=1", "--output=" + (dir / "out"), file}).status, 0);
+  EXPECT_EQ(ReadWholeFile(dir / "out/short(1).ICO").size(), 22u + 10);
+}
+
+// ---- no silent loss of output --------------------------------------------------------------
+
+TEST_F(CliTest, CollidingRowsGetUniqueNamesAndNoClobberKeepsOldFiles) {
+  const auto twoIcons = [&](const std::string& name, uint8_t seed) {
+    return dir.Write(name, test::IconFile(kResIcon, {{test::ImageData(16, 4, seed), 16, 16}, {test::ImageData(16, 8, seed), 16, 16}}));
+  };
+  const std::string a = twoIcons("a/x.ico", 1);
+  const std::string b = twoIcons("b/x.ico", 2);
+  const std::string c = twoIcons("x.ico", 3);
+  const std::string out = dir / "out";
+  const Result r = Invoke({"save", "--format=ico", "--output=" + out, a, b, c});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "pictrove-cli: warning: row 2 (x(0)): " + out + "/x(0).ICO is already written by an earlier row; saved as " + out + "/x(0)~1.ICO\n"
+                   "pictrove-cli: warning: row 3 (x(1)): " + out + "/x(1).ICO is already written by an earlier row; saved as " + out + "/x(1)~1.ICO\n"
+                   "pictrove-cli: warning: row 4 (x(0)): " + out + "/x(0).ICO is already written by an earlier row; saved as " + out + "/x(0)~2.ICO\n"
+                   "pictrove-cli: warning: row 5 (x(1)): " + out + "/x(1).ICO is already written by an earlier row; saved as " + out + "/x(1)~2.ICO\n");
+  // Each file holds its own row: the later file's image is the later row's.
+  const test::Bytes second = ReadWholeFile(out + "/x(0)~1.ICO");
+  EXPECT_EQ(test::Bytes(second.begin() + 22, second.end()), test::ImageData(16, 4, 2));
+  const test::Bytes third = ReadWholeFile(out + "/x(1)~2.ICO");
+  EXPECT_EQ(test::Bytes(third.begin() + 22, third.end()), test::ImageData(16, 8, 3));
+
+  // --no-clobber: files that were there before the run stay; the others are written.
+  const std::string kept = dir.Write("keep/x(0)~1.png", {'o', 'l', 'd'});
+  const Result again = Invoke({"save", "--format=png", "--no-clobber", "--verbose", "--output=" + (dir / "keep"), a, b});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadWholeFile(kept), (test::Bytes{'o', 'l', 'd'}));
+  EXPECT_NE(again.err.find("kept " + kept + " (--no-clobber)"), std::string::npos) << again.err;
+  for (const char* name : {"x(0).png", "x(1).png", "x(1)~1.png"}) EXPECT_TRUE(fs::exists(dir / ("keep/" + std::string(name)))) << name;
+  const Result library = Invoke({"save", "--format=library", "--no-clobber", "--output=" + (dir / "out/x(0).ico"), a});
+  EXPECT_EQ(library.status, 0);
+  EXPECT_EQ(ReadWholeFile(out + "/x(0).ICO").size(), 22u + test::ImageData(16, 4, 1).size());  // still the single icon
+}
+
+// ---- the program itself --------------------------------------------------------------------
+
+TEST_F(CliTest, SourceDateEpochGivesIdenticalFiles) {
+  const std::string icons = Icons("app.ico");
+  for (const char* folder : {"one", "two"}) {
+    const std::string command = "SOURCE_DATE_EPOCH=1700000000 " + std::string(PICTROVE_CLI) +
+                                " save --format=png --transparent --output=" + (dir / folder) + " " + icons;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    if (std::string(folder) == "one") ::sleep(1);
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "one/app(0).png"), ReadWholeFile(dir / "two/app(0).png"));
+  EXPECT_EQ(ReadWholeFile(dir / "one/app(1).png"), ReadWholeFile(dir / "two/app(1).png"));
+}
+
+// A file without read permission, tried as an unprivileged user (root reads anything).
+TEST_F(CliTest, AFileThatCannotBeReadIsAWarningAndExitStatusOne) {
+  const std::string icons = Icons("app.ico");
+  const std::string secret = Icons("secret.ico");
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(icons, fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(secret, fs::perms::owner_read);
+  std::string prefix;
+  if (::geteuid() == 0) {
+    prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    if (std::system((prefix + PICTROVE_CLI + " --version >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "cannot run the program as an unprivileged user";
+  }
+  const std::string command = prefix + PICTROVE_CLI + " list " + secret + " " + icons + " 2>" + (dir / "err") + " >" + (dir / "out");
+  // The redirections are opened by the shell as the caller, before setpriv.
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const test::Bytes err = ReadWholeFile(dir / "err");
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "pictrove-cli: warning: ファイル " + secret + " は開けません: Permission denied\n");
+  const test::Bytes out = ReadWholeFile(dir / "out");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
 TEST(CliSelection, ListsAndRanges) {

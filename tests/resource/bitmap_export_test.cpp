@@ -1,10 +1,12 @@
 #include "resource/bitmap_export.h"
+#include "resource/transparent_export.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -297,6 +299,133 @@ TEST_F(BitmapExportTest, AMalformedRecordOrAnUnwritableFileEndsTheSaveWithoutAFi
   } catch (const EFCreateError& error) {
     EXPECT_STREQ(error.what(), ("ファイル " + missing + ".bmp を作成できません").c_str());
   }
+}
+
+// ---- transparent exports -----------------------------------------------------------------
+
+struct RgbaPicture {
+  int width = 0, height = 0;
+  Bytes rgba;
+  TColor Color(int x, int y) const {
+    const size_t at = 4 * static_cast<size_t>(y * width + x);
+    return MakeColor(rgba.at(at), rgba.at(at + 1), rgba.at(at + 2));
+  }
+  uint8_t Alpha(int x, int y) const { return rgba.at(4 * static_cast<size_t>(y * width + x) + 3); }
+};
+
+// libpng's reading as 8-bit RGBA.
+RgbaPicture LibPngRgba(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  RgbaPicture picture{static_cast<int>(image.width), static_cast<int>(image.height), Bytes(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) return {};
+  return picture;
+}
+
+// giflib's reading: indexes, the table and the transparent index of the first image's
+// graphic control block (-1 for none).
+struct GifIndexes {
+  int width = 0, height = 0, transparent = -1, colors = 0;
+  std::vector<int> indexes;
+  std::vector<TColor> table;
+};
+
+GifIndexes GifLibIndexes(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) return {};
+  GifIndexes out;
+  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+    const SavedImage& image = gif->SavedImages[0];
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    out.width = image.ImageDesc.Width;
+    out.height = image.ImageDesc.Height;
+    out.colors = map ? map->ColorCount : 0;
+    for (int i = 0; map && i < map->ColorCount; ++i)
+      out.table.push_back(MakeColor(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+    for (int i = 0; i < out.width * out.height; ++i) out.indexes.push_back(image.RasterBits[i]);
+    GraphicsControlBlock control{};
+    if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) out.transparent = control.TransparentColor;
+  }
+  DGifCloseFile(gif, &error);
+  return out;
+}
+
+// A 32-bit icon with its own alpha: a fully clear border, a half-clear band, opaque elsewhere.
+IconRecipe AlphaIcon() {
+  return {32, 32, {}, [](int x, int y) {
+            const uint32_t alpha = Border(x, y) ? 0 : y < 8 ? 0x80 : 0xFF;
+            return alpha << 24 | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40u;
+          },
+          [](int, int) { return false; }};
+}
+
+TEST_F(BitmapExportTest, TransparentPngKeepsTheMaskAndTheAlphaChannel) {
+  struct Case {
+    const char* name;
+    IconRecipe recipe;
+    std::function<uint8_t(int, int)> alpha;
+  };
+  const Case cases[] = {
+      {"mask", SixteenColourIcon(), [](int x, int y) -> uint8_t { return Border(x, y) ? 0 : 255; }},
+      {"alpha", AlphaIcon(), [](int x, int y) -> uint8_t { return Border(x, y) ? 0 : y < 8 ? 0x80 : 0xFF; }},
+  };
+  for (const Case& c : cases) {
+    SaveResAsTransparentPngFile(IconRecord(c.recipe), dir / c.name);
+    const std::string path = dir / (std::string(c.name) + ".png");
+    EXPECT_EQ(ReadWholeFile(path).at(25), 6) << c.name;  // IHDR colour type: RGBA
+    const RgbaPicture png = LibPngRgba(path);
+    ASSERT_EQ(png.width, 32) << c.name;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(png.Alpha(x, y), c.alpha(x, y)) << c.name << " " << x << "," << y;
+        if (c.alpha(x, y) != 0) {
+          ASSERT_EQ(png.Color(x, y), c.recipe.ColorAt(x, y)) << c.name << " " << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST_F(BitmapExportTest, TransparentGifGivesTransparentPixelsAnEntryOfTheirOwn) {
+  // Black opaque pixels beside a border whose colour rows are black too: only the mask tells
+  // them apart. A 2-colour icon is written as well. More than 255 opaque colours are reduced.
+  const IconRecipe blackInside{32, 4, kIcon16, [](int x, int) { return x < 16 ? 0u : 9u; }, Border};
+  const IconRecipe mono{32, 1, {clBlack, clWhite}, [](int x, int y) { return uint32_t((x + y) % 2); }, Border};
+  const IconRecipe many{32, 24, {}, [](int x, int y) { return uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | uint32_t((x + y) % 4); },
+                        Border};
+  for (const auto& [name, recipe] : {std::pair{"black", blackInside}, {"mono", mono}, {"many", many}}) {
+    SaveResAsTransparentGifFile(IconRecord(recipe), dir / name);
+    const GifIndexes gif = GifLibIndexes(dir / (std::string(name) + ".gif"));
+    ASSERT_EQ(gif.width, 32) << name;
+    const Bytes file = ReadWholeFile(dir / (std::string(name) + ".gif"));
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a") << name;
+    ASSERT_GE(gif.transparent, 0) << name;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int index = gif.indexes[static_cast<size_t>(y * 32 + x)];
+        ASSERT_EQ(index == gif.transparent, Border(x, y)) << name << " " << x << "," << y;
+        if (!Border(x, y) && std::string(name) != "many") {
+          ASSERT_EQ(gif.table.at(static_cast<size_t>(index)), recipe.ColorAt(x, y)) << name << " " << x << "," << y;
+        }
+      }
+  }
+  EXPECT_EQ(GifLibIndexes(dir / "many.gif").colors, 256);
+}
+
+TEST_F(BitmapExportTest, SourceDateEpochMakesPngSavesRepeatable) {
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);  // 2023-11-14 22:13:20 UTC
+  SaveResAsPngFile(IconRecord(SixteenColourIcon()), dir / "a", clWhite);
+  SaveResAsTransparentPngFile(IconRecord(SixteenColourIcon()), dir / "t");
+  SaveResAsPngFile(IconRecord(SixteenColourIcon()), dir / "b", clWhite);
+  SaveResAsTransparentPngFile(IconRecord(SixteenColourIcon()), dir / "u");
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  const Bytes a = ReadWholeFile(dir / "a.png");
+  EXPECT_EQ(a, ReadWholeFile(dir / "b.png"));
+  EXPECT_EQ(ReadWholeFile(dir / "t.png"), ReadWholeFile(dir / "u.png"));
+  ASSERT_TRUE(ByteView(a).Matches(37, "tIME"));
+  EXPECT_EQ(Bytes(a.begin() + 41, a.begin() + 48), (Bytes{0x07, 0xE7, 11, 14, 22, 13, 20}));
 }
 
 }  // namespace

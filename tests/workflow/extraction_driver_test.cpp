@@ -99,6 +99,7 @@ TEST_F(ExtractionDriverTest, WalkTakesHiddenFilesAndSubfoldersButNoFolderLinksOr
   IconFile("tree/sub/.deeper/x.CUR.ico", 2);
   BlobWithIcon("tree/sub/blob.dat");
   fs::create_directory_symlink(dir / "tree", dir / "tree/sub/loop");
+  fs::create_directory_symlink(dir / "tree/sub", dir / "tree/folder.ico");  // not an icon file
   fs::create_symlink(dir / "tree/sub/blob.dat", dir / "tree/link.dat");
   ASSERT_EQ(::mkfifo((dir / "tree/fifo").c_str(), 0600), 0);
   fs::create_directory(dir / "tree/empty");
@@ -165,7 +166,12 @@ TEST_F(ExtractionDriverTest, AnImageThatCannotBeDescribedEndsTheCommand) {
   const std::string before = IconFile("before.ico", 1);
   const std::string bad = dir.Write("bad.dll", DllWithPngIcon());
   const std::string after = IconFile("after.ico", 1);
-  EXPECT_THROW(driver.ExtractFileList({before, bad, after}), EIntOverflow);
+  try {
+    driver.ExtractFileList({before, bad, after});
+    FAIL();
+  } catch (const EIntOverflow& error) {
+    EXPECT_EQ(error.Cause(), kPngImageCause);  // the image data is PNG
+  }
   EXPECT_EQ(Names(), (std::vector<std::string>{"before(0)"}));
   EXPECT_EQ(progress.closes, 1);
   EXPECT_EQ(view.ends, 1);
@@ -181,6 +187,21 @@ TEST_F(ExtractionDriverTest, MalformedAndUnreadableFilesEndQuietly) {
   truncated.resize(0x800 + 20);
   driver.ExtractFileList({dir.Write("half.dll", truncated), dir / "missing.exe", dir.Path(), IconFile("ok.ico", 1)});
   EXPECT_EQ(Names(), (std::vector<std::string>{"ok(0)"}));
+}
+
+TEST_F(ExtractionDriverTest, WhatIsPassedOverQuietlyCanBeHeard) {
+  std::vector<std::string> heard;
+  driver.OnPassedOver = [&](const std::string& path, const std::string& reason) { heard.push_back(path + ": " + reason); };
+  IconFile("tree/a.ico", 1);
+  fs::create_directory_symlink(dir / "tree", dir / "tree/loop.cur");
+  ASSERT_EQ(::mkfifo((dir / "tree/fifo").c_str(), 0600), 0);
+  dir.Write("tree/cut.exe", {'M', 'Z'});
+  driver.FBmpHdrSearch = false;
+  driver.FDLL32Analize = true;
+  driver.ExtractDirectoryTree(dir / "tree");
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{dir / "tree/fifo: not a regular file", dir / "tree/loop.cur: a link to a folder"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a(0)"}));
 }
 
 TEST_F(ExtractionDriverTest, AnIconFileThatCannotBeOpenedEndsTheCommandWithItsMessage) {

@@ -43,7 +43,8 @@ int32_t TColorTable::IndexOf(uint32_t value) const {
 
 void TColorTable::RoundUpCount() {
   // A picture of a single colour (a solid or wholly transparent icon) gets a table of two
-  // entries, the second black: GIF has no smaller table, and such a picture must still save.
+  // entries, the second white (every new table starts black and white): GIF has no smaller
+  // table, and such a picture must still save.
   if (FCount == 1) FCount = 2;
   if (FCount <= 2) return;
   int32_t rounded = 4;

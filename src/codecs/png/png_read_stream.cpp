@@ -316,13 +316,21 @@ void TPngReadStream::ReadImageData() {
     }
   } finish{*this};
 
+  // An empty first IDAT chunk is valid: the image data starts in the next IDAT chunk.
+  while (FChunkLeft <= 0) {
+    EndChunk();
+    const uint32_t length = ReadLongBE();
+    const uint32_t type = ReadLongBE();
+    if (Stopped() || PastEnd() || type != kIDAT) throw EPngError(png_messages::kReadError);
+    BeginChunk(length, type);
+  }
   if (!FInflater.Init([this](std::span<uint8_t> buffer) { return RefillFromIdat(buffer); }))
     throw EPngError(png_messages::kZlib);
   ChooseFormat();
   // The header's size is refused when the picture would be absurd for this program, before
   // anything is allocated for it; the rows can then inflate to no more than it allows.
   if (FPngWidth == 0 || FPngHeight == 0 || FPngWidth > MaxDimension || FPngHeight > MaxDimension ||
-      static_cast<int64_t>(FPngWidth) * FPngHeight > MaxPixels || FChunkLeft <= 0)
+      static_cast<int64_t>(FPngWidth) * FPngHeight > MaxPixels)
     throw EPngError(png_messages::kReadError);
   FWidth = static_cast<int32_t>(FPngWidth);
   FHeight = static_cast<int32_t>(FPngHeight);

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <ctime>
 
 namespace pictrove {
 
@@ -54,15 +53,9 @@ struct TPngTime {
            Minute <= 59 && Second <= 60;
   }
 
-  // The system clock in UTC.
-  static TPngTime Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    return {static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint8_t>(utc.tm_mon + 1),
-            static_cast<uint8_t>(utc.tm_mday),         static_cast<uint8_t>(utc.tm_hour),
-            static_cast<uint8_t>(utc.tm_min),          static_cast<uint8_t>(utc.tm_sec)};
-  }
+  // The time now in UTC: the system clock, or SOURCE_DATE_EPOCH (seconds since 1970) when
+  // that is set, so that repeated runs write identical files.
+  static TPngTime Now();
 };
 
 // cHRM values in PNG order: white x, white y, red x, red y, green x, green y, blue x, blue y.

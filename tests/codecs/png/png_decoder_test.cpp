@@ -237,6 +237,16 @@ TEST(PngDecoder, ImageDataChunks) {
   EXPECT_EQ(png.Image().PixelValue(3, 0), 40u);
   EXPECT_EQ(png.Image().PixelValue(3, 1), 41u);
 
+  // An empty first IDAT chunk is valid PNG: the data starts in the next one, as libpng reads it.
+  const Bytes emptyFirst = PngFile({ihdr, MakeChunk("IDAT", {}), MakeChunk("IDAT", first), MakeChunk("IDAT", rest),
+                                    MakeChunk("IEND", {})});
+  ASSERT_TRUE(DecodeWithLibpng(emptyFirst).Ok);
+  TPngGraphic late;
+  LoadFromBytes(late, emptyFirst);
+  EXPECT_EQ(late.Image().PixelValue(3, 0), 40u);
+  EXPECT_EQ(late.Image().PixelValue(3, 1), 41u);
+  EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", {}), MakeChunk("IEND", {})})), "Read Image (PNG): Read Error");
+
   // A zero-length IDAT chunk in the middle of the image data.
   EXPECT_EQ(LoadError(PngFile({ihdr, MakeChunk("IDAT", first), MakeChunk("IDAT", {}),
                                MakeChunk("IDAT", rest), MakeChunk("IEND", {})})),
