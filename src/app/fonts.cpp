@@ -7,6 +7,8 @@ namespace pictrove {
 
 QString UiFontFamily() { return QStringLiteral("ＭＳ Ｐゴシック"); }
 
+QFont UiFont() { return QFont(UiFontFamily(), kUiFontPointSize); }
+
 void InstallFontSubstitutions() {
   QFont::insertSubstitutions(UiFontFamily(), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
 }

@@ -1,14 +1,32 @@
-// The desktop program's entry point.
+// The desktop program. `pictrove PATH...` opens the window and takes the paths as a drop.
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "app/app_info.h"
+#include "app/main_form.h"
+#include "app/fonts.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(pictrove::ProductName());
-  QMainWindow window;
-  window.setWindowTitle(pictrove::ProductName());
-  window.show();
+  QApplication::setApplicationDisplayName(pictrove::ProductName());
+  QApplication::setOrganizationName(QStringLiteral("Zevrant"));
+  pictrove::InstallFontSubstitutions();
+
+  // The window, then the dialogs it keeps (created with it, hidden), then the stored state.
+  pictrove::TOptionValues options;
+  pictrove::TMainForm form(options);
+  form.LoadSettings();
+  form.show();
+
+  // Qt has taken its own options out of argv by now; the rest are paths.
+  QStringList paths;
+  for (int i = 1; i < argc; ++i) paths.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
+  if (!paths.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, paths] {
+      form.FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);
+    });
+  }
   return QApplication::exec();
 }

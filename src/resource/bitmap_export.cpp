@@ -7,6 +7,7 @@
 #include "codecs/gif/gif_file.h"
 #include "codecs/png/png_graphic.h"
 #include "platform/checked.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -89,12 +90,36 @@ TBitmap ExpandMask(const TBitmap& like, const TBitmap& mask) {
   return expanded;
 }
 
+namespace {
+
+// A PNG record drawn over the background: its decoded pixels blended by their alpha into an
+// opaque 24-bit bitmap of the image's own size.
+void PngResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor) {
+  const RgbaImage image = RenderPngIcon(GetResImageData(res));
+  const uint8_t back[3] = {RedOf(backColor), GreenOf(backColor), BlueOf(backColor)};
+  bitmap = TBitmap(image.width, image.height, pf24bit);
+  size_t at = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x, at += 4) {
+      const uint32_t alpha = image.rgba[at + 3];
+      uint8_t rgb[3];
+      for (size_t c = 0; c < 3; ++c) {
+        rgb[c] = static_cast<uint8_t>((image.rgba[at + c] * alpha + back[c] * (255 - alpha) + 127) / 255);
+      }
+      bitmap.SetPixel(x, y, MakeColor(rgb[0], rgb[1], rgb[2]));
+    }
+  }
+}
+
+}  // namespace
+
 // The masking works on pixel values: the mask becomes 0 at opaque pixels and all bits set at
 // transparent ones in the colour image's own format. With the usual colour tables (black
 // first, white last) this is exactly what drawing the 2-colour mask gives; it also keeps the
 // background where the mask's colours would not map to those values (a table whose last
 // colour appears earlier, or an image without a colour table).
 void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor) {
+  if (res.FPngImage) return PngResToBitmap(res, bitmap, backColor);
   TBitmap color;
   color.LoadFromBytes(ByteView(ColorImageOf(res)));
   TBitmap mono;
@@ -124,7 +149,7 @@ void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor 
   gif.SaveToFile(basePath + ".gif");
 }
 
-bool GifSaveWrites(const TResource& res) { return InfoBitCount(GetResHeaderView(res)) != 1; }
+bool GifSaveWrites(const TResource& res) { return res.FPngImage || InfoBitCount(GetResHeaderView(res)) != 1; }
 
 void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor) {
   TBitmap bitmap;

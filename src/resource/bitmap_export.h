@@ -27,7 +27,8 @@ TBitmap ExpandMask(const TBitmap& like, const TBitmap& mask);
 
 // Renders `res` into `bitmap`: the image's own pixels where its mask bit is 0, `backColor`
 // where it is 1 (screen-inverting pixels included). The bitmap is square, as wide as the
-// record, at the record's bits per pixel with its colour table.
+// record, at the record's bits per pixel with its colour table. A PNG record is decoded and
+// blended by its alpha over `backColor` into a 24-bit bitmap of the image's size.
 void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor);
 
 // Render and write basePath + ".bmp" (an uncompressed BMP at the record's bits per pixel).

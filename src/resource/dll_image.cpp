@@ -1,6 +1,8 @@
 #include "resource/dll_image.h"
 
 #include "platform/checked.h"
+#include "resource/png_icon.h"
+#include "resource/png_search.h"
 
 namespace pictrove {
 
@@ -18,6 +20,8 @@ void TDLLImage::LoadFromFile(const std::string& fileName) {
   } catch (const EFOpenError&) {
     FIcons.clear();
     FCursors.clear();
+    FIconPngSizes.clear();
+    FCursorPngSizes.clear();
     return;
   }
   LoadFromBytes(std::move(bytes));
@@ -27,6 +31,8 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   FStream.Assign(std::move(bytes));
   FIcons.clear();
   FCursors.clear();
+  FIconPngSizes.clear();
+  FCursorPngSizes.clear();
   try {
     Search();
   } catch (const EAbort&) {
@@ -41,6 +47,7 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 void TDLLImage::Search() {
   if (FHeaderSearch) {
     FIcons = SearchIconHeaders(FStream.View());
+    if (FModernImages) AddPngImages(FStream.View());
   } else if (FStructAnalysis) {
     AnalyzeStructure();
   }
@@ -75,6 +82,32 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
   }
 }
 
+// Merges the embedded PNG images into the bitmap images found, by file offset. The PNG search
+// runs over the whole file on its own: a chance match that ends the bitmap search early does
+// not end it.
+void TDLLImage::AddPngImages(ByteView file) {
+  const std::vector<FoundPng> pngs = SearchPngImages(file);
+  std::vector<size_t> positions;
+  std::vector<uint32_t> sizes;
+  positions.reserve(FIcons.size() + pngs.size());
+  sizes.reserve(FIcons.size() + pngs.size());
+  size_t next = 0;
+  for (const FoundPng& png : pngs) {
+    for (; next < FIcons.size() && FIcons[next] < png.position; ++next) {
+      positions.push_back(FIcons[next]);
+      sizes.push_back(0);
+    }
+    positions.push_back(png.position);
+    sizes.push_back(png.length);
+  }
+  for (; next < FIcons.size(); ++next) {
+    positions.push_back(FIcons[next]);
+    sizes.push_back(0);
+  }
+  FIcons = std::move(positions);
+  FIconPngSizes = std::move(sizes);
+}
+
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }
 int32_t TDLLImage::CursorCount() const { return static_cast<int32_t>(FCursors.size()); }
 
@@ -92,18 +125,22 @@ int32_t DibSizeExplained(ByteView imageData) {
 
 }  // namespace
 
-void TDLLImage::GetIcon(int32_t index, TResource& res) const { GetImage(FIcons, index, kResIcon, res); }
-
-void TDLLImage::GetCursor(int32_t index, TResource& res) const {
-  GetImage(FCursors, index, kResCursor, res);
+void TDLLImage::GetIcon(int32_t index, TResource& res) const {
+  GetImage(FIcons, FIconPngSizes, index, kResIcon, res);
 }
 
-void TDLLImage::GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode,
-                         TResource& res) const {
+void TDLLImage::GetCursor(int32_t index, TResource& res) const {
+  GetImage(FCursors, FCursorPngSizes, index, kResCursor, res);
+}
+
+void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
+                         uint16_t typeCode, TResource& res) const {
   if (list.empty()) return;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) throw ERangeError();
   const ByteView file = FStream.View();
   const size_t position = list[static_cast<size_t>(index)];
+  const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
+  if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize));
   const ByteView header = file.Sub(position, kInfoHeaderSize);
   const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);

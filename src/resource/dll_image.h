@@ -15,6 +15,10 @@ class TDLLImage {
   // Method switches, set before LoadFromFile.
   bool FHeaderSearch = false;
   bool FStructAnalysis = false;
+  // Also read PNG-compressed images and 64-bit PE files: the structure analysis finds the
+  // section table from SizeOfOptionalHeader and takes RT_ICON/RT_CURSOR data that is PNG, and
+  // the header search also finds embedded PNG images of an icon's shape.
+  bool FModernImages = false;
 
   // Reading. Loads the whole file and finds its images by the chosen method. Returns normally
   // (possibly with nothing found) or raises EAbort to tell the caller to drop the file; other
@@ -29,7 +33,8 @@ class TDLLImage {
   void GetIcon(int32_t index, TResource& res) const;
   void GetCursor(int32_t index, TResource& res) const;
 
-  // Positions of the icon info headers found, in the loaded file.
+  // Positions of the icon images found in the loaded file: info headers, and with modern
+  // images on also the starts of PNG data.
   const std::vector<size_t>& IconPositions() const { return FIcons; }
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
@@ -42,11 +47,17 @@ class TDLLImage {
  private:
   void Search();
   void AnalyzeStructure();
-  void GetImage(const std::vector<size_t>& list, int32_t index, uint16_t typeCode, TResource& res) const;
+  void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
+                uint16_t typeCode, TResource& res) const;
+  void AddPngImages(ByteView file);
 
   TMemoryStream FStream;
   std::vector<size_t> FIcons;
   std::vector<size_t> FCursors;
+  // With modern images on, one entry per found image: the length of its PNG data, 0 for a
+  // bitmap image. Empty otherwise.
+  std::vector<uint32_t> FIconPngSizes;
+  std::vector<uint32_t> FCursorPngSizes;
 
   std::vector<const TResource*> FIconRecords;
   std::vector<const TResource*> FCursorRecords;

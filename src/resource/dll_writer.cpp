@@ -3,6 +3,7 @@
 // its own one-image RT_GROUP_CURSOR.
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -28,10 +29,18 @@ struct TypeItems {
 };
 
 uint32_t ItemSize(uint32_t type, const TResource& res) {
-  const auto dib = Narrow<uint32_t>(GetResDibSize(res));
+  const auto dib = res.FPngImage ? Narrow<uint32_t>(GetResImageData(res).Size()) : Narrow<uint32_t>(GetResDibSize(res));
   if (type == kRtCursor) return CheckedAddU32(dib, kCursorHotSpotSize);
   if (type == kRtIcon) return dib;
   return kGroupRecordSize;
+}
+
+// Bitmap images are multiples of 4 bytes long; PNG data may be any length, and is followed by
+// zero bytes up to the next multiple of 4 so that every later piece stays 4-byte aligned.
+uint32_t PaddedSize(uint32_t size) { return CheckedAddU32(size, 3) & ~3u; }
+
+void PadToFour(std::vector<uint8_t>& out) {
+  while (out.size() % 4 != 0) PutU8(out, 0);
 }
 
 void PutDirectoryHeader(std::vector<uint8_t>& out, size_t idEntries) {
@@ -40,7 +49,34 @@ void PutDirectoryHeader(std::vector<uint8_t>& out, size_t idEntries) {
   PutU16(out, Narrow<uint16_t>(idEntries));
 }
 
+// A PNG record's group entry: an icon's is the record's own directory entry (reserved 0); a
+// cursor's, whose record entry holds the hot spot, takes its measures from the PNG header.
+void PutPngGroupEntry(std::vector<uint8_t>& out, uint32_t type, const TResource& res) {
+  if (type == kRtGroupCursor) {
+    const std::optional<PngIconInfo> info = ReadPngIconInfo(GetResImageData(res));
+    if (!info) throw ERangeError();
+    PutU16(out, Narrow<uint16_t>(info->width));
+    PutU16(out, Narrow<uint16_t>(info->height));
+    PutU16(out, 1);
+    PutU16(out, info->bitCount);
+  } else {
+    const ByteView entry = res.View().Sub(kIconDirHeaderSize, kIconDirEntrySize);
+    PutBytes(out, entry.Sub(0, 3));
+    PutU8(out, 0);
+    PutBytes(out, entry.Sub(4, 4));
+  }
+}
+
 void PutGroupRecord(std::vector<uint8_t>& out, uint32_t type, const TResource& res, uint16_t id) {
+  if (res.FPngImage) {
+    PutU16(out, 0);
+    PutU16(out, type == kRtGroupCursor ? kResCursor : kResIcon);
+    PutU16(out, 1);
+    PutPngGroupEntry(out, type, res);
+    PutU32(out, ItemSize(type == kRtGroupCursor ? kRtCursor : kRtIcon, res));
+    PutU16(out, id);
+    return;
+  }
   const ByteView header = GetResHeaderView(res);
   const int32_t width = InfoWidth(header);
   PutU16(out, 0);
@@ -100,7 +136,7 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<TypeItems>& types) {
   for (const TypeItems& t : types) {
     for (const TResource* res : t.records) {
       const uint32_t size = ItemSize(t.type, *res);
-      PutU32(out, CheckedAddU32(kSectionRva, advance(size)));
+      PutU32(out, CheckedAddU32(kSectionRva, advance(PaddedSize(size))));
       PutU32(out, size);
       PutU32(out, 0);
       PutU32(out, 0);
@@ -112,9 +148,13 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<TypeItems>& types) {
       for (const TResource* res : t.records) {
         PutU32(out, 0);  // hot spot 0, 0
         PutBytes(out, GetResImageData(*res));
+        PadToFour(out);
       }
     } else if (t.type == kRtIcon) {
-      for (const TResource* res : t.records) PutBytes(out, GetResImageData(*res));
+      for (const TResource* res : t.records) {
+        PutBytes(out, GetResImageData(*res));
+        PadToFour(out);
+      }
     }
   }
   for (const TypeItems& t : types) {

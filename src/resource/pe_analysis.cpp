@@ -1,11 +1,15 @@
 // The structure analysis: reads the resource directory of a 32-bit PE file and records the
-// positions of its RT_ICON and RT_CURSOR images.
+// positions of its RT_ICON and RT_CURSOR images. With modern images on it also reads 64-bit
+// (PE32+) files and RT_ICON/RT_CURSOR data that is PNG.
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <string_view>
 
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -15,6 +19,8 @@ constexpr uint32_t kRtCursor = 1;
 constexpr uint32_t kRtIcon = 3;
 constexpr int64_t kDosLfanewOffset = 60;
 constexpr uint64_t kNtHeadersSize = 248;
+constexpr uint64_t kFileHeaderEnd = 24;  // signature and IMAGE_FILE_HEADER
+constexpr int64_t kSizeOfOptionalHeaderOffset = 20;
 constexpr uint64_t kSectionHeaderSize = 40;
 constexpr uint64_t kDirectoryHeaderSize = 16;
 constexpr uint64_t kDirectoryEntrySize = 8;
@@ -35,14 +41,20 @@ bool SectionNameIs(ByteView header, std::string_view wanted) {
   return true;
 }
 
+// Where the walk puts what it finds: image positions and, with modern images on, the length
+// of each image's PNG data (0 for a bitmap image).
+struct FoundImages {
+  std::vector<size_t>& positions;
+  std::vector<uint32_t>& pngSizes;
+};
+
 // One walk of the three directory levels. A well-formed file visits each of its directory
 // entries once, so a walk that visits more entries than the file could hold distinct ones
 // has met directories that point back into each other: the file is malformed.
 class ResourceWalk {
  public:
-  ResourceWalk(ByteView file, int64_t root, uint32_t base, std::vector<size_t>& icons,
-               std::vector<size_t>& cursors)
-      : file_(file), root_(root), base_(base), icons_(icons), cursors_(cursors),
+  ResourceWalk(ByteView file, int64_t root, uint32_t base, FoundImages icons, FoundImages cursors, bool modern)
+      : file_(file), root_(root), base_(base), icons_(icons), cursors_(cursors), modern_(modern),
         visitsLeft_(file.Size() / kDirectoryEntrySize) {}
 
   void ReadTypeDirectory() {
@@ -65,11 +77,33 @@ class ResourceWalk {
   // The image's file position is PointerToRawData + (RVA - VirtualAddress); a cursor's data
   // starts with a 4-byte hot spot that is skipped.
   void AddDataEntry(uint32_t type, int64_t entry) {
-    const uint32_t rva = file_.Sub(entry, kDataEntrySize).U32(0);
+    const ByteView dataEntry = file_.Sub(entry, kDataEntrySize);
+    const uint32_t rva = dataEntry.U32(0);
     int64_t position = root_ + static_cast<int64_t>(rva) - static_cast<int64_t>(base_);
     if (type == kRtCursor) position += 4;
+    FoundImages& found = type == kRtCursor ? cursors_ : icons_;
+    if (modern_ && file_.Matches(position, kPngSignatureText)) {
+      // PNG data: its length is the data entry's size (less a cursor's hot spot), clamped to
+      // the file. Data that does not decode is no image.
+      const uint32_t hotSpot = type == kRtCursor ? 4 : 0;
+      const uint32_t size = dataEntry.U32(4);
+      const uint64_t length =
+          std::min<uint64_t>(size > hotSpot ? size - hotSpot : 0, file_.Size() - static_cast<uint64_t>(position));
+      if (!IsReadablePng(position, length)) return;
+      found.positions.push_back(static_cast<size_t>(position));
+      found.pngSizes.push_back(static_cast<uint32_t>(length));
+      return;
+    }
     if (!ImageInsideFile(position)) return;
-    (type == kRtCursor ? cursors_ : icons_).push_back(static_cast<size_t>(position));
+    found.positions.push_back(static_cast<size_t>(position));
+    if (modern_) found.pngSizes.push_back(0);
+  }
+
+  // Many entries may name the same data: each piece of PNG data is decoded once.
+  bool IsReadablePng(int64_t position, uint64_t length) {
+    const auto [it, added] = pngChecked_.try_emplace({position, length}, false);
+    if (added) it->second = IsReadablePngIcon(file_.Sub(position, length));
+    return it->second;
   }
 
   // An image whose data would run outside the file is skipped. One whose size cannot be
@@ -103,16 +137,19 @@ class ResourceWalk {
   ByteView file_;
   int64_t root_;
   uint32_t base_;
-  std::vector<size_t>& icons_;
-  std::vector<size_t>& cursors_;
+  FoundImages icons_;
+  FoundImages cursors_;
+  bool modern_;
+  std::map<std::pair<int64_t, uint64_t>, bool> pngChecked_;
   uint64_t visitsLeft_;
 };
 
-// The first section header named `name`, as its file offset.
-std::optional<int64_t> FindSection(ByteView file, int64_t ntHeaders, std::string_view name) {
+// The first section header named `name`, as its file offset; the section table starts at
+// `sectionTable`.
+std::optional<int64_t> FindSection(ByteView file, int64_t ntHeaders, int64_t sectionTable, std::string_view name) {
   const uint16_t sections = file.U16(ntHeaders + 6);
   for (uint32_t i = 0; i < sections; ++i) {
-    const int64_t at = ntHeaders + static_cast<int64_t>(kNtHeadersSize + i * kSectionHeaderSize);
+    const int64_t at = sectionTable + static_cast<int64_t>(i * kSectionHeaderSize);
     if (SectionNameIs(file.Sub(at, kSectionHeaderSize), name)) return at;
   }
   return std::nullopt;
@@ -124,14 +161,22 @@ void TDLLImage::AnalyzeStructure() {
   const ByteView file = FStream.View();
   if (!file.Matches(0, "MZ") || !file.Contains(kDosLfanewOffset, 4)) throw EAbort();
   const int64_t ntHeaders = file.I32(kDosLfanewOffset);
-  if (!file.Contains(ntHeaders, kNtHeadersSize) || !file.Matches(ntHeaders, std::string_view("PE\0\0", 4))) {
+  // As specified the section table is taken to start 248 bytes after the NT headers, the
+  // size of a 32-bit optional header; with modern images on it follows the optional header
+  // whatever its size, so 64-bit files are read too.
+  const uint64_t headersNeeded = FModernImages ? kFileHeaderEnd : kNtHeadersSize;
+  if (!file.Contains(ntHeaders, headersNeeded) || !file.Matches(ntHeaders, std::string_view("PE\0\0", 4))) {
     throw EAbort();
   }
-  const std::optional<int64_t> section = FindSection(file, ntHeaders, ".rsrc");
+  const int64_t sectionTable =
+      FModernImages ? ntHeaders + static_cast<int64_t>(kFileHeaderEnd) + file.U16(ntHeaders + kSizeOfOptionalHeaderOffset)
+                    : ntHeaders + static_cast<int64_t>(kNtHeadersSize);
+  const std::optional<int64_t> section = FindSection(file, ntHeaders, sectionTable, ".rsrc");
   if (!section) throw EAbort();
   const int64_t resRoot = file.U32(*section + 20);
   const uint32_t resBase = file.U32(*section + 12);
-  ResourceWalk(file, resRoot, resBase, FIcons, FCursors).ReadTypeDirectory();
+  ResourceWalk(file, resRoot, resBase, {FIcons, FIconPngSizes}, {FCursors, FCursorPngSizes}, FModernImages)
+      .ReadTypeDirectory();
 }
 
 }  // namespace pictrove

@@ -3,6 +3,7 @@
 #include "platform/checked.h"
 #include "resource/file_names.h"
 #include "resource/picture_import.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -16,10 +17,13 @@ bool IsIconWidth(uint8_t width) {
 
 }  // namespace
 
-bool IsIconFileImage(ByteView file) {
+bool IsIconFileImage(ByteView file, bool modern) {
   if (file.Size() < 8) return false;
   const uint16_t type = file.U16(2);
-  return (type == kResIcon || type == kResCursor) && file.U8(6) == file.U8(7) && IsIconWidth(file.U8(6));
+  if (type != kResIcon && type != kResCursor) return false;
+  if (file.U8(6) == file.U8(7) && (modern || IsIconWidth(file.U8(6)))) return true;
+  return modern && file.Contains(kIconDirHeaderSize, kIconDirEntrySize) &&
+         file.Matches(file.U32(kIconDirHeaderSize + 12), kPngSignatureText);
 }
 
 void TResImage::Clear() {
@@ -39,7 +43,7 @@ void TResImage::LoadFromFile(const std::string& fileName) {
 void TResImage::LoadFromBytes(std::vector<uint8_t> bytes, const std::string& extension) {
   Clear();
   const ByteView file(bytes);
-  if (IsIconFileImage(file)) {
+  if (IsIconFileImage(file, FModernImages)) {
     LoadIconFile(file);
   } else if (IsIconBitmapFile(file)) {
     LoadIconBitmap(file);
@@ -61,13 +65,17 @@ void TResImage::LoadIconFile(ByteView file) {
     const uint32_t size = entry.U32(8);
     const uint32_t offset = entry.U32(12);
     if (!file.Contains(offset, size)) continue;
+    const ByteView image = file.Sub(offset, size);
+    const bool png = FModernImages && StartsWithPngSignature(image);
+    if (png && !IsReadablePngIcon(image)) continue;
 
     auto res = std::make_unique<TResource>();
+    res->FPngImage = png;
     AppendDirHeader(*res, reserved, type);
     std::vector<uint8_t> ownEntry(entry.Bytes(0, 12), entry.Bytes(0, 12) + 12);
     PutU32(ownEntry, kRecordImageOffset);
     res->WriteBuffer(ownEntry.data(), ownEntry.size());
-    res->WriteBytes(file.Sub(offset, size));
+    res->WriteBytes(image);
     Append(std::move(res));
   }
 }

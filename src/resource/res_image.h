@@ -11,11 +11,17 @@
 namespace pictrove {
 
 // True when `file` looks like an icon or cursor file: type word 1 or 2, and a first entry
-// whose width equals its height and is 16, 32, 48, 64 or 128.
-bool IsIconFileImage(ByteView file);
+// whose width equals its height and is 16, 32, 48, 64 or 128. With `modern`, a first entry
+// whose image data is PNG, or whose width equals its height at any size up to 256 (stored as
+// 0), is accepted too.
+bool IsIconFileImage(ByteView file, bool modern = false);
 
 class TResImage {
  public:
+  // Also read PNG-compressed images: an icon-file entry whose data is PNG becomes a PNG record
+  // (and is skipped when it does not decode), and the icon-file test accepts such files.
+  bool FModernImages = false;
+
   // Empties the collection and reads `fileName` into it; raises EFOpenError.
   void LoadFromFile(const std::string& fileName);
   // Same, for a file already in memory. A file that is not an icon or cursor file goes to the

@@ -56,6 +56,7 @@ ByteView GetResHeaderView(const TResource& res) {
 // An icon-file entry may hold fewer bytes than an info header; such a record has no colour
 // count to show, and listing it must not fail.
 int32_t GetResColors(const TResource& res) {
+  if (res.FPngImage) return res.View().U8(8);
   const ByteView header = GetResHeaderView(res);
   return header.Size() < kInfoHeaderSize ? 0 : ColorCount(header);
 }
@@ -78,6 +79,7 @@ int32_t GetResLastColor(const TResource& res) {
 
 ByteView GetResImageData(const TResource& res) {
   const ByteView header = GetResHeaderView(res);
+  if (res.FPngImage) return header;
   return header.Sub(0, Narrow<uint32_t>(DibSize(header)));
 }
 

@@ -24,7 +24,13 @@ inline constexpr const char* IconExtensions[2] = {".ICO", ".CUR"};
 // The file extension of a type code; raises ERangeError for a code other than 1 or 2.
 const char* IconExtension(uint32_t typeCode);
 
-class TResource : public TMemoryStream {};
+class TResource : public TMemoryStream {
+ public:
+  // Set by a reader with modern images on when the image data is PNG rather than a bitmap
+  // (info header, colour table, colour rows, mask). Every consumer then reads it as PNG; a
+  // record read without the switch is a bitmap record whatever its bytes.
+  bool FPngImage = false;
+};
 
 // Measures, each in checked signed 32-bit arithmetic (EIntOverflow on overflow). The header
 // overloads take a view that starts at a BITMAPINFOHEADER.
@@ -49,6 +55,7 @@ uint8_t ColorCountByte(uint16_t bitCount);
 uint16_t GetResType(const TResource& res);
 uint8_t GetResWidth(const TResource& res);
 uint8_t GetResHeight(const TResource& res);
+// ColorCount of the info header; a PNG record's colour-count byte.
 int32_t GetResColors(const TResource& res);
 int32_t GetResDibSize(const TResource& res);
 int32_t GetResEntry(const TResource& res);
@@ -61,7 +68,7 @@ int32_t GetResLastColor(const TResource& res);
 // The view from the record's info header to the end of the record.
 ByteView GetResHeaderView(const TResource& res);
 // The record's image data, DibSize bytes from its info header; EBoundsError when the record
-// holds fewer.
+// holds fewer. A PNG record's image data is everything after its directory entry.
 ByteView GetResImageData(const TResource& res);
 
 // Appends the 6-byte directory header to an empty record.

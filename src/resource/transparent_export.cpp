@@ -9,6 +9,7 @@
 #include "codecs/png/png_graphic.h"
 #include "platform/checked.h"
 #include "platform/icon_render.h"
+#include "resource/res_to_icon.h"
 
 namespace pictrove {
 
@@ -17,7 +18,8 @@ namespace {
 constexpr int32_t kGifMaxOpaqueColors = 255;  // one entry stays for the transparent pixels
 constexpr uint8_t kGifOpaqueAlpha = 128;      // GIF has no partial transparency
 
-RgbaImage Render(const TResource& res) { return RenderIconImage(GetResImageData(res)); }
+// A PNG record's pixels and alpha come from its decoded data.
+RgbaImage Render(const TResource& res) { return ResToIcon(res); }
 
 TColor ColorAt(const RgbaImage& image, size_t pixel) {
   return MakeColor(image.rgba[4 * pixel], image.rgba[4 * pixel + 1], image.rgba[4 * pixel + 2]);

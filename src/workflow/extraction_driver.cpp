@@ -149,11 +149,13 @@ void ExtractionDriver::StartFile(const std::string& path) {
 void ExtractionDriver::ExtractIconFile(const std::string& path) {
   FFileItemCount = 0;
   TResImage reader;
+  reader.FModernImages = FModernImages;
   reader.LoadFromFile(path);
   StartFile(path);
   for (size_t i = 0; i < reader.Count(); ++i) {
     auto res = std::make_unique<TResource>();
     res->Assign(reader.Items(i).Bytes());
+    res->FPngImage = reader.Items(i).FPngImage;
     AddResource(std::move(res));
   }
 }
@@ -165,6 +167,7 @@ void ExtractionDriver::ExtractAnyFile(const std::string& path) {
     TDLLImage reader;
     reader.FHeaderSearch = FBmpHdrSearch;
     reader.FStructAnalysis = FDLL32Analize;
+    reader.FModernImages = FModernImages;
     // A file that cannot be read yields nothing, as the reader's own load from a file does.
     std::vector<uint8_t> bytes;
     try {

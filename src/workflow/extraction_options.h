@@ -10,6 +10,7 @@ namespace pictrove {
 inline void ApplyExtractionOptions(const TOptionValues& options, ExtractionDriver& driver) {
   driver.FBmpHdrSearch = options.FBmpHdrSearch;
   driver.FDLL32Analize = options.FDLL32Analize;
+  driver.FModernImages = options.FModernImages;
 }
 
 }  // namespace pictrove

@@ -1,6 +1,8 @@
 // A row of the item list and the owning row list.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,16 @@ class TLVItemList {
   const TLVItem& Items(size_t index) const { return *items_.at(index); }
   // Frees every row, first to last, then empties the list.
   void Clear();
+  // Removes row `index` and frees it with its record.
+  void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // Removes the rows at the given ascending indexes and frees them.
+  void Delete(const std::vector<size_t>& ascending);
+  // Reorders the rows by `less`, which compares two rows; rows of equal keys may change places.
+  template <typename Less>
+  void Sort(Less less) {
+    std::sort(items_.begin(), items_.end(),
+              [&](const std::unique_ptr<TLVItem>& a, const std::unique_ptr<TLVItem>& b) { return less(*a, *b); });
+  }
 
  private:
   std::vector<std::unique_ptr<TLVItem>> items_;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/options.h"
+#include "codecs/png/png_graphic.h"
 #include "platform/bitmap.h"
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
@@ -54,6 +55,27 @@ TEST_F(CliTest, MethodsChooseTheGeneralReader) {
   const std::string listed = Invoke({"list", "--method=pe", dll}).out;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 5);
   EXPECT_EQ(Invoke({"list", "--method=none", dll}).out, "");
+}
+
+TEST_F(CliTest, ModernReadsPngIconsAndPrintsTheirSize) {
+  const std::string dll = test::Fixture("modern.dll");
+  const Result on = Invoke({"list", "--method=pe", "--modern", dll});
+  EXPECT_EQ(on.status, 0) << on.err;
+  EXPECT_NE(on.out.find("modern(1)\t48 x 48\t0\tCursor\t"), std::string::npos) << on.out;
+  EXPECT_NE(on.out.find("modern(5)\t256 x 256\t0\tIcon\t"), std::string::npos) << on.out;
+  // Without the switch the PNG cursor ends the run as before, after the rows read so far.
+  const Result off = Invoke({"list", "--method=pe", dll});
+  EXPECT_EQ(off.status, 1);
+  EXPECT_EQ(off.out, "modern(0)\t32 x 32\t2\tCursor\t" + dll + "\n");
+  EXPECT_EQ(off.err, "pictrove-cli: 整数のオーバーフロー: PNG-compressed image; --modern reads it\n");
+  EXPECT_EQ(Invoke({"list", "--method=pe", test::Fixture("modern64.dll")}).out, "");
+  // Saved as PNG pictures: the 256-pixel icon keeps its size.
+  const Result saved = Invoke({"save", "--format=png", "--output=" + dir / "png", "--method=pe", "--modern",
+                               "--select=5", dll});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  TPngGraphic picture;
+  picture.LoadPngFile(dir / "png/modern(5).png");
+  EXPECT_EQ(picture.Width(), 256);
 }
 
 TEST_F(CliTest, ListPrintsTheRowsBeforeTheErrorThatEndsTheRun) {

@@ -9,6 +9,7 @@
 #include "support/icon_bytes.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
+#include "workflow/extraction_options.h"
 
 namespace pictrove {
 namespace {
@@ -232,6 +233,53 @@ TEST_F(ExtractionDriverTest, AFileErrorHandlerLetsTheCommandGoOn) {
   driver.ExtractDirectoryTree(dir / "tree");
   EXPECT_EQ(failed, (std::vector<std::string>{missing, dir / "tree/bad.dll"}));
   EXPECT_EQ(items.Count(), 2u);
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+// The modern-images switch reaches both readers, and the rows keep their records' PNG kind.
+TEST(ExtractionDriverModern, TheSwitchReachesBothReaders) {
+  for (const bool modern : {false, true}) {
+    TLVItemList items;
+    test::RecordingProgress progress;
+    test::RecordingView view;
+    ExtractionDriver driver{items, progress, view};
+    driver.FBmpHdrSearch = false;
+    driver.FDLL32Analize = true;
+    driver.FModernImages = modern;
+    driver.ExtractFileList({test::Fixture("modern.ico"), test::Fixture("modern64.dll")});
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < items.Count(); ++i) {
+      const TResource& res = *items.Items(i).FResource;
+      rows.push_back(items.Items(i).FName + (res.FPngImage ? " png" : ""));
+    }
+    const std::vector<std::string> want =
+        modern ? std::vector<std::string>{"modern(0)", "modern(1)", "modern(2) png", "modern(3) png", "modern64(0)",
+                                          "modern64(1) png", "modern64(2)", "modern64(3)", "modern64(4) png",
+                                          "modern64(5) png"}
+               : std::vector<std::string>{"modern(0)", "modern(1)", "modern(2)", "modern(3)"};
+    EXPECT_EQ(rows, want) << modern;
+  }
+}
+
+TEST(ExtractionDriverModern, TheStoredOptionTurnsTheSwitchOn) {
+  TOptionValues options;
+  options.FBmpHdrSearch = false;
+  options.FDLL32Analize = true;
+  for (const bool modern : {false, true}) {
+    options.FModernImages = modern;
+    TLVItemList items;
+    IProgress progress;
+    IRowView view;
+    ExtractionDriver driver(items, progress, view);
+    ApplyExtractionOptions(options, driver);
+    driver.ExtractFileList({test::Fixture("modern64.dll")});
+    EXPECT_EQ(items.Count(), modern ? 6u : 0u);
+  }
 }
 
 }  // namespace

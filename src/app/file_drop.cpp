@@ -1,0 +1,103 @@
+#include "app/file_drop.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/error_box.h"
+#include "platform/errors.h"
+
+namespace pictrove {
+
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  return files;
+}
+
+// An owner that is no widget waits for its control.
+TFileDrop::TFileDrop(QObject* owner) : QObject(owner) {
+  if (Target() != nullptr) Attach();
+}
+
+TFileDrop::~TFileDrop() { Detach(); }
+
+QWidget* TFileDrop::Target() const {
+  if (control_ != nullptr) return control_;
+  return qobject_cast<QWidget*>(parent());
+}
+
+void TFileDrop::Attach() {
+  QWidget* target = Target();
+  if (target == nullptr) throw Error("Invalidate Window Handle in FileDrop");
+  hooked_ = target;
+  target->installEventFilter(this);
+  target->setAcceptDrops(accept_);
+}
+
+void TFileDrop::Detach() {
+  if (hooked_ != nullptr) {
+    hooked_->removeEventFilter(this);
+    hooked_->setAcceptDrops(false);
+  }
+  hooked_ = nullptr;
+}
+
+void TFileDrop::SetAccept(bool accept) {
+  accept_ = accept;
+  if (hooked_ != nullptr) hooked_->setAcceptDrops(accept);
+}
+
+void TFileDrop::SetControl(QWidget* control) {
+  Detach();
+  if (control_ != nullptr) disconnect(control_, &QObject::destroyed, this, nullptr);
+  control_ = control;
+  if (control != nullptr) {
+    connect(control, &QObject::destroyed, this, [this] {
+      control_ = nullptr;
+      hooked_ = nullptr;
+      accept_ = false;
+    });
+  }
+  Attach();
+}
+
+bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != hooked_) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (accept_ && !LocalFiles(drag->mimeData()).isEmpty()) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QStringList files = LocalFiles(drop->mimeData());
+      if (!accept_ || files.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      drop->acceptProposedAction();
+      if (OnFileDrop) {
+        const QPoint point = drop->position().toPoint();
+        try {
+          OnFileDrop(this, static_cast<int>(files.size()), files, point.x(), point.y());
+        } catch (const std::exception& error) {
+          ShowErrorBox(hooked_, ErrorText(error));
+        }
+      }
+      return true;
+    }
+    default: return QObject::eventFilter(watched, event);
+  }
+}
+
+}  // namespace pictrove

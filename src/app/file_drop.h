@@ -1,0 +1,50 @@
+// Lets a window accept files and folders dropped from a file manager. The names reach
+// OnFileDrop in the order the drag carried them, with the drop point in the window's
+// coordinates. Only local files count; other dropped addresses are passed over.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QMimeData;
+
+namespace pictrove {
+
+using TFileDropEvent = std::function<void(QObject* sender, int num, const QStringList& files, int x, int y)>;
+
+class TFileDrop : public QObject {
+  Q_OBJECT
+
+ public:
+  // With no control set, the owner receives the drops. Setting no control on an owner that
+  // is no widget raises "Invalidate Window Handle in FileDrop".
+  explicit TFileDrop(QObject* owner);
+  ~TFileDrop() override;
+
+  bool Accept() const { return accept_; }
+  void SetAccept(bool accept);
+  QWidget* Control() const { return control_; }
+  void SetControl(QWidget* control);
+
+  TFileDropEvent OnFileDrop;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Attach();
+  void Detach();
+  QWidget* Target() const;
+
+  QPointer<QWidget> control_;
+  QPointer<QWidget> hooked_;
+  bool accept_ = true;
+};
+
+// The local file names a drag carries, in its order.
+QStringList LocalFiles(const QMimeData* data);
+
+}  // namespace pictrove

@@ -1,0 +1,125 @@
+#include "app/item_model.h"
+
+#include "platform/errors.h"
+#include "resource/resource.h"
+
+namespace pictrove {
+
+namespace {
+
+const char* const kCaptions[] = {" 名前 ", "ｻｲｽﾞ", "色数", "ﾀｲﾌﾟ", " 抽出元"};
+constexpr int kColumns = 5;
+
+Qt::Alignment ColumnAlignment(int column) {
+  const bool centred = column >= 1 && column <= 3;
+  return (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+TItemModel::TItemModel(TLVItemList& items, const TImageList& large, const TImageList& small, QObject* parent)
+    : QAbstractTableModel(parent), items_(items), large_(large), small_(small) {}
+
+int TItemModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+int TItemModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QString TItemModel::SizeText(int width, int height) { return QString::asprintf(" %2d X %2d ", width, height); }
+
+QString TItemModel::ColorsText(int colors) { return QString::asprintf(" %3d", colors) + QStringLiteral("色 "); }
+
+QString TItemModel::TypeText(int type) {
+  const char* name = type == kResIcon ? "Icon" : type == kResCursor ? "Cursor" : "Unknown";
+  return QStringLiteral(" %1 ").arg(QLatin1String(name));
+}
+
+QString TItemModel::SourceText(const QString& source) { return QStringLiteral(" %1 ").arg(source); }
+
+QVariant TItemModel::data(const QModelIndex& index, int role) const {
+  const auto row = static_cast<size_t>(index.row());
+  if (!index.isValid() || row >= items_.Count()) return {};
+  const TLVItem& item = items_.Items(row);
+  const int column = index.column();
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(column));
+  if (role == Qt::DecorationRole) {
+    if (column != 0) return {};
+    return largePictures_ ? large_.Picture(item.FImageIndex) : small_.Picture(item.FImageIndex);
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  const TResource& res = *item.FResource;
+  switch (column) {
+    case 0: return QString::fromStdString(item.FName);
+    case 1: return SizeText(GetResWidth(res), GetResHeight(res));
+    case 2: {
+      int colors = 0;
+      try {
+        colors = GetResColors(res);
+      } catch (const Error&) {
+        // A record shorter than its info header counts 0 colours.
+      }
+      return ColorsText(colors);
+    }
+    case 3: return TypeText(GetResType(res));
+    case 4: return SourceText(QString::fromStdString(item.FSource));
+    default: return {};
+  }
+}
+
+QVariant TItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kCaptions[section]);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(section));
+  return {};
+}
+
+Qt::ItemFlags TItemModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags result = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == 0) result |= Qt::ItemIsEditable;
+  return result;
+}
+
+bool TItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole || index.column() != 0) return false;
+  ListViewEdited(index.row(), value.toString());
+  return true;
+}
+
+void TItemModel::ListViewEdited(int row, const QString& text) {
+  if (row < 0 || static_cast<size_t>(row) >= items_.Count()) return;
+  items_.Items(static_cast<size_t>(row)).FName = text.toStdString();
+  if (row < count_) emit dataChanged(index(row, 0), index(row, 0));
+}
+
+void TItemModel::SetItemCount(int count) {
+  if (count > count_) {
+    beginInsertRows({}, count_, count - 1);
+    count_ = count;
+    endInsertRows();
+  } else if (count < count_) {
+    beginRemoveRows({}, count, count_ - 1);
+    count_ = count;
+    endRemoveRows();
+  }
+}
+
+void TItemModel::RowsChanged() {
+  if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, kColumns - 1));
+}
+
+void TItemModel::EndRemove() {
+  count_ -= removing_;
+  endRemoveRows();
+}
+
+void TItemModel::EndReset() {
+  count_ = static_cast<int>(items_.Count());
+  endResetModel();
+}
+
+void TItemModel::SetLargePictures(bool large) {
+  if (large == largePictures_) return;
+  largePictures_ = large;
+  if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, 0), {Qt::DecorationRole});
+}
+
+}  // namespace pictrove

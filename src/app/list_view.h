@@ -1,0 +1,79 @@
+// The item list view: one model shown in four styles. Large icons, small icons and the list
+// are a list view over column 0; the details style is a tree view with the five columns. Both
+// share one selection, which always holds whole rows, so switching styles keeps it.
+#pragma once
+
+#include <QListView>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <vector>
+
+#include "app/item_model.h"
+
+namespace pictrove {
+
+enum TViewStyle : int { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
+
+class TListView : public QStackedWidget {
+  Q_OBJECT
+
+ public:
+  TListView(TItemModel* model, QWidget* parent = nullptr);
+
+  TItemModel* Model() const { return model_; }
+  QItemSelectionModel* Selection() const { return selection_; }
+  QListView* IconView() const { return iconView_; }
+  QTreeView* ReportView() const { return reportView_; }
+  // The view of the current style.
+  QAbstractItemView* View() const;
+
+  TViewStyle ViewStyle() const { return style_; }
+  void SetViewStyle(TViewStyle style);
+
+  // The width of a column of the list style, which fits its widest caption.
+  void SetListColumnWidth(int width);
+
+  int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  // Width inside the frame and beside a vertical scroll bar, as the columns see it.
+  int ClientWidth() const;
+
+  bool IsSelected(int row) const;
+  // The selected rows in ascending order.
+  std::vector<int> SelectedRows() const;
+  bool HasSelection() const { return selection_->hasSelection(); }
+  // Selects exactly the given rows (ascending).
+  void SelectRows(const std::vector<int>& rows);
+  void SetSelected(int row, bool selected);
+  void InvertSelection();
+
+  // The focused row, -1 for none; focusing moves no selection.
+  int FocusedRow() const;
+  void SetFocusedRow(int row);
+
+  // Opens the caption editor of `row`.
+  void EditCaption(int row);
+
+ signals:
+  void KeyDown(QKeyEvent* event, bool& handled);
+  void MouseUp(Qt::MouseButton button, QPoint globalPos);
+  void ContextMenuKey(QPoint globalPos);
+  void ColumnClick(int column);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Watch(QAbstractItemView* view);
+
+  TItemModel* model_;
+  QItemSelectionModel* selection_;
+  QListView* iconView_;
+  QTreeView* reportView_;
+  QAbstractItemDelegate* largeDelegate_;  // the icon view's delegates, one per style
+  QAbstractItemDelegate* plainDelegate_;
+  TViewStyle style_ = vsIcon;
+  int listWidth_ = 140;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,147 @@
+// The main window: the item list in four view styles, the menus, toolbar and popup menus that
+// reach every command, the status line, and the extraction commands with their progress
+// dialog, drop target and folder browser. The rules of the commands live in src/workflow; this
+// class holds the widgets and the wiring.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/image_lists.h"
+#include "workflow/extraction_hooks.h"
+#include "workflow/lv_item.h"
+#include "workflow/option_values.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace pictrove {
+
+class ExtractionDriver;
+class TAboutBox;
+class TBrowseDialog;
+class TFileDrop;
+class TItemModel;
+class TListView;
+class TProgressMsg;
+
+class TMainForm : public QMainWindow, public IRowView {
+  Q_OBJECT
+
+ public:
+  // Reads the options from `options` whenever a command runs.
+  explicit TMainForm(TOptionValues& options, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Window state kept between runs by the settings.
+  QString FOpenDir;
+  QString FDirOpenDir;
+  QString FIconSaveDir;
+  QString FBmpSaveDir;
+  QString FGifSaveDir;
+  QString FPngSaveDir;
+  QString FDllSaveDir;
+  int32_t FViewMode = 0;  // 0 large icons, 1 small icons, 2 list, 3 details
+
+  TOptionValues& FOptions;
+  TLVItemList FItems;
+  TImageList ImageList{32};
+  TImageList SmallImage{16};
+
+  TItemModel* Model;
+  TListView* ListView;
+  QLabel* StatusText;
+  QToolBar* ToolBar;
+  TProgressMsg* ProgressMsg;
+  TAboutBox* AboutBox;
+  TFileDrop* FileDrop;
+  TBrowseDialog* BrwsDlg;
+  QMenu* IconPopupMenu;
+  QMenu* GlobalPopupMenu;
+  QMenu* PopupMenu = nullptr;  // the popup the last right-button release chose
+  std::array<QAction*, 4> ViewItems{};
+
+  // Start and close: the stored state is read after every window exists, and written when
+  // the window closes, after the rows are freed.
+  void LoadSettings();
+  void SaveSettings();
+
+  // The list.
+  void RefreshList();
+  void ShowTotal();
+  void ApplyViewMode();
+  void StoreSelection();
+  void RestoreSelection();
+  void EditSelectedCaptions();
+  bool ConfirmMessage(const QString& text);
+  // The selected rows in list order.
+  std::vector<size_t> SelectedRows() const;
+
+  // The progress dialog around an extraction.
+  void ShowProgress();
+  void HideProgress();
+  bool ProgressVisible() const;
+
+  // Extraction with the progress dialog; an error that ends a command shows its text.
+  void ExtractFileList(const QStringList& paths);
+  void ExtractDirectoryTree(const QString& folder);
+
+  // IRowView, for the extraction driver.
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void RefreshList(size_t rowCount) override;
+  void SetStatusText(const std::string& text) override;
+  int32_t AddPicture(const TResource& res) override;
+
+ public slots:
+  void miFileNewClick();
+  void miFileOpenClick();
+  void miFileDirOpenClick();
+  void miFileExitClick();
+  void SaveResAsIcon();
+  void SaveResAsBmp();
+  void SaveResAsGif();
+  void SaveResAsPng();
+  void SaveResAsDLL();
+  void SaveResAsPackedIcon();
+  void IconDelete();
+  void AllSelect();
+  // A View menu item gives its mode; the toolbar button gives -1 for the next mode.
+  void ViewChange(int mode);
+  void miOptionSettingClick();
+  void miHelpContentsClick();
+  void miHelpHomePageClick();
+  void miHelpAboutClick();
+  void ListViewColumnClick(int column);
+  void ListViewEdited(int row, const QString& text);
+  void ListViewMouseUp(Qt::MouseButton button, QPoint globalPos);
+  void FileDropFileDrop(QObject* sender, int num, const QStringList& files, int x, int y);
+  void BrwsDlgInitialized(QWidget* wnd);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;    // FormClose
+  void resizeEvent(QResizeEvent* event) override;  // FormResize
+
+ private:
+  class ProgressLink;
+
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePopupMenus();
+  void ListViewKeyDown(QKeyEvent* event, bool& handled);
+  void FitColumns();
+  int WidestCaption() const;
+  void SyncViewItems();
+  void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
+
+  std::unique_ptr<ProgressLink> progress_;
+  ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
+  bool FCloseRequested = false;         // closed by the title bar during an extraction
+};
+
+}  // namespace pictrove

@@ -1,0 +1,76 @@
+#include "app/progress_msg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/fonts.h"
+
+namespace pictrove {
+
+namespace {
+const QString kCaption = QStringLiteral("ただいま処理中です");
+const QString kCancel = QStringLiteral("ｷｬﾝｾﾙ");
+const QString kCounterFormat = QStringLiteral("アイテム数 ＝ %1");
+}  // namespace
+
+TProgressMsg::TProgressMsg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      lblCounter(new QLabel(kCounterFormat.arg(0), this)),
+      BtnCancel(new QPushButton(kCancel, this)) {
+  setObjectName(QStringLiteral("ProgressMsg"));
+  setWindowTitle(kCaption);
+  setFont(UiFont());
+  setModal(false);
+  setFixedSize(188, 85);
+  lblCounter->setObjectName(QStringLiteral("lblCounter"));
+  lblCounter->setGeometry(48, 16, 128, 25);
+  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  BtnCancel->setGeometry(54, 46, 80, 25);
+  BtnCancel->setAutoDefault(false);
+  connect(BtnCancel, &QPushButton::clicked, this, &TProgressMsg::BtnCancelClick);
+}
+
+void TProgressMsg::showEvent(QShowEvent* event) {
+  FCancelled = false;
+  FCounter = 0;
+  FormPaint();
+  QDialog::showEvent(event);
+}
+
+// Escape would hide the dialog under a running command; it cancels instead.
+void TProgressMsg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    BtnCancelClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// Closed by the window manager (Alt+F4), the dialog would let the guarded commands run under
+// the extraction; it cancels instead and stays until the command closes it.
+void TProgressMsg::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) {
+    BtnCancelClick();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TProgressMsg::FormPaint() { lblCounter->setText(kCounterFormat.arg(FCounter)); }
+
+void TProgressMsg::SetCounter(int32_t count) {
+  FCounter = count;
+  FormPaint();
+  if (isVisible()) lblCounter->repaint();
+}
+
+bool TProgressMsg::CheckCancel() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return FCancelled;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,44 @@
+#include "workflow/item_sort.h"
+
+#include "resource/resource.h"
+
+namespace pictrove {
+
+int SortColumn = kColumnName;
+int SortDirection = 1;
+
+namespace {
+
+int Sign(int64_t value) { return (value > 0) - (value < 0); }
+
+// The colour count of a record, 0 for one too short to hold its info header.
+int32_t ColorsOf(const TLVItem& item) {
+  try {
+    return GetResColors(*item.FResource);
+  } catch (const Error&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compare) {
+  int result = 0;
+  switch (SortColumn) {
+    case kColumnName: result = Sign(compare(a.FName, b.FName)); break;
+    case kColumnSize: result = Sign(int{GetResWidth(*a.FResource)} - int{GetResWidth(*b.FResource)}); break;
+    case kColumnColors: result = Sign(int64_t{ColorsOf(a)} - ColorsOf(b)); break;
+    case kColumnType: result = Sign(int{GetResType(*a.FResource)} - int{GetResType(*b.FResource)}); break;
+    case kColumnSource: result = Sign(compare(a.FSource, b.FSource)); break;
+    default: break;
+  }
+  return result * SortDirection;
+}
+
+void SortByColumn(TLVItemList& items, int column, const StringCompare& compare) {
+  SortDirection = column == SortColumn ? -SortDirection : 1;
+  SortColumn = column;
+  items.Sort([&](const TLVItem& a, const TLVItem& b) { return CompareItems(a, b, compare) < 0; });
+}
+
+}  // namespace pictrove

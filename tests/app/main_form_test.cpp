@@ -1,0 +1,417 @@
+// The main window driven through its widgets: sorting, selection, delete focus, views, rename,
+// popup choice, the guard during an extraction, drops, cancel and close.
+#include <QtTest>
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+
+#include "app/item_model.h"
+#include "app/list_view.h"
+#include "app/main_form.h"
+#include "app/progress_msg.h"
+#include "app/fonts.h"
+#include "support/icon_bytes.h"
+#include "workflow/item_sort.h"
+
+using namespace pictrove;
+
+namespace {
+
+// An .ico file of `count` images `width` pixels wide, written under `dir`.
+QString WriteIcon(const QTemporaryDir& dir, const QString& name, int count, uint8_t width = 16) {
+  std::vector<test::FileImage> images;
+  for (int i = 0; i < count; ++i) {
+    images.push_back({test::ImageData(width, 4, static_cast<uint8_t>(i)), width, width});
+  }
+  const test::Bytes bytes = test::IconFile(kResIcon, images);
+  const QString path = dir.filePath(name);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return path;
+}
+
+// Runs `action` on the progress dialog's counter each time it is painted during an extraction.
+class CounterWatch : public QObject {
+ public:
+  CounterWatch(TProgressMsg* dialog, std::function<void(int)> action) : dialog_(dialog), action_(std::move(action)) {
+    dialog->lblCounter->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched == dialog_->lblCounter) action_(dialog_->Counter());
+    return false;
+  }
+
+ private:
+  TProgressMsg* dialog_;
+  std::function<void(int)> action_;
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TOptionValues options;
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<QTemporaryDir> dir;
+
+  QStringList Names() const {
+    QStringList names;
+    for (size_t i = 0; i < form->FItems.Count(); ++i) names << QString::fromStdString(form->FItems.Items(i).FName);
+    return names;
+  }
+  QStringList SelectedNames() const {
+    QStringList names;
+    for (const size_t row : form->SelectedRows()) names << QString::fromStdString(form->FItems.Items(row).FName);
+    return names;
+  }
+  QString Status() const { return form->StatusText->text(); }
+  QAction* Action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+
+  // Five rows a(0) .. a(4), each `width` 16.
+  void FiveRows() { form->ExtractFileList({WriteIcon(*dir, QStringLiteral("a.ico"), 5)}); }
+
+  void ClickColumn(int column) {
+    QHeaderView* header = form->ListView->ReportView()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+  }
+
+ private slots:
+  void initTestCase() { InstallFontSubstitutions(); }
+
+  void init() {
+    SortColumn = kColumnName;
+    SortDirection = 1;
+    options = TOptionValues();
+    dir = std::make_unique<QTemporaryDir>();
+    form = std::make_unique<TMainForm>(options);
+    form->LoadSettings();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  void cleanup() {
+    form.reset();
+    dir.reset();
+  }
+
+  void startsEmptyWithTheDefaults() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("Pictrove Pro"));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 0"));
+    QCOMPARE(form->FViewMode, 0);
+    QVERIFY(Action("miViewLargeIcon")->isChecked());
+    QCOMPARE(Action("miIconDel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    QCOMPARE(Action("miIconSelectAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QCOMPARE(Action("sbViewChange")->toolTip(), QStringLiteral("ﾋﾞｭｰの切り替え"));
+    QVERIFY(form->FOpenDir.endsWith(QLatin1Char('/')));
+  }
+
+  void columnClicksSortAndKeepTheSelection() {
+    form->ExtractFileList({WriteIcon(*dir, QStringLiteral("b.ico"), 1, 32), WriteIcon(*dir, QStringLiteral("a.ico"), 1, 48),
+                           WriteIcon(*dir, QStringLiteral("c.ico"), 1, 16)});
+    form->ViewChange(vsReport);
+    form->ListView->SelectRows({0, 2});  // b(0) and c(0)
+    ClickColumn(0);                      // the first click on the name column: descending
+    QCOMPARE(Names(), QStringList({"c(0)", "b(0)", "a(0)"}));
+    QCOMPARE(SelectedNames(), QStringList({"c(0)", "b(0)"}));
+    ClickColumn(0);
+    QCOMPARE(Names(), QStringList({"a(0)", "b(0)", "c(0)"}));
+    ClickColumn(1);  // another column: ascending by width
+    QCOMPARE(Names(), QStringList({"c(0)", "b(0)", "a(0)"}));
+    QCOMPARE(SelectedNames(), QStringList({"c(0)", "b(0)"}));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 3"));
+  }
+
+  void deleteMovesTheFocus_data() {
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<int>("newFocus");
+    QTest::newRow("focused row deleted") << QList<int>{1, 3} << 3 << QStringList{"a(0)", "a(2)", "a(4)"} << 2;
+    QTest::newRow("focused row kept") << QList<int>{1, 3} << 0 << QStringList{"a(0)", "a(2)", "a(4)"} << 0;
+    QTest::newRow("focused run at the end") << QList<int>{3, 4} << 4 << QStringList{"a(0)", "a(1)", "a(2)"} << 2;
+    QTest::newRow("nothing selected") << QList<int>{} << 2 << QStringList{"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"} << 0;
+    QTest::newRow("everything") << QList<int>{0, 1, 2, 3, 4} << 2 << QStringList{} << -1;
+  }
+
+  void deleteMovesTheFocus() {
+    QFETCH(QList<int>, selected);
+    QFETCH(int, focus);
+    QFETCH(QStringList, remaining);
+    QFETCH(int, newFocus);
+    FiveRows();
+    form->ListView->SetFocusedRow(focus);
+    form->ListView->SelectRows(std::vector<int>(selected.begin(), selected.end()));
+    QWidget* view = form->ListView->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(Names(), remaining);
+    QVERIFY(form->SelectedRows().empty());
+    QCOMPARE(form->ListView->FocusedRow(), newFocus);
+    QCOMPARE(Status(), QStringLiteral("Total Item = %1").arg(remaining.size()));
+  }
+
+  void clearAllAndInvert() {
+    FiveRows();
+    form->ListView->SelectRows({1});
+    Action("miIconSelectAll")->trigger();
+    QCOMPARE(form->SelectedRows(), (std::vector<size_t>{0, 2, 3, 4}));
+    QVERIFY(form->ImageList.Count() == 5 && form->SmallImage.Count() == 5);
+    Action("sbFileNew")->trigger();
+    QCOMPARE(form->FItems.Count(), size_t{0});
+    QCOMPARE(form->ImageList.Count(), 0);
+    QCOMPARE(Status(), QStringLiteral("Total Item = 0"));
+  }
+
+  void deletedRowsKeepTheirPictures() {
+    FiveRows();
+    form->ListView->SelectRows({0, 1});
+    form->IconDelete();
+    QCOMPARE(form->ImageList.Count(), 5);
+    QCOMPARE(form->FItems.Items(0).FImageIndex, 2);
+    const QModelIndex first = form->Model->index(0, 0);
+    QVERIFY(!form->Model->data(first, Qt::DecorationRole).value<QPixmap>().isNull());
+  }
+
+  void toolbarButtonCyclesTheViews() {
+    auto* button = qobject_cast<QToolButton*>(form->ToolBar->widgetForAction(Action("sbViewChange")));
+    QVERIFY(button != nullptr);
+    const char* const items[] = {"miViewLargeIcon", "miViewSmallIcon", "miViewLists", "miViewDetails"};
+    for (const int expected : {1, 2, 3, 0}) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(form->FViewMode, expected);
+      QCOMPARE(form->ListView->ViewStyle(), static_cast<TViewStyle>(expected));
+      for (int mode = 0; mode < 4; ++mode) QCOMPARE(Action(items[mode])->isChecked(), mode == expected);
+    }
+    QCOMPARE(form->ListView->currentWidget(), form->ListView->IconView());
+    Action("miViewDetails")->trigger();
+    QCOMPARE(form->ListView->currentWidget(), form->ListView->ReportView());
+  }
+
+  void renameStoresTheName() {
+    FiveRows();
+    form->ListView->SelectRows({1, 3});
+    QWidget* view = form->ListView->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);  // the last selected row is edited
+    auto* editor = view->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("a(3)"));
+    editor->setText(QStringLiteral("ｱｲｺﾝ"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits an edit after the key
+    QCOMPARE(QString::fromStdString(form->FItems.Items(3).FName), QStringLiteral("ｱｲｺﾝ"));
+    form->ListViewEdited(1, QString());  // an empty name is a name too
+    QCOMPARE(form->FItems.Items(1).FName, std::string());
+    form->ListViewEdited(5, QStringLiteral("past the end"));
+    QCOMPARE(Names(), QStringList({"a(0)", "", "a(2)", "ｱｲｺﾝ", "a(4)"}));
+  }
+
+  void rightButtonReleaseChoosesThePopup() {
+    FiveRows();
+    QWidget* viewport = form->ListView->IconView()->viewport();
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(300, 300));
+    QCOMPARE(form->PopupMenu, form->GlobalPopupMenu);
+    form->PopupMenu->close();
+    form->ListView->SelectRows({2});
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(300, 300));
+    QCOMPARE(form->PopupMenu, form->IconPopupMenu);
+    QStringList texts;
+    for (QAction* action : form->IconPopupMenu->actions()) texts << action->text();
+    QCOMPARE(texts, QStringList({"ICO/CUR形式で保存", "BMP形式で保存", "GIF形式で保存", "PNG形式で保存", "DLL形式で保存",
+                                 "ライブラリ保存", "", "削除"}));
+    form->PopupMenu->close();
+  }
+
+  void commandsWaitWhileTheProgressDialogShows() {
+    FiveRows();
+    form->ListView->SelectRows({1});
+    form->ShowProgress();
+    QVERIFY(form->ProgressVisible());
+    // A dialog opened now would be a failure; close it so that the test goes on.
+    bool dialogOpened = false;
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        dialogOpened = true;
+        modal->close();
+      }
+    });
+    watchdog.start(50);
+    for (const char* name : {"miFileNew", "miIconDel", "miIconSelectAll", "sbViewChange", "miViewDetails", "miFileExit",
+                             "miFileOpen", "miFileDirOpen"}) {
+      Action(name)->trigger();
+    }
+    form->ListViewColumnClick(0);
+    QTest::keyClick(form->ListView->View(), Qt::Key_Delete);
+    QVERIFY(!dialogOpened);
+    QCOMPARE(Names(), QStringList({"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"}));
+    QCOMPARE(form->SelectedRows(), std::vector<size_t>{1});
+    QCOMPARE(form->FViewMode, 0);
+    QVERIFY(Action("miViewLargeIcon")->isChecked() && !Action("miViewDetails")->isChecked());
+    QVERIFY(form->isVisible());
+
+    // A drag is refused until the extraction ends.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir->filePath(QStringLiteral("a.ico")))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+    form->HideProgress();
+    QDragEnterEvent accepted(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &accepted);
+    QVERIFY(accepted.isAccepted());
+  }
+
+  void dropReadsFoldersFirstThenTheFiles() {
+    const QString a = WriteIcon(*dir, QStringLiteral("a.ico"), 1);
+    WriteIcon(*dir, QStringLiteral("tree/sub/x.ico"), 2);
+    const QString b = WriteIcon(*dir, QStringLiteral("b.ico"), 1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir->filePath(QStringLiteral("tree"))),
+                  QUrl(QStringLiteral("https://example.org/c.ico")), QUrl::fromLocalFile(dir->filePath(QStringLiteral("gone"))),
+                  QUrl::fromLocalFile(b)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(Names(), QStringList({"x(0)", "x(1)", "a(0)", "b(0)"}));
+    QCOMPARE(QString::fromStdString(form->FItems.Items(0).FSource), dir->filePath(QStringLiteral("tree/sub/x.ico")));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 4"));
+    QVERIFY(!form->ProgressVisible());
+  }
+
+  void cancelKeepsTheRowInHand() {
+    const QString first = WriteIcon(*dir, QStringLiteral("first.ico"), 3);
+    const QString second = WriteIcon(*dir, QStringLiteral("second.ico"), 3);
+    QList<int> counters;
+    CounterWatch watch(form->ProgressMsg, [&](int counter) {
+      counters << counter;
+      if (counter == 1) form->ProgressMsg->BtnCancel->click();
+    });
+    form->ExtractFileList({first, second});
+    QCOMPARE(Names(), QStringList({"first(0)"}));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 1"));
+    QVERIFY(!form->ProgressVisible());
+    QVERIFY(counters.contains(1));
+
+    // Shown again, the dialog starts from 0 with the flag cleared, centred over the window.
+    form->ShowProgress();
+    QVERIFY(!form->ProgressMsg->Cancelled());
+    QCOMPARE(form->ProgressMsg->lblCounter->text(), QStringLiteral("アイテム数 ＝ 0"));
+    QCOMPARE(form->ProgressMsg->windowTitle(), QStringLiteral("ただいま処理中です"));
+    const QPoint centre = form->frameGeometry().center();
+    QVERIFY((form->ProgressMsg->frameGeometry().center() - centre).manhattanLength() <= 2);
+    form->HideProgress();
+  }
+
+  void closingDuringAnExtractionWaitsForItsEnd() {
+    const QString file = WriteIcon(*dir, QStringLiteral("big.ico"), 4);
+    CounterWatch watch(form->ProgressMsg, [&](int counter) {
+      if (counter == 1) form->close();  // the title bar's close button
+    });
+    form->ExtractFileList({file, file});
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->ProgressVisible());
+    QCOMPARE(form->FItems.Count(), size_t{0});  // freed at close, after the command ended
+  }
+
+  void openAndDirectoryCommandsRememberTheirFolders() {
+    const QString icon = WriteIcon(*dir, QStringLiteral("pick/one.ico"), 2);
+    WriteIcon(*dir, QStringLiteral("walk/two.ico"), 1);
+    QString title;
+    QString startFolder;
+    auto answer = [&](const char* name, const QString& choice) {
+      QTimer::singleShot(0, [&, name, choice] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr && dialog->objectName() == QLatin1String(name));
+        title = dialog->windowTitle();
+        startFolder = dialog->directory().absolutePath();
+        if (dialog->fileMode() == QFileDialog::Directory) {
+          dialog->setDirectory(choice);
+        } else {
+          dialog->selectFile(choice);
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+    };
+    form->FOpenDir = dir->path() + QStringLiteral("/pick/");
+    answer("OpenDialog", icon);
+    Action("miFileOpen")->trigger();
+    QCOMPARE(startFolder, dir->path() + QStringLiteral("/pick"));
+    QCOMPARE(Names(), QStringList({"one(0)", "one(1)"}));
+    QCOMPARE(form->FOpenDir, dir->path() + QStringLiteral("/pick/"));
+
+    form->FDirOpenDir = dir->path() + QLatin1Char('/');
+    answer("BrwsDlg", dir->filePath(QStringLiteral("walk")));
+    Action("miFileDirOpen")->trigger();
+    QCOMPARE(title, QStringLiteral("一括抽出するディレクトリの選択"));
+    QCOMPARE(startFolder, dir->path());
+    QCOMPARE(Names(), QStringList({"one(0)", "one(1)", "two(0)"}));
+    QCOMPARE(form->FDirOpenDir, dir->filePath(QStringLiteral("walk")) + QLatin1Char('/'));
+  }
+
+  void detailsTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("width 8") << TItemModel::SizeText(8, 8) << "  8 X  8 ";
+    QTest::newRow("width 16") << TItemModel::SizeText(16, 32) << " 16 X 32 ";
+    QTest::newRow("width 0") << TItemModel::SizeText(0, 0) << "  0 X  0 ";
+    QTest::newRow("2 colours") << TItemModel::ColorsText(2) << "   2色 ";
+    QTest::newRow("256 colours") << TItemModel::ColorsText(256) << " 256色 ";
+    QTest::newRow("icon") << TItemModel::TypeText(1) << " Icon ";
+    QTest::newRow("cursor") << TItemModel::TypeText(2) << " Cursor ";
+    QTest::newRow("unknown") << TItemModel::TypeText(0) << " Unknown ";
+    QTest::newRow("source") << TItemModel::SourceText(QStringLiteral("/a/b.dll")) << " /a/b.dll ";
+  }
+
+  void detailsTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+  }
+
+  void rowsAnswerWithTheirRecord() {
+    form->ExtractFileList({WriteIcon(*dir, QStringLiteral("eight.ico"), 1, 16)});
+    TItemModel* model = form->Model;
+    QStringList texts;
+    for (int column = 0; column < 5; ++column) texts << model->data(model->index(0, column), Qt::DisplayRole).toString();
+    QCOMPARE(texts, QStringList({"eight(0)", " 16 X 16 ", "  16色 ", " Icon ",
+                                 QStringLiteral(" %1 ").arg(dir->filePath(QStringLiteral("eight.ico")))}));
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral(" 名前 "));
+    QCOMPARE(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral(" 抽出元"));
+    QCOMPARE(model->data(model->index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    QCOMPARE(form->ListView->ReportView()->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+  }
+
+  void resizeGivesTheSourceColumnTheRest() {
+    form->resize(900, 500);
+    QTest::qWait(10);
+    int used = 0;
+    for (int column = 0; column < 4; ++column) used += form->ListView->ColumnWidth(column);
+    QCOMPARE(form->ListView->ColumnWidth(4), form->ListView->ClientWidth() - used);
+    const int fitted = form->ListView->ColumnWidth(4);
+    form->ListView->SetColumnWidth(0, 2000);  // wider than the window: nothing is refitted
+    form->resize(700, 500);
+    QCOMPARE(form->ListView->ColumnWidth(4), fitted);
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"

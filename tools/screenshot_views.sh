@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Starts the desktop program on a virtual display with the samples and a folder loaded, and
+# takes a screenshot of each view style (large icons, small icons, list, details) into OUT
+# (default: build/screenshots), then one of the about box. Usage: tools/screenshot_views.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+pictrove_install_deps xvfb xauth xdotool imagemagick
+build=${1:-build/release}
+out=${2:-build/screenshots}
+program=$build/src/app/pictrove
+[ -x "$program" ] || cmake --build "$build" --target pictrove
+mkdir -p "$out"
+folder=$build/tests/fixtures
+[ -d "$folder" ] || folder=samples
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$program" "$out" "$folder" <<'SCRIPT'
+set -euo pipefail
+program=$1 out=$2 folder=$3
+export XDG_CONFIG_HOME=$(mktemp -d)
+"$program" "$folder" samples/gem.ICO samples/arrow.CUR samples/sample.dll &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=
+for _ in $(seq 50); do
+  window=$(xdotool search --name '^Pictrove Pro$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 1.5
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# The View menu by its mnemonics: 大きいｱｲｺﾝ(G), 小さいｱｲｺﾝ(M), 一覧(L), 詳細(D).
+for view in g:large m:small l:list d:details; do
+  xdotool key --window "$window" alt+v
+  sleep 0.3
+  xdotool key --window "$window" "${view%%:*}"
+  sleep 0.6
+  import -window root "$out/view_${view##*:}.png"
+done
+# The about box, from the Help menu: ﾍﾙﾌﾟ(H) → ﾊﾞｰｼﾞｮﾝ情報(A).
+xdotool key --window "$window" alt+h
+sleep 0.3
+xdotool key --window "$window" a
+sleep 0.6
+import -window root "$out/about.png"
+echo "screenshots in $out"
+SCRIPT
