@@ -1,7 +1,7 @@
-// Export speed: 10,000 records of 32 x 32 pixels (4, 8, 24 and 32 bits in turn, with a
+// Export speed. 10,000 records of 32 x 32 pixels (4, 8, 24 and 32 bits in turn, with a
 // transparent border) written as PNG files through SaveResAsPngFile, against ImageMagick's
 // mogrify converting the same records, saved as .ico files, to PNG in one process. Both
-// report files per second.
+// report files per second. And the icons of real PE files to PNG against icoutils.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -101,6 +101,45 @@ void ImageMagickMogrifyPng(benchmark::State& state) {
   fs::remove_all(out);
 }
 BENCHMARK(ImageMagickMogrifyPng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Every icon of a folder of 32-bit Windows programs and DLLs to PNG, whole processes:
+// `pictrove-cli save --method=pe --format=png` against icoutils' `wrestool -x -t14` of each
+// file followed by `icotool -x` of each icon file it wrote.
+const std::string& PeFolder() {
+  static const std::string folder = [] {
+    const std::string path = (fs::temp_directory_path() / "pictrove-bench-pe").string();
+    fs::remove_all(path);
+    const std::string command = std::string(PICTROVE_SOURCE_DIR) + "/bench/make_pe_folder.sh " + path + " " +
+                                PICTROVE_TESTDATA_DIR + "/icons";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return path;
+  }();
+  return folder;
+}
+
+void RunShell(benchmark::State& state, const std::string& command) {
+  if (PeFolder().empty()) return state.SkipWithError("the folder of PE files could not be built");
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+  }
+}
+
+void PictrovePeIconsToPng(benchmark::State& state) {
+  const std::string out = Folder("pe-ours");
+  RunShell(state, "rm -rf '" + out + "' && " + PICTROVE_CLI + " save --method=pe --format=png --output='" + out +
+                      "' '" + PeFolder() + "'");
+  fs::remove_all(out);
+}
+BENCHMARK(PictrovePeIconsToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void IcoutilsPeIconsToPng(benchmark::State& state) {
+  const std::string out = Folder("pe-icoutils");
+  RunShell(state, "rm -rf '" + out + "' && mkdir '" + out + "' && for f in '" + PeFolder() +
+                      "'/*; do wrestool -x -t14 -o '" + out + "' \"$f\"; done && for i in '" + out +
+                      "'/*.ico; do icotool -x -o '" + out + "' \"$i\" 2>/dev/null; done");
+  fs::remove_all(out);
+}
+BENCHMARK(IcoutilsPeIconsToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // Extraction speed and memory:
-// - the header search over 256 MiB of random bytes against one plain pass that reads the
-//   same buffer as 32-bit words;
-// - `pictrove-cli list` over a folder of 10,000 small files against `cat`-ing every file;
-// - the peak memory of `pictrove-cli list` on one large file against the file's size.
+// - the peak memory of `pictrove-cli list` on a 256 MiB file and on an 8 GiB sparse file;
+// - `pictrove-cli list --method=header` on the 256 MiB file against `cat` of it;
+// - the header search over 256 MiB of random bytes in memory against one plain pass that
+//   reads the same buffer as 32-bit words;
+// - `pictrove-cli list` over a folder of 10,000 small files, with --jobs=1 and at the
+//   default, against `cat`-ing every file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,40 +28,94 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pictrove;
 
-// Runs first. Peak resident memory of a child running `pictrove-cli list` on a 128 MiB file, reported
-// as a counter next to the file's size.
-void CliListLargeFileMemory(benchmark::State& state) {
-  const std::string file = (fs::temp_directory_path() / "pictrove-bench-large.bin").string();
-  // Written in pieces, before any large buffer exists in this process: a child's peak memory
-  // counts what it inherited at the fork.
-  if (!fs::exists(file)) {
-    TFileStream out(file, TFileStream::Mode::Create);
-    std::vector<uint8_t> piece(1 << 20);
-    std::mt19937 random(3);
-    for (int i = 0; i < 128; ++i) {
-      for (uint8_t& b : piece) b = static_cast<uint8_t>(random());
-      out.WriteBuffer(piece.data(), piece.size());
+// A 256 MiB file of random bytes, written in pieces before any large buffer exists in this
+// process: a child's peak memory counts what it inherited at the fork.
+const std::string& LargeFile() {
+  static const std::string file = [] {
+    const std::string path = (fs::temp_directory_path() / "pictrove-bench-256MiB.bin").string();
+    if (!fs::exists(path) || fs::file_size(path) != (size_t{256} << 20)) {
+      TFileStream out(path, TFileStream::Mode::Create);
+      std::vector<uint8_t> piece(1 << 20);
+      std::mt19937 random(3);
+      for (int i = 0; i < 256; ++i) {
+        for (uint8_t& b : piece) b = static_cast<uint8_t>(random());
+        out.WriteBuffer(piece.data(), piece.size());
+      }
+      out.Close();
     }
-    out.Close();
-  }
-  long peakKiB = 0;
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      const int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, STDOUT_FILENO);
-      ::execl(PICTROVE_CLI, PICTROVE_CLI, "list", file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    peakKiB = usage.ru_maxrss;
-  }
-  state.counters["file_MiB"] = 128;
-  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    return path;
+  }();
+  return file;
 }
-BENCHMARK(CliListLargeFileMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An 8 GiB sparse file holding three icon images, far apart; the rest are holes.
+const std::string& SparseFile() {
+  static const std::string file = [] {
+    const std::string path = (fs::temp_directory_path() / "pictrove-bench-8GiB-sparse-icons.bin").string();
+    std::vector<uint8_t> image(40 + 64 + 512 + 128, 0x11);
+    const uint32_t header[] = {40, 32, 64};
+    std::memcpy(image.data(), header, sizeof header);
+    image[12] = 1;  // biPlanes 1, biBitCount 4
+    image[13] = 0;
+    image[14] = 4;
+    image[15] = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (const uint64_t at : {uint64_t{4096}, uint64_t{3} << 30, (uint64_t{8} << 30) - 8192}) {
+      fseeko(f, static_cast<off_t>(at), SEEK_SET);
+      std::fwrite(image.data(), 1, image.size(), f);
+    }
+    if (::ftruncate(fileno(f), off_t{8} << 30) != 0) std::perror("ftruncate");
+    std::fclose(f);
+    return path;
+  }();
+  return file;
+}
+
+// Runs `pictrove-cli list FILE` in a child; its peak resident memory in KiB.
+long ChildPeakKiB(const std::string& file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, STDOUT_FILENO);
+    ::execl(PICTROVE_CLI, PICTROVE_CLI, "list", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs first. Peak resident memory of `pictrove-cli list` on the 256 MiB file and on the
+// 8 GiB sparse file. Nothing is mapped, so what is resident is private.
+void CliListPeakMemory(benchmark::State& state) {
+  const std::string& large = LargeFile();
+  const std::string& sparse = SparseFile();
+  long largeKiB = 0;
+  long sparseKiB = 0;
+  for (auto _ : state) {
+    largeKiB = ChildPeakKiB(large);
+    sparseKiB = ChildPeakKiB(sparse);
+  }
+  state.counters["peak_MiB_256MiB_file"] = static_cast<double>(largeKiB) / 1024.0;
+  state.counters["peak_MiB_8GiB_sparse"] = static_cast<double>(sparseKiB) / 1024.0;
+}
+BENCHMARK(CliListPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void RunShell(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+  }
+}
+
+// Whole processes on the 256 MiB file: `cat` against `list --method=header`.
+void CatLargeFile(benchmark::State& state) { RunShell(state, "cat " + LargeFile() + " > /dev/null"); }
+BENCHMARK(CatLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CliListLargeFile(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list --method=header " + LargeFile() + " > /dev/null");
+}
+BENCHMARK(CliListLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::vector<uint8_t>& RandomBuffer() {
   static const std::vector<uint8_t> buffer = [] {
@@ -99,7 +156,7 @@ BENCHMARK(HeaderSearch)->Unit(benchmark::kMillisecond);
 // with an icon image at a 4-aligned offset in every fifth.
 const std::string& SmallFilesFolder() {
   static const std::string folder = [] {
-    const std::string path = (fs::temp_directory_path() / "pictrove-bench-10000").string();
+    const std::string path = (fs::temp_directory_path() / "pictrove-bench-10000-files").string();
     if (fs::exists(path + "/done")) return path;
     fs::remove_all(path);
     std::mt19937 random(7);
@@ -113,8 +170,10 @@ const std::string& SmallFilesFolder() {
         std::vector<uint8_t> image(40 + 64 + 512 + 128, 0x11);
         const uint32_t header[] = {40, 32, 64};
         std::memcpy(image.data(), header, sizeof header);
-        image[12] = 1;
+        image[12] = 1;  // biPlanes 1, biBitCount 4
+        image[13] = 0;
         image[14] = 4;
+        image[15] = 0;
         if (i % 10 == 0) {
           std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 1, 0, 4, 0, 0xE8, 2, 0, 0, 22, 0, 0, 0};
           ico.insert(ico.end(), image.begin(), image.end());
@@ -133,17 +192,17 @@ const std::string& SmallFilesFolder() {
   return folder;
 }
 
-void RunShell(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
-  }
-}
-
 void CatEveryFile(benchmark::State& state) {
   RunShell(state, "find " + SmallFilesFolder() + " -type f -exec cat {} + > /dev/null");
 }
 BENCHMARK(CatEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void CliListFolderOneByOne(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list --jobs=1 " + SmallFilesFolder() + " > /dev/null");
+}
+BENCHMARK(CliListFolderOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --jobs at its default: one file read at a time per core.
 void CliListFolder(benchmark::State& state) {
   RunShell(state, std::string(PICTROVE_CLI) + " list " + SmallFilesFolder() + " > /dev/null");
 }

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
@@ -16,6 +19,7 @@
 #include "platform/streams.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
+#include "workflow/parallel_loads.h"
 #include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
 
@@ -137,14 +141,25 @@ int Runner::Run(const InputReader& readInput) {
       err_ << kProgram << "passed over " << path << ": " << reason << '\n';
     };
   }
+  const std::vector<std::string> paths = ReadablePaths();
+  // Files are read ahead on several threads; rows, output and errors stay those of a
+  // one-by-one run.
+  const unsigned jobs = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::optional<ParallelLoads> loads;
+  if (jobs > 1) {
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages});
+    loads->PlanDrop(paths);
+    driver.Loads = &*loads;
+  }
   try {
-    driver.FileDrop(ReadablePaths());
+    driver.FileDrop(paths);
   } catch (const std::exception& error) {
     view_.Clear();
     if (options_.command == Command::List) PrintRows(out_, items_, options_.number);
     err_ << kProgram << Message(error) << '\n';
     return 1;
   }
+  loads.reset();
   view_.Clear();
   if (options_.command == Command::List) {
     PrintRows(out_, items_, options_.number);

@@ -89,6 +89,14 @@ const OptionSpec kOptions[] = {
      "Also report what a folder walk passes over: links to folders, files that cannot be read, "
      "malformed data.",
      [](Options& o, const std::string&) { o.verbose = true; }},
+    {"jobs", "N", kBoth,
+     "Read N files at once (the default is one per core); rows, names, output and errors stay "
+     "those of reading one file after another.",
+     [](Options& o, const std::string& v) {
+       const long long jobs = NumberOrFail(v, "--jobs takes a number of files to read at once, from 1 to 1024");
+       if (jobs < 1 || jobs > 1024) throw UsageError("--jobs takes a number of files to read at once, from 1 to 1024");
+       o.jobs = static_cast<unsigned>(jobs);
+     }},
 };
 
 long long NumberOrFail(const std::string& text, const char* what) {

@@ -29,6 +29,7 @@ struct Options {
   bool keepGoing = false;
   bool noClobber = false;
   bool verbose = false;
+  unsigned jobs = 0;  // files read at once; 0: one per core
   std::vector<std::string> paths;
 };
 

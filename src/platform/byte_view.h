@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/word_search.h"
 
 namespace pictrove {
 
@@ -60,16 +61,11 @@ class ByteView {
   // The first offset at or after `offset`, stepping by 4, where the 32-bit little-endian value
   // equals `value` and all 4 bytes lie inside the view; npos when there is none. This is the
   // hot loop of the header search, so it reads the buffer directly inside its own bounds.
-  static constexpr size_t npos = static_cast<size_t>(-1);
+  static constexpr size_t npos = kNoWord;
   size_t FindAlignedU32(size_t offset, uint32_t value) const {
-    if (size_ < 4) return npos;
-    const size_t last = size_ - 4;
-    for (size_t pos = offset; pos <= last; pos += 4) {
-      uint32_t v;
-      std::memcpy(&v, data_ + pos, 4);
-      if (FromLittleEndian(v) == value) return pos;
-    }
-    return npos;
+    if (offset >= size_) return npos;
+    const size_t at = FindAlignedWord(data_ + offset, size_ - offset, value);
+    return at == kNoWord ? npos : offset + at;
   }
 
   static uint32_t FromLittleEndian(uint32_t v) {

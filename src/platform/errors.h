@@ -28,6 +28,16 @@ class EAbort : public Error {
   EAbort() : Error("Operation aborted") {}
 };
 
+// The cancel signal: the user stopped the work. Unlike a dropped file, a file cancelled while
+// it is searched keeps nothing found in it.
+class ECancel : public EAbort {};
+
+// Memory ran out; every front end shows this one text.
+class EOutOfMemory : public Error {
+ public:
+  EOutOfMemory() : Error("メモリが足りません") {}
+};
+
 // Arithmetic on values read from files that overflows 32 bits.
 class EIntOverflow : public Error {
  public:

@@ -1,6 +1,7 @@
 #include "resource/dll_image.h"
 
 #include "platform/checked.h"
+#include "resource/header_search.h"
 #include "resource/png_icon.h"
 #include "resource/png_search.h"
 
@@ -13,28 +14,67 @@ bool IsAcceptableIconHeader(ByteView header) {
   return iconWidth && InfoHeight(header) == 2 * width;
 }
 
+// The header search reads the file through a window and keeps the images it finds; the
+// structure analysis and the search for PNG images need the whole file, and only a file that
+// starts with "MZ" can hold what the structure analysis looks for.
 void TDLLImage::LoadFromFile(const std::string& fileName) {
-  std::vector<uint8_t> bytes;
   try {
-    bytes = ReadWholeFile(fileName);
+    TFileReader reader(fileName);
+    LoadFromReader(reader);
   } catch (const EFOpenError&) {
+    FStream.Clear();
     FIcons.clear();
     FCursors.clear();
+    FIconImages.clear();
     FIconPngSizes.clear();
     FCursorPngSizes.clear();
-    return;
   }
+}
+
+void TDLLImage::LoadFromReader(TFileReader& reader) {
+  FStream.Clear();
+  FIcons.clear();
+  FCursors.clear();
+  FIconImages.clear();
+  FIconPngSizes.clear();
+  FCursorPngSizes.clear();
+  if (FHeaderSearch && !FModernImages) return SearchFile(reader);
+  if (!FHeaderSearch && !FStructAnalysis) return;
+  std::vector<uint8_t> bytes(2);
+  const bool mz = reader.Read(bytes.data(), 2) == 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+  if (!FHeaderSearch && !mz) return;
+  bytes.resize(reader.Position());
+  reader.ReadToEnd(bytes);
   LoadFromBytes(std::move(bytes));
+}
+
+void TDLLImage::SearchFile(TFileReader& reader) {
+  FileScanSource source(reader);
+  try {
+    for (FoundImage& image : SearchIconImages(source, FCancelled)) {
+      FIcons.push_back(static_cast<size_t>(image.position));
+      FIconImages.push_back(std::move(image.bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  } catch (const EFOpenError&) {
+    FIcons.clear();
+    FIconImages.clear();
+    throw;
+  }
 }
 
 void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   FStream.Assign(std::move(bytes));
   FIcons.clear();
   FCursors.clear();
+  FIconImages.clear();
   FIconPngSizes.clear();
   FCursorPngSizes.clear();
   try {
     Search();
+  } catch (const ECancel&) {
+    throw;
   } catch (const EAbort&) {
     // Keeps what was found so far.
   } catch (const EReadError&) {
@@ -53,33 +93,17 @@ void TDLLImage::Search() {
   }
 }
 
-namespace {
-
-// The next icon-shaped header at or after `from`, stepping by 4; npos when there is none or
-// when a value 40 leaves fewer than 40 bytes to the end.
-size_t FindNextHeader(ByteView file, size_t from) {
-  for (size_t at = from;; at += 4) {
-    at = file.FindAlignedU32(at, kInfoHeaderSize);
-    if (at == ByteView::npos || !file.Contains(at, kInfoHeaderSize)) return ByteView::npos;
-    if (IsAcceptableIconHeader(file.Sub(at, kInfoHeaderSize))) return at;
-  }
-}
-
-}  // namespace
-
 // Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
 // resumes after its last byte, and an image that would run past the end stops the search.
 std::vector<size_t> SearchIconHeaders(ByteView file) {
   std::vector<size_t> found;
-  size_t position = 0;
-  for (;;) {
-    const size_t header = FindNextHeader(file, position);
-    if (header == ByteView::npos) return found;
-    const auto length = static_cast<size_t>(DibSize(file.Sub(header, kInfoHeaderSize)));
-    if (length > file.Size() - header) return found;
-    found.push_back(header);
-    position = header + length;
-  }
+  MemoryScanSource source(file);
+  ScanIconHeaders(source, [&](uint64_t position, size_t length) {
+    if (!file.Contains(static_cast<int64_t>(position), length)) return false;
+    found.push_back(static_cast<size_t>(position));
+    return true;
+  });
+  return found;
 }
 
 // Merges the embedded PNG images into the bitmap images found, by file offset. The PNG search
@@ -137,8 +161,11 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint
                          uint16_t typeCode, TResource& res) const {
   if (list.empty()) return;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) throw ERangeError();
-  const ByteView file = FStream.View();
-  const size_t position = list[static_cast<size_t>(index)];
+  // Images found by a search over a file hold their own bytes; otherwise they are positions
+  // in the loaded file.
+  const bool own = &list == &FIcons && !FIconImages.empty();
+  const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FStream.View();
+  const size_t position = own ? 0 : list[static_cast<size_t>(index)];
   const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
   if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize));
   const ByteView header = file.Sub(position, kInfoHeaderSize);

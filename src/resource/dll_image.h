@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file_reader.h"
 #include "resource/resource.h"
 
 namespace pictrove {
@@ -19,11 +21,18 @@ class TDLLImage {
   // section table from SizeOfOptionalHeader and takes RT_ICON/RT_CURSOR data that is PNG, and
   // the header search also finds embedded PNG images of an icon's shape.
   bool FModernImages = false;
+  // Asked every few MiB of a header search over a file; when it answers true, LoadFromFile
+  // raises ECancel and nothing found in the file is kept.
+  std::function<bool()> FCancelled;
 
-  // Reading. Loads the whole file and finds its images by the chosen method. Returns normally
-  // (possibly with nothing found) or raises EAbort to tell the caller to drop the file; other
-  // errors (overflow, range) pass through.
+  // Reading. Finds the file's images by the chosen method: the header search reads the file
+  // through a window and keeps the images it finds; the structure analysis and the search for
+  // PNG images load the whole file. Returns normally (possibly with nothing found) or raises
+  // EAbort to tell the caller to drop the file (ECancel when FCancelled stopped it); other
+  // errors (overflow, range, out of memory) pass through.
   void LoadFromFile(const std::string& fileName);
+  // Same for a file already opened, except that a file that cannot be read raises EFOpenError.
+  void LoadFromReader(TFileReader& reader);
   // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
   void LoadFromBytes(std::vector<uint8_t> bytes);
 
@@ -46,6 +55,7 @@ class TDLLImage {
 
  private:
   void Search();
+  void SearchFile(TFileReader& reader);
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
                 uint16_t typeCode, TResource& res) const;
@@ -54,6 +64,7 @@ class TDLLImage {
   TMemoryStream FStream;
   std::vector<size_t> FIcons;
   std::vector<size_t> FCursors;
+  std::vector<std::vector<uint8_t>> FIconImages;  // a header search over a file: the images
   // With modern images on, one entry per found image: the length of its PNG data, 0 for a
   // bitmap image. Empty otherwise.
   std::vector<uint32_t> FIconPngSizes;

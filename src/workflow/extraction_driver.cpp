@@ -3,9 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "resource/dll_image.h"
 #include "resource/file_names.h"
-#include "resource/res_image.h"
 
 namespace pictrove {
 
@@ -31,6 +29,9 @@ void ExtractionDriver::RunCommand(Work work) {
     work();
   } catch (const EAbort&) {
     cancelled_ = true;
+  } catch (const std::bad_alloc&) {
+    finish();
+    throw EOutOfMemory();
   } catch (...) {
     finish();
     throw;
@@ -47,6 +48,9 @@ void ExtractionDriver::GuardFile(const std::string& path, Work work) {
     work();
   } catch (const EAbort&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    const EOutOfMemory error;
+    if (!OnFileError(path, error)) throw error;
   } catch (const std::exception& error) {
     if (!OnFileError(path, error)) throw;
   }
@@ -146,46 +150,51 @@ void ExtractionDriver::StartFile(const std::string& path) {
   FBaseName = ExtractBaseName(path);
 }
 
+LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
+  const LoadSettings settings{FBmpHdrSearch, FDLL32Analize, FModernImages};
+  const std::function<bool()> cancelled = [this] { return progress_.Cancelled(); };
+  if (Loads != nullptr) return Loads->Take(path, kind, settings, cancelled);
+  return LoadFile(path, kind, settings, cancelled);
+}
+
+LoadedFile ExtractionDriver::LoadStandardInput() {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadStandardInput();
+  } catch (const EFOpenError& error) {
+    LoadedFile file;
+    file.unreadable = error.Cause();
+    return file;
+  }
+  return LoadAnyFileBytes(std::move(bytes), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages});
+}
+
+// The file's records become rows, then the error that ended its reading is raised.
+void ExtractionDriver::AddLoaded(LoadedFile& file) {
+  for (std::unique_ptr<TResource>& res : file.records) AddResource(std::move(res));
+  if (file.error) std::rethrow_exception(file.error);
+}
+
 void ExtractionDriver::ExtractIconFile(const std::string& path) {
   FFileItemCount = 0;
-  TResImage reader;
-  reader.FModernImages = FModernImages;
-  reader.LoadFromFile(path);
+  LoadedFile file = Load(path, ReaderKind::IconFile);
+  // A file the icon-file reader cannot read ends the command before anything of it is kept.
+  if (file.records.empty() && file.error) std::rethrow_exception(file.error);
   StartFile(path);
-  for (size_t i = 0; i < reader.Count(); ++i) {
-    auto res = std::make_unique<TResource>();
-    res->Assign(reader.Items(i).Bytes());
-    res->FPngImage = reader.Items(i).FPngImage;
-    AddResource(std::move(res));
-  }
+  AddLoaded(file);
 }
 
 void ExtractionDriver::ExtractAnyFile(const std::string& path) {
   const bool standardInput = IsStandardInput(path);
   StartFile(standardInput ? kStandardInputName : path);
   try {
-    TDLLImage reader;
-    reader.FHeaderSearch = FBmpHdrSearch;
-    reader.FStructAnalysis = FDLL32Analize;
-    reader.FModernImages = FModernImages;
+    LoadedFile file = standardInput ? LoadStandardInput() : Load(path, ReaderKind::AnyFile);
     // A file that cannot be read yields nothing, as the reader's own load from a file does.
-    std::vector<uint8_t> bytes;
-    try {
-      bytes = standardInput ? ReadStandardInput() : ReadWholeFile(path);
-    } catch (const EFOpenError& error) {
-      return PassOver(path, error.Cause());
-    }
-    reader.LoadFromBytes(std::move(bytes));
-    for (int32_t i = 0; i < reader.CursorCount(); ++i) {
-      auto res = std::make_unique<TResource>();
-      reader.GetCursor(i, *res);
-      AddResource(std::move(res));
-    }
-    for (int32_t i = 0; i < reader.IconCount(); ++i) {
-      auto res = std::make_unique<TResource>();
-      reader.GetIcon(i, *res);
-      AddResource(std::move(res));
-    }
+    if (file.unreadable) return PassOver(path, *file.unreadable);
+    AddLoaded(file);
+  } catch (const ECancel&) {
+    // Cancelled while the file was searched: nothing of it is kept, nothing more is read.
+    cancelled_ = true;
   } catch (const EAbort&) {
     // Cancel or a malformed file: the file ends quietly, its rows stay.
     if (!cancelled_) PassOver(path, "malformed data");

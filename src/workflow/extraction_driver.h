@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workflow/extraction_hooks.h"
+#include "workflow/file_loads.h"
 #include "workflow/lv_item.h"
 
 namespace pictrove {
@@ -25,6 +26,10 @@ class ExtractionDriver {
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.
   std::function<bool(const std::string& path, const std::exception& error)> OnFileError;
+
+  // Reads the files; when not set, each file is read when the driver reaches it. Standard
+  // input is always read by the driver itself.
+  IFileLoads* Loads = nullptr;
 
   // Told of what is passed over without a word (a link to a folder in a walk, a folder or
   // file that cannot be read, malformed data), with the path and the reason in English.
@@ -61,6 +66,9 @@ class ExtractionDriver {
   template <typename Work>
   void GuardFile(const std::string& path, Work work);
   void StartFile(const std::string& path);
+  LoadedFile Load(const std::string& path, ReaderKind kind);
+  LoadedFile LoadStandardInput();
+  void AddLoaded(LoadedFile& file);
   bool IsStandardInput(const std::string& path) const;
   void PassOver(const std::string& path, const std::string& reason);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -192,6 +193,97 @@ TEST_F(CliTest, KeepGoingReportsEachFailingFileAndGoesOn) {
   EXPECT_EQ(r.err, "pictrove-cli: " + broken + ": ビットマップイメージが不正です\n" +
                    "pictrove-cli: " + bad + ": ビットマップイメージが不正です\n");
   EXPECT_TRUE(fs::exists(dir / "out/app(1).ICO"));
+}
+
+// Reading files at once changes nothing a user sees: the printed rows, the messages, the exit
+// status and the saved files of --jobs=4 are those of --jobs=1, also when a file met in the
+// middle of a tree ends the run.
+TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "tree/d" + std::to_string(i % 3) + "/";
+    if (i % 2 == 0) {
+      Icons(folder + "i" + std::to_string(i) + ".ico");
+    } else {
+      test::Bytes blob(8 * i, 0xAA);
+      PutBytes(blob, ByteView(test::ImageData(16, 4, static_cast<uint8_t>(i))));
+      dir.Write(folder + "b" + std::to_string(i), blob);
+    }
+  }
+  const std::string loose = Icons("loose.ico");
+  for (const bool broken : {false, true}) {
+    if (broken) fs::create_symlink(dir / "nowhere", dir / "tree/d1/broken.ico");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"list", "--keep-going"}, {"save", "--format=png"}}) {
+      std::vector<Result> results;
+      std::vector<std::vector<std::string>> saved;
+      for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+        const std::string out = dir / ("out" + std::string(jobs + 7));
+        fs::remove_all(out);
+        std::vector<std::string> args = command;
+        if (command[0] == "save") args.push_back("--output=" + out);
+        for (const std::string& more : {std::string(jobs), dir / "tree/d0", dir / "tree/d1", dir / "tree/d2", loose}) {
+          args.push_back(more);
+        }
+        results.push_back(Invoke(args));
+        std::vector<std::string> files;
+        if (fs::exists(out)) {
+          for (const auto& entry : fs::directory_iterator(out)) {
+            const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+            files.push_back(entry.path().filename().string() + ":" + std::string(bytes.begin(), bytes.end()));
+          }
+        }
+        std::sort(files.begin(), files.end());
+        saved.push_back(files);
+      }
+      const std::string what = command.back() + (broken ? " with a broken file" : "");
+      EXPECT_EQ(results[0].status, broken ? 1 : 0) << what;
+      EXPECT_EQ(results[1].status, results[0].status) << what;
+      EXPECT_EQ(results[1].out, results[0].out) << what;
+      EXPECT_EQ(results[1].err, results[0].err) << what;
+      EXPECT_TRUE(saved[1] == saved[0]) << what;
+      EXPECT_NE(results[0].out.empty(), command[0] == "list") << what;
+      if (command[0] == "save" && !broken) {
+        EXPECT_EQ(saved[0].size(), 62u);
+      }
+    }
+  }
+  for (const char* bad : {"--jobs=0", "--jobs=", "--jobs=x", "--jobs=2000"}) {
+    EXPECT_EQ(Invoke({"list", bad, loose}).status, 2) << bad;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTROVE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTROVE_ASAN 1
+#endif
+#endif
+
+// Under a 200 MB address-space limit, a 300 MiB file is searched for headers in a window,
+// while the structure analysis, which needs the whole file, ends with the out-of-memory text.
+TEST_F(CliTest, RunningOutOfMemoryEndsTheRunWithItsOwnText) {
+#ifdef PICTROVE_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
+#endif
+  const std::string big = dir / "big.exe";
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("MZ", f);
+    ASSERT_EQ(::ftruncate(fileno(f), off_t{300} << 20), 0);
+    std::fclose(f);
+  }
+  const std::string err = dir / "err.txt";
+  const auto run = [&](const std::string& method) {
+    const std::string command = "ulimit -v 200000; " + std::string(PICTROVE_CLI) + " list --method=" + method +
+                                " " + big + " >/dev/null 2>" + err;
+    return WEXITSTATUS(std::system(("sh -c '" + command + "'").c_str()));
+  };
+  EXPECT_EQ(run("header"), 0);
+  EXPECT_EQ(run("pe"), 1);
+  const std::vector<uint8_t> text = ReadWholeFile(err);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "pictrove-cli: メモリが足りません\n");
 }
 
 // ---- the forms people type ------------------------------------------------------------------

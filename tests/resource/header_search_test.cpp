@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "resource/dll_image.h"
+#include "resource/header_search.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
 #include "support/temp_dir.h"
@@ -124,6 +128,180 @@ TEST(HeaderSearch, RealIconFilesShiftedToAnAlignedOffset) {
     }
     EXPECT_EQ(Search(file), expected) << name;
   }
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+// The search over a file read through a window of `window` bytes, as positions and bytes.
+std::vector<FoundImage> SearchFile(const std::string& path, size_t window) {
+  TFileReader reader(path);
+  FileScanSource source(reader, window);
+  return SearchIconImages(source);
+}
+
+// What the search over the whole file in memory finds, with each image's bytes.
+std::vector<FoundImage> SearchMemory(const Bytes& file) {
+  std::vector<FoundImage> found;
+  for (size_t at : SearchIconHeaders(ByteView(file))) {
+    const auto length = static_cast<size_t>(DibSize(ByteView(file).Sub(static_cast<int64_t>(at), 40)));
+    found.push_back({at, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
+                               file.begin() + static_cast<std::ptrdiff_t>(at + length))});
+  }
+  return found;
+}
+
+void ExpectSameImages(const std::vector<FoundImage>& have, const std::vector<FoundImage>& want,
+                      const std::string& what) {
+  ASSERT_EQ(have.size(), want.size()) << what;
+  for (size_t i = 0; i < have.size(); ++i) {
+    EXPECT_EQ(have[i].position, want[i].position) << what << " image " << i;
+    EXPECT_TRUE(have[i].bytes == want[i].bytes) << what << " image " << i;
+  }
+}
+
+// Layouts that put headers, image data, a value 40 of a header that is not accepted and an
+// image running past the end across the window's edges.
+std::vector<Bytes> EdgeLayouts(size_t around) {
+  const Bytes big = test::ImageData(32, 4);     // 744 bytes
+  const Bytes small = test::ImageData(16, 1);   // 176 bytes
+  const Bytes plain = test::InfoHeader(32, 32, 4);
+  Bytes cut = test::ImageData(16, 8);
+  cut.resize(300);
+  std::vector<Bytes> layouts;
+  for (size_t shift = around > 48 ? around - 48 : 0; shift <= around + 8; shift += 4) {
+    layouts.push_back(Layout(0, {{shift, big}, {shift + big.size(), small}, {shift + big.size() + 200, small}}));
+    layouts.push_back(Layout(0, {{shift, plain}, {shift + 4, small}, {shift + 400, cut}}));
+    layouts.push_back(Layout(shift + 3, {{shift, Bytes{40, 0, 0, 0}}}));
+  }
+  return layouts;
+}
+
+TEST(HeaderSearchOverAFile, FindsTheImagesAndBytesOfTheSearchInMemory) {
+  test::TempDir dir;
+  std::vector<Bytes> files;
+  for (const char* name : {"icons/hopper.ico", "icons/python.ico", "icons/black_and_white.ico"}) {
+    TResImage icons;
+    icons.LoadFromFile(test::TestData(name));
+    Bytes file(12, 0xAA);
+    for (size_t i = 0; i < icons.Count(); ++i) PutBytes(file, GetResImageData(icons.Items(i)));
+    files.push_back(file);
+  }
+  for (const Bytes& layout : EdgeLayouts(64)) files.push_back(layout);
+  files.push_back(Bytes{40, 0, 0});
+  files.push_back(Bytes{});
+  // Windows of 64 and 100 bytes move their edges across every offset of these files.
+  for (size_t n = 0; n < files.size(); ++n) {
+    const std::string path = dir.Write("f" + std::to_string(n), files[n]);
+    const std::vector<FoundImage> want = SearchMemory(files[n]);
+    for (size_t window : {size_t{64}, size_t{100}, FileScanSource::kWindowSize}) {
+      ExpectSameImages(SearchFile(path, window), want, "file " + std::to_string(n) + " window " + std::to_string(window));
+    }
+  }
+}
+
+TEST(HeaderSearchOverAFile, ImagesAcrossTheEdgeOfTheWindowInUse) {
+  test::TempDir dir;
+  const std::vector<Bytes> layouts = EdgeLayouts(FileScanSource::kWindowSize);
+  for (size_t n = 0; n < layouts.size(); ++n) {
+    const std::string path = dir.Write("f", layouts[n]);
+    ExpectSameImages(SearchFile(path, FileScanSource::kWindowSize), SearchMemory(layouts[n]), "layout " + std::to_string(n));
+    // The records the finder builds are those of the search in memory.
+    TDLLImage fromFile, fromMemory;
+    fromFile.FHeaderSearch = fromMemory.FHeaderSearch = true;
+    fromFile.LoadFromFile(path);
+    fromMemory.LoadFromBytes(layouts[n]);
+    ASSERT_EQ(fromFile.IconCount(), fromMemory.IconCount());
+    for (int32_t i = 0; i < fromFile.IconCount(); ++i) {
+      TResource a, b;
+      fromFile.GetIcon(i, a);
+      fromMemory.GetIcon(i, b);
+      EXPECT_TRUE(a.Bytes() == b.Bytes()) << "layout " << n << " record " << i;
+    }
+  }
+}
+
+TEST(HeaderSearchOverAFile, ASparseFileIsSearchedWithItsHolesAsZeros) {
+  test::TempDir dir;
+  const Bytes image = test::ImageData(32, 4);
+  const std::string path = dir / "sparse.bin";
+  {
+    TFileStream out(path, TFileStream::Mode::Create);
+    out.Close();
+  }
+  // Images in data blocks far apart; the last one's mask lies in a hole (zeros).
+  const size_t mib = size_t{1} << 20;
+  const std::vector<std::pair<size_t, size_t>> pieces = {{4096, image.size()}, {300 * mib, image.size()}, {600 * mib, 100}};
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  for (const auto& [at, length] : pieces) {
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(at), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(image.data(), 1, length, f), length);
+  }
+  ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(700 * mib)), 0);
+  std::fclose(f);
+
+  Bytes masked = image;
+  std::fill(masked.begin() + 100, masked.end(), 0);
+  const std::vector<FoundImage> found = SearchFile(path, FileScanSource::kWindowSize);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].position, 4096u);
+  EXPECT_EQ(found[1].position, 300 * mib);
+  EXPECT_EQ(found[2].position, 600 * mib);
+  EXPECT_TRUE(found[0].bytes == image);
+  EXPECT_TRUE(found[2].bytes == masked);
+}
+
+// A 12 MiB file of filler with images at 1, 5 and 9 MiB.
+Bytes TwelveMiB() {
+  const size_t mib = size_t{1} << 20;
+  const Bytes image = test::ImageData(32, 4);
+  Bytes file = Layout(12 * mib, {{mib, image}, {5 * mib, image}, {9 * mib, image}});
+  return file;
+}
+
+TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothing) {
+  test::TempDir dir;
+  const std::string path = dir.Write("big.bin", TwelveMiB());
+  int asked = 0;
+  TDLLImage finder;
+  finder.FHeaderSearch = true;
+  finder.FCancelled = [&] { return ++asked == 2; };
+  EXPECT_THROW(finder.LoadFromFile(path), ECancel);
+  EXPECT_EQ(finder.IconCount(), 0);
+
+  asked = 0;
+  finder.FCancelled = [&] { return ++asked > 100; };
+  finder.LoadFromFile(path);
+  EXPECT_EQ(finder.IconCount(), 3);
+  EXPECT_EQ(asked, 3);  // at 4, 8 and 12 MiB
+
+  // A header at 0 claiming 128 MiB of image in a 20 MiB file: the copy of its image asks too.
+  Bytes claim = Layout(20 << 20, {{0, test::InfoHeader(128, 256, 65535)}});
+  const std::string claiming = dir.Write("claim.bin", claim);
+  asked = 0;
+  finder.FCancelled = [&] { return ++asked == 2; };
+  EXPECT_THROW(finder.LoadFromFile(claiming), ECancel);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(HeaderSearchOverAFile, AFileTruncatedWhileItIsSearchedEndsThere) {
+  test::TempDir dir;
+  const size_t mib = size_t{1} << 20;
+  Bytes file = TwelveMiB();
+  // An image cut by the truncation, which then runs past the new end.
+  const Bytes image = test::ImageData(32, 4);
+  std::copy(image.begin(), image.end(), file.begin() + static_cast<std::ptrdiff_t>(6 * mib - 400));
+  const std::string path = dir.Write("shrinking.bin", file);
+  TDLLImage finder;
+  finder.FHeaderSearch = true;
+  // Asked first at 4 MiB; the file is then cut at 6 MiB, inside an image.
+  finder.FCancelled = [&] { return ::truncate(path.c_str(), static_cast<off_t>(6 * mib)) != 0; };
+  finder.LoadFromFile(path);
+  EXPECT_EQ(finder.IconPositions(), (std::vector<size_t>{mib, 5 * mib}));
 }
 
 }  // namespace

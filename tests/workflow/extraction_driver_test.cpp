@@ -241,6 +241,36 @@ TEST_F(ExtractionDriverTest, AFileErrorHandlerLetsTheCommandGoOn) {
 namespace pictrove {
 namespace {
 
+// Answers the cancel question true from its `from`-th asking on.
+class CancelOnAsking : public IProgress {
+ public:
+  explicit CancelOnAsking(int from) : from_(from) {}
+  bool Cancelled() override { return ++asked_ >= from_; }
+
+ private:
+  int from_;
+  int asked_ = 0;
+};
+
+TEST(ExtractionDriverCancel, ACancelDuringTheSearchOfABigFileKeepsNothingOfIt) {
+  test::TempDir dir;
+  const Bytes image = test::ImageData(32, 4);
+  Bytes big(12 << 20, 0xAA);
+  std::copy(image.begin(), image.end(), big.begin() + (1 << 20));
+  const std::string a = dir.Write("a.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
+  const std::string b = dir.Write("big.bin", big);
+  const std::string c = dir.Write("c.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
+  TLVItemList items;
+  // Asked before a, after its row, before big.bin, then by the search at 4 MiB.
+  CancelOnAsking progress(4);
+  test::RecordingView view;
+  ExtractionDriver driver(items, progress, view);
+  EXPECT_NO_THROW(driver.ExtractFileList({a, b, c}));
+  ASSERT_EQ(items.Count(), 1u);
+  EXPECT_EQ(items.Items(0).FName, "a(0)");
+  EXPECT_EQ(view.refreshes, (std::vector<size_t>{1}));
+}
+
 // The modern-images switch reaches both readers, and the rows keep their records' PNG kind.
 TEST(ExtractionDriverModern, TheSwitchReachesBothReaders) {
   for (const bool modern : {false, true}) {

@@ -16,6 +16,51 @@ int ZlibLevel(TPNGCompression compression) {
   }
 }
 
+namespace {
+
+// Starting deflate costs more than compressing a small image: a few hundred KiB of state, on
+// fresh pages each time once the allocator has handed the last ones back to the system. So
+// each thread keeps one started state and resets it for the next image; a reset state
+// compresses exactly as a new one with the same settings does.
+struct KeptDeflate {
+  z_stream z{};
+  int level = 0;
+  bool started = false;
+  bool inUse = false;
+  ~KeptDeflate() {
+    if (started) deflateEnd(&z);
+  }
+};
+
+thread_local KeptDeflate tKept;
+
+bool InitDeflate(z_stream& z, int level) {
+  z = z_stream{};
+  return deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+// The thread's kept state when it is free (`kept` true), else `own`, started; null when zlib
+// cannot start.
+z_stream* StartDeflate(int level, z_stream& own, bool& kept) {
+  kept = !tKept.inUse;
+  if (!kept) return InitDeflate(own, level) ? &own : nullptr;
+  if (tKept.started && tKept.level != level) {
+    deflateEnd(&tKept.z);
+    tKept.started = false;
+  }
+  if (tKept.started) {
+    if (deflateReset(&tKept.z) != Z_OK) return nullptr;
+  } else {
+    if (!InitDeflate(tKept.z, level)) return nullptr;
+    tKept.started = true;
+    tKept.level = level;
+  }
+  tKept.inUse = true;
+  return &tKept.z;
+}
+
+}  // namespace
+
 TZRowDeflater::~TZRowDeflater() { Release(); }
 
 bool TZRowDeflater::Init(int level, size_t bufferSize, size_t maxRowBytes, int bitsPerPixel,
@@ -33,11 +78,11 @@ bool TZRowDeflater::Init(int level, size_t bufferSize, size_t maxRowBytes, int b
   FPrev = all.subspan(rowSize, rowSize);
   FChosen = all.subspan(2 * rowSize, rowSize);
   FTrial = all.subspan(3 * rowSize, rowSize);
-  FZ = z_stream{};
-  if (deflateInit2(&FZ, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  FZ = StartDeflate(level, FOwnZ, FKept);
+  if (FZ == nullptr) return false;
   FStarted = true;
-  FZ.next_out = FOut.data();
-  FZ.avail_out = static_cast<uInt>(FOut.size());
+  FZ->next_out = FOut.data();
+  FZ->avail_out = static_cast<uInt>(FOut.size());
   return true;
 }
 
@@ -79,16 +124,16 @@ std::span<const uint8_t> TZRowDeflater::ChooseFiltered() {
 }
 
 bool TZRowDeflater::Deflate(std::span<const uint8_t> data, int flush) {
-  FZ.next_in = const_cast<Bytef*>(data.data());
-  FZ.avail_in = static_cast<uInt>(data.size());
+  FZ->next_in = const_cast<Bytef*>(data.data());
+  FZ->avail_in = static_cast<uInt>(data.size());
   for (;;) {
-    const int rc = deflate(&FZ, flush);
+    const int rc = deflate(FZ, flush);
     if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) return false;
-    const bool full = FZ.avail_out == 0;
+    const bool full = FZ->avail_out == 0;
     if (full) {
       FOnFlush(FOut);
-      FZ.next_out = FOut.data();
-      FZ.avail_out = static_cast<uInt>(FOut.size());
+      FZ->next_out = FOut.data();
+      FZ->avail_out = static_cast<uInt>(FOut.size());
     }
     if (rc == Z_STREAM_END) return true;
     if (full) continue;  // more output may be pending
@@ -96,7 +141,7 @@ bool TZRowDeflater::Deflate(std::span<const uint8_t> data, int flush) {
       if (rc == Z_BUF_ERROR) return false;  // no progress possible: a broken stream
       continue;
     }
-    if (FZ.avail_in == 0) return true;
+    if (FZ->avail_in == 0) return true;
   }
 }
 
@@ -109,16 +154,18 @@ bool TZRowDeflater::WriteRow() {
 void TZRowDeflater::Finish() {
   if (!FStarted) return;
   const bool ended = Deflate({}, Z_FINISH);
-  const size_t held = FOut.size() - FZ.avail_out;
+  const size_t held = FOut.size() - FZ->avail_out;
   if (ended && held > 0) FOnFlush(std::span<const uint8_t>(FOut).first(held));
-  deflateReset(&FZ);
-  FZ.next_out = FOut.data();
-  FZ.avail_out = static_cast<uInt>(FOut.size());
+  deflateReset(FZ);
+  FZ->next_out = FOut.data();
+  FZ->avail_out = static_cast<uInt>(FOut.size());
 }
 
 void TZRowDeflater::Release() {
-  if (FStarted) deflateEnd(&FZ);
+  if (FStarted && FKept) tKept.inUse = false;
+  if (FStarted && !FKept) deflateEnd(&FOwnZ);
   FStarted = false;
+  FZ = nullptr;
   FOut.clear();
   FOut.shrink_to_fit();
   FBlock.clear();

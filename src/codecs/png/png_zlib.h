@@ -43,15 +43,18 @@ class TZRowDeflater {
   bool WriteRow();
   // Ends the zlib stream, hands out what is left and resets the stream; errors are ignored.
   void Finish();
-  // Ends the deflate stream and frees the buffers.
+  // Ends the deflate stream and frees the buffers. Each thread keeps one started deflate
+  // state, which the next Init resets instead of making a new one.
   void Release();
 
  private:
   bool Deflate(std::span<const uint8_t> data, int flush);
   std::span<const uint8_t> ChooseFiltered();
 
-  z_stream FZ{};
+  z_stream* FZ = nullptr;  // the thread's kept stream, or FOwnZ when that is in use
+  z_stream FOwnZ{};
   bool FStarted = false;
+  bool FKept = false;
   std::vector<uint8_t> FOut;
   TFlushHandler FOnFlush;
   size_t FRowBytes = 0;

@@ -1,4 +1,4 @@
-// Our reader on the GIF files of the shared test data, against giflib's decode.
+// Our reader on the GIF files of the bundled test data, against giflib's decode.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,0 +1,81 @@
+#include "platform/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/streams.h"
+
+namespace pictrove {
+
+TFileReader::TFileReader(const std::string& path) : path_(path) {
+  // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
+  // only regular files are read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) throw EFOpenError(path, SystemReason(errno));
+  struct stat st {};
+  const bool statFailed = ::fstat(fd_, &st) != 0;
+  if (statFailed || !S_ISREG(st.st_mode)) {
+    const std::string cause = statFailed ? SystemReason(errno) : kNotRegularFile;
+    ::close(fd_);
+    throw EFOpenError(path, cause);
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  sizeHint_ = static_cast<uint64_t>(st.st_size);
+  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
+  if (sizeHint_ > kLargeFile) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TFileReader::~TFileReader() { ::close(fd_); }
+
+size_t TFileReader::Read(uint8_t* buffer, size_t count) {
+  size_t filled = 0;
+  while (filled < count) {
+    const ssize_t n = ::read(fd_, buffer + filled, count - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFOpenError(path_, SystemReason(errno));
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  position_ += filled;
+  return filled;
+}
+
+void TFileReader::ReadToEnd(std::vector<uint8_t>& out) {
+  // The size is a hint: a file that changes while it is read is taken as read.
+  size_t filled = out.size();
+  if (sizeHint_ > position_) out.resize(filled + static_cast<size_t>(sizeHint_ - position_));
+  for (;;) {
+    if (filled == out.size()) out.resize(filled + 4096);
+    const size_t got = Read(out.data() + filled, out.size() - filled);
+    filled += got;
+    if (got == 0) break;
+  }
+  out.resize(filled);
+}
+
+uint64_t TFileReader::SkipToData(uint64_t offset, uint64_t alignment) {
+  if (offset < position_) return position_;
+  // Holes are looked for only where they can save reading: in large files.
+  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
+  if (sizeHint_ <= kLargeFile && offset == position_) return offset;
+  uint64_t target = offset;
+  const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) {
+    target = static_cast<uint64_t>(data) / alignment * alignment;
+    if (target < offset) target = offset;
+  } else if (errno == ENXIO) {
+    // Nothing but a hole from `offset` on: the file ends for the scan.
+    target = offset > sizeHint_ ? offset : sizeHint_;
+  }
+  if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) throw EFOpenError(path_, SystemReason(errno));
+  position_ = target;
+  return target;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,43 @@
+// A file read front to back in pieces, for scans that keep only a window of it in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pictrove {
+
+class TFileReader {
+ public:
+  // Opens a regular file for reading, as whole-file reads do (a FIFO or device cannot be
+  // opened); raises EFOpenError.
+  explicit TFileReader(const std::string& path);
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  // Reads up to `count` bytes at the current position, fewer only at the end of the file.
+  // A file that shrinks while it is read simply ends sooner. Raises EFOpenError when a read
+  // fails.
+  size_t Read(uint8_t* buffer, size_t count);
+
+  // Appends everything from the current position to the end of the file to `out`.
+  void ReadToEnd(std::vector<uint8_t>& out);
+
+  // Moves forward to `offset`, or further, to the first multiple of `alignment` at or after
+  // it from which the file may hold bytes other than zero: the holes of a sparse file are
+  // passed over. Returns the new position.
+  uint64_t SkipToData(uint64_t offset, uint64_t alignment);
+
+  uint64_t Position() const { return position_; }
+  // The size when the file was opened; it may change while the file is read.
+  uint64_t SizeHint() const { return sizeHint_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  uint64_t position_ = 0;
+  uint64_t sizeHint_ = 0;
+};
+
+}  // namespace pictrove

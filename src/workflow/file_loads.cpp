@@ -1,0 +1,93 @@
+#include "workflow/file_loads.h"
+
+#include <new>
+
+#include "platform/file_reader.h"
+#include "resource/dll_image.h"
+#include "resource/res_image.h"
+
+namespace pictrove {
+
+namespace {
+
+void ReadIconFile(const std::string& path, const LoadSettings& settings, LoadedFile& file) {
+  TResImage reader;
+  reader.FModernImages = settings.modern;
+  reader.LoadFromFile(path);
+  for (size_t i = 0; i < reader.Count(); ++i) {
+    auto res = std::make_unique<TResource>();
+    res->Assign(reader.Items(i).Bytes());
+    res->FPngImage = reader.Items(i).FPngImage;
+    file.records.push_back(std::move(res));
+  }
+}
+
+// The finder's cursors, then its icons.
+void TakeRecords(const TDLLImage& reader, LoadedFile& file) {
+  for (int32_t i = 0; i < reader.CursorCount(); ++i) {
+    auto res = std::make_unique<TResource>();
+    reader.GetCursor(i, *res);
+    file.records.push_back(std::move(res));
+  }
+  for (int32_t i = 0; i < reader.IconCount(); ++i) {
+    auto res = std::make_unique<TResource>();
+    reader.GetIcon(i, *res);
+    file.records.push_back(std::move(res));
+  }
+}
+
+void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
+  reader.FHeaderSearch = settings.headerSearch;
+  reader.FStructAnalysis = settings.structAnalysis;
+  reader.FModernImages = settings.modern;
+}
+
+void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
+                 LoadedFile& file) {
+  TDLLImage reader;
+  SetMethod(reader, settings);
+  reader.FCancelled = cancelled;
+  try {
+    TFileReader input(path);
+    reader.LoadFromReader(input);
+  } catch (const EFOpenError& error) {
+    file.unreadable = error.Cause();
+    return;
+  }
+  TakeRecords(reader, file);
+}
+
+// Runs `read`, keeping the records it made and the error that ended it.
+template <typename Read>
+LoadedFile Keep(Read read) {
+  LoadedFile file;
+  try {
+    read(file);
+  } catch (const std::bad_alloc&) {
+    file.error = std::make_exception_ptr(EOutOfMemory());
+  } catch (...) {
+    file.error = std::current_exception();
+  }
+  return file;
+}
+
+}  // namespace
+
+LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
+                    const std::function<bool()>& cancelled) {
+  return Keep([&](LoadedFile& file) {
+    if (kind == ReaderKind::IconFile) return ReadIconFile(path, settings, file);
+    ReadAnyFile(path, settings, cancelled, file);
+  });
+}
+
+LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings) {
+  return Keep([&](LoadedFile& file) {
+    TDLLImage reader;
+    SetMethod(reader, settings);
+    reader.LoadFromBytes(std::move(bytes));
+    TakeRecords(reader, file);
+  });
+}
+
+}  // namespace pictrove

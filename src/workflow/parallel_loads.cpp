@@ -1,0 +1,183 @@
+#include "workflow/parallel_loads.h"
+
+#include <algorithm>
+
+#include "workflow/extraction_driver.h"
+
+namespace pictrove {
+
+namespace {
+
+// The planning walk's hooks: it reads nothing, and it stops when the loads are dropped.
+class PlanProgress : public IProgress {
+ public:
+  explicit PlanProgress(const std::atomic<bool>& stop) : stop_(stop) {}
+  bool Cancelled() override { return stop_.load(); }
+
+ private:
+  const std::atomic<bool>& stop_;
+};
+
+class PlanRecorder : public IFileLoads {
+ public:
+  explicit PlanRecorder(std::function<void(const std::string&, ReaderKind)> record) : record_(std::move(record)) {}
+  LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings&,
+                  const std::function<bool()>&) override {
+    record_(path, kind);
+    return {};
+  }
+
+ private:
+  std::function<void(const std::string&, ReaderKind)> record_;
+};
+
+}  // namespace
+
+// Each worker holds at most one file in hand, and finished files wait for the driver; a few
+// files per worker keep the workers busy while the driver makes rows. Workers start jobs and
+// the driver takes them through one lock; each side wakes the other only when it has to.
+ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings)
+    : settings_(settings), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
+  for (unsigned i = 0; i < std::max(jobs, 1u); ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ParallelLoads::~ParallelLoads() {
+  Stop();
+  if (planner_.joinable()) planner_.join();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ParallelLoads::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  workReady_.notify_all();
+  frontReady_.notify_all();
+}
+
+void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
+  planner_ = std::thread([this, names] {
+    try {
+      TLVItemList items;
+      PlanProgress progress(stop_);
+      IRowView view;
+      PlanRecorder recorder([this](const std::string& path, ReaderKind kind) { Plan(path, kind); });
+      ExtractionDriver walk(items, progress, view);
+      walk.FBmpHdrSearch = settings_.headerSearch;
+      walk.FDLL32Analize = settings_.structAnalysis;
+      walk.FModernImages = settings_.modern;
+      walk.Loads = &recorder;
+      // Standard input is read by the driver itself, never ahead: the plan passes it by.
+      walk.ReadStandardInput = [] { return std::vector<uint8_t>(); };
+      walk.FileDrop(names);
+    } catch (...) {
+      // The plan ends here; the driver reads whatever it meets beyond it itself.
+    }
+    PlanDone();
+  });
+}
+
+// Planned files are queued in small batches, so that a walk over many small files costs few
+// wake-ups; the first batch is a single file, so that reading starts at once.
+void ParallelLoads::Plan(const std::string& path, ReaderKind kind) {
+  constexpr size_t kBatch = 32;
+  Job job;
+  job.path = path;
+  job.kind = kind;
+  planned_.push_back(std::move(job));
+  bool queueEmpty;
+  {
+    const std::lock_guard lock(mutex_);
+    queueEmpty = jobs_.empty();
+    if (!queueEmpty && planned_.size() < kBatch) return;
+    for (Job& queued : planned_) jobs_.push_back(std::move(queued));
+  }
+  planned_.clear();
+  workReady_.notify_all();
+  frontReady_.notify_one();
+}
+
+void ParallelLoads::PlanDone() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (Job& queued : planned_) jobs_.push_back(std::move(queued));
+    planDone_ = true;
+  }
+  planned_.clear();
+  workReady_.notify_all();
+  frontReady_.notify_one();
+}
+
+ParallelLoads::Job* ParallelLoads::NextUnstarted() {
+  const size_t end = std::min(jobs_.size(), lookahead_);
+  for (size_t i = 0; i < end; ++i) {
+    if (!jobs_[i].started) return &jobs_[i];
+  }
+  return nullptr;
+}
+
+void ParallelLoads::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Job* job = nullptr;
+    ++idle_;
+    workReady_.wait(lock, [&] { return stop_ || givenUp_ || (job = NextUnstarted()) != nullptr; });
+    --idle_;
+    if (stop_ || givenUp_) return;
+    Read(*job, lock, [this] { return stop_.load(); });
+  }
+}
+
+// Reads the job with the lock released and publishes the result.
+void ParallelLoads::Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled) {
+  job.started = true;
+  const std::string path = job.path;
+  const ReaderKind kind = job.kind;
+  lock.unlock();
+  LoadedFile result = LoadFile(path, kind, settings_, cancelled);
+  lock.lock();
+  // The job stays in the queue until the driver has taken it, which waits for `done`.
+  job.result = std::move(result);
+  job.done = true;
+  if (&job == &jobs_.front()) frontReady_.notify_one();
+}
+
+// The driver never sits idle while there is a file to read: waiting for the next file, it
+// reads a later one itself. Sleeping workers are woken only once a good part of the
+// lookahead is free again, so that many small files do not cost a wake-up each.
+LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
+                               const std::function<bool()>& cancelled) {
+  std::unique_lock lock(mutex_);
+  if (!givenUp_) {
+    frontReady_.wait(lock, [&] { return !jobs_.empty() || planDone_; });
+    if (!jobs_.empty() && jobs_.front().path == path && jobs_.front().kind == kind && settings == settings_) {
+      Job& front = jobs_.front();
+      while (!front.done) {
+        if (!front.started) {
+          Read(front, lock, cancelled);
+        } else if (Job* later = NextUnstarted()) {
+          Read(*later, lock, [this] { return stop_.load(); });
+        } else {
+          frontReady_.wait(lock, [&] { return front.done; });
+        }
+      }
+      LoadedFile result = std::move(front.result);
+      jobs_.pop_front();
+      size_t unstarted = 0;
+      for (size_t i = 0; i < std::min(jobs_.size(), lookahead_); ++i) unstarted += jobs_[i].started ? 0 : 1;
+      const bool wake = idle_ > 0 && unstarted >= lookahead_ / 2;
+      lock.unlock();
+      if (wake) workReady_.notify_all();
+      return result;
+    }
+    givenUp_ = true;
+    lock.unlock();
+    workReady_.notify_all();
+  } else {
+    lock.unlock();
+  }
+  return LoadFile(path, kind, settings, cancelled);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,69 @@
+// Reads the files of a command ahead of the extraction driver on several threads. A planning
+// walk, the driver's own walk with no reading, lists the files in the order the driver will
+// reach them; workers read a bounded number of them ahead; the driver takes each one when it
+// reaches it. So rows, names, numbering and errors are those of a one-by-one run: a file's
+// error is raised when the driver reaches that file, and nothing read after it is shown.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "workflow/file_loads.h"
+
+namespace pictrove {
+
+class ParallelLoads : public IFileLoads {
+ public:
+  // `jobs` worker threads (at least 1), reading with `settings`.
+  ParallelLoads(unsigned jobs, const LoadSettings& settings);
+  // Stops the planning walk and the workers and waits for them; reads not taken are dropped.
+  ~ParallelLoads() override;
+  ParallelLoads(const ParallelLoads&) = delete;
+  ParallelLoads& operator=(const ParallelLoads&) = delete;
+
+  // Starts listing the files of a drop of `names` (ExtractionDriver::FileDrop).
+  void PlanDrop(const std::vector<std::string>& names);
+
+  // The next file of the plan when it is `path` read as `kind` with `settings`; otherwise
+  // (the tree changed since the plan, or another command) the planning is given up and the
+  // file is read here and now.
+  LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
+                  const std::function<bool()>& cancelled) override;
+
+ private:
+  struct Job {
+    std::string path;
+    ReaderKind kind = ReaderKind::AnyFile;
+    bool started = false;
+    bool done = false;
+    LoadedFile result;
+  };
+
+  void Plan(const std::string& path, ReaderKind kind);
+  void PlanDone();
+  void Work();
+  void Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled);
+  void Stop();
+  // The first job within the lookahead that no one reads yet; null when there is none.
+  Job* NextUnstarted();
+
+  const LoadSettings settings_;
+  const size_t lookahead_;
+  std::mutex mutex_;
+  std::condition_variable workReady_;   // workers wait for a job to start
+  std::condition_variable frontReady_;  // the driver waits for the next file
+  std::deque<Job> jobs_;   // jobs_[0] is the next file the driver takes
+  std::vector<Job> planned_;  // planned, not yet queued: handed over in batches
+  bool planDone_ = false;
+  bool givenUp_ = false;
+  unsigned idle_ = 0;  // workers waiting for a job
+  std::atomic<bool> stop_{false};
+  std::thread planner_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace pictrove

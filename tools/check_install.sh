@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix and checks what a user gets there: the command line
+# runs, the man page reads, the desktop entry is valid, the icons are the sizes they say.
+# Usage: tools/check_install.sh BUILD_DIR PREFIX   (PREFIX is emptied first)
+set -euo pipefail
+build=$1
+prefix=$2
+fail() {
+  echo "check_install: $*" >&2
+  exit 1
+}
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+version=$("$prefix/bin/pictrove-cli" --version)
+[[ $version =~ ^pictrove-cli\ [0-9]+\.[0-9]+ ]] || fail "pictrove-cli --version printed '$version'"
+if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+  [ -x "$prefix/bin/pictrove" ] || fail "no bin/pictrove"
+fi
+
+page=$prefix/share/man/man1/pictrove-cli.1.gz
+[ -f "$page" ] || fail "no man page at ${page#"$prefix"/}"
+text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l failed: $text"
+for heading in NAME DESCRIPTION EXAMPLES; do
+  grep -q "^$heading" <<<"$text" || fail "the man page has no $heading"
+done
+grep -qE 'pictrove-cli +- +find the icons' <<<"$text" || fail "the man page has no name line"
+grep -q 'pictrove-cli list' <<<"$text" || fail "the man page does not show the usage"
+
+entry=$prefix/share/applications/pictrove.desktop
+[ -f "$entry" ] || fail "no desktop entry"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
+fi
+grep -q '^Icon=pictrove$' "$entry" || fail "the desktop entry names another icon"
+[ -f "$prefix/share/mime/packages/pictrove.xml" ] || fail "no MIME package"
+[ -f "$prefix/share/doc/pictrove/help/index.html" ] || fail "no help page"
+
+# The PNGs as ImageMagick decodes them, the icon file as icotool lists it.
+for size in 16 22 24 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/pictrove.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon"
+  got=$(identify -format '%w %h %[channels]' "$png") || fail "ImageMagick cannot read ${png#"$prefix"/}"
+  [[ $got == "$size $size srgba"* ]] || fail "${size}x${size} icon reads as '$got'"
+done
+ico=$prefix/share/pictrove/pictrove.ico
+listing=$(icotool -l "$ico") || fail "icotool cannot read the .ico"
+for size in 16 24 32 48 64; do
+  grep -q -- "--icon .*--width=$size --height=$size --bit-depth=32" <<<"$listing" ||
+    fail "the .ico has no 32-bit ${size}x${size} image: $listing"
+done
+echo "installed tree in $prefix: ok"
