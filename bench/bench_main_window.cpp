@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <chrono>
 #include <cstdio>
@@ -55,14 +57,13 @@ std::vector<std::vector<uint8_t>> SampleRecords() {
 }
 
 struct Window {
-  TOptionValues options;
   std::unique_ptr<TMainForm> form;
   double emptyMiB = 0;
   double rowsMiB = 0;
   double picturesMicros = 0;
 
   Window() {
-    form = std::make_unique<TMainForm>(options);
+    form = std::make_unique<TMainForm>();
     form->LoadSettings();
     form->resize(1000, 700);
     form->show();
@@ -212,6 +213,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   InstallFontSubstitutions();
+  // The window starts from the defaults, whatever the user has stored.
+  const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
