@@ -1,7 +1,8 @@
 // The main window: the item list in four view styles, the menus, toolbar and popup menus that
-// reach every command, the status line, and the extraction commands with their progress
-// dialog, drop target and folder browser. The rules of the commands live in src/workflow; this
-// class holds the widgets and the wiring.
+// reach every command, the status line, the extraction commands with their progress dialog,
+// drop target and folder browser, the six save commands, and the settings read at start and
+// written at close. The rules of the commands live in src/workflow; this class holds the
+// widgets and the wiring.
 #pragma once
 
 #include <QMainWindow>

@@ -267,10 +267,15 @@ class SaveCommandsTest : public QObject {
     QCOMPARE(listing.count(QStringLiteral("[type=cursor ")), 1);
     QCOMPARE(form->FDllSaveDir, dir->path() + QLatin1Char('/'));
 
-    form->FItems.Clear();  // an empty list: no dialog at all
+    // An empty list: the DLL save shows no dialog; the library save shows it and writes nothing.
+    form->FItems.Clear();
     form->RefreshList();
     form->SaveResAsDLL();
     QCOMPARE(answers.fileDialogs, 1);
+    answers.file = Path(QStringLiteral("empty"));
+    form->SaveResAsPackedIcon();
+    QCOMPARE(answers.fileDialogs, 2);
+    QCOMPARE(Files(dir->path()), QStringList{"all.DLL"});
   }
 
   // The real save-file dialog appends the default extension to a name typed without one.
