@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "platform/streams.h"
 #include "resource/dll_image.h"
 
@@ -52,13 +53,7 @@ const std::string& LargeFile() {
 const std::string& SparseFile() {
   static const std::string file = [] {
     const std::string path = (fs::temp_directory_path() / "pictrove-bench-8GiB-sparse-icons.bin").string();
-    std::vector<uint8_t> image(40 + 64 + 512 + 128, 0x11);
-    const uint32_t header[] = {40, 32, 64};
-    std::memcpy(image.data(), header, sizeof header);
-    image[12] = 1;  // biPlanes 1, biBitCount 4
-    image[13] = 0;
-    image[14] = 4;
-    image[15] = 0;
+    const std::vector<uint8_t> image = bench::SmallIconImage();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     for (const uint64_t at : {uint64_t{4096}, uint64_t{3} << 30, (uint64_t{8} << 30) - 8192}) {
       fseeko(f, static_cast<off_t>(at), SEEK_SET);
@@ -117,18 +112,7 @@ void CliListLargeFile(benchmark::State& state) {
 }
 BENCHMARK(CliListLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-const std::vector<uint8_t>& RandomBuffer() {
-  static const std::vector<uint8_t> buffer = [] {
-    std::vector<uint8_t> bytes(size_t{256} << 20);
-    std::mt19937_64 random(42);
-    for (size_t i = 0; i < bytes.size(); i += 8) {
-      const uint64_t v = random();
-      std::memcpy(&bytes[i], &v, 8);
-    }
-    return bytes;
-  }();
-  return buffer;
-}
+using bench::RandomBuffer;
 
 void PlainWordPass(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = RandomBuffer();
@@ -167,13 +151,7 @@ const std::string& SmallFilesFolder() {
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
       std::string name = sub + "/f" + std::to_string(i) + ".bin";
       if (i % 10 == 0 || i % 5 == 0) {
-        std::vector<uint8_t> image(40 + 64 + 512 + 128, 0x11);
-        const uint32_t header[] = {40, 32, 64};
-        std::memcpy(image.data(), header, sizeof header);
-        image[12] = 1;  // biPlanes 1, biBitCount 4
-        image[13] = 0;
-        image[14] = 4;
-        image[15] = 0;
+        const std::vector<uint8_t> image = bench::SmallIconImage();
         if (i % 10 == 0) {
           std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 1, 0, 4, 0, 0xE8, 2, 0, 0, 22, 0, 0, 0};
           ico.insert(ico.end(), image.begin(), image.end());

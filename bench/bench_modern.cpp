@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "resource/dll_image.h"
 #include "resource/png_search.h"
 
@@ -19,18 +20,7 @@ namespace {
 
 using namespace pictrove;
 
-const std::vector<uint8_t>& RandomBuffer() {
-  static const std::vector<uint8_t> buffer = [] {
-    std::vector<uint8_t> bytes(size_t{256} << 20);
-    std::mt19937_64 random(42);
-    for (size_t i = 0; i < bytes.size(); i += 8) {
-      const uint64_t v = random();
-      std::memcpy(&bytes[i], &v, 8);
-    }
-    return bytes;
-  }();
-  return buffer;
-}
+using bench::RandomBuffer;
 
 void HeaderSearch(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = RandomBuffer();

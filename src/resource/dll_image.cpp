@@ -22,22 +22,21 @@ void TDLLImage::LoadFromFile(const std::string& fileName) {
     TFileReader reader(fileName);
     LoadFromReader(reader);
   } catch (const EFOpenError&) {
-    FStream.Clear();
-    FIcons.clear();
-    FCursors.clear();
-    FIconImages.clear();
-    FIconPngSizes.clear();
-    FCursorPngSizes.clear();
+    ClearFound();
   }
 }
 
-void TDLLImage::LoadFromReader(TFileReader& reader) {
+void TDLLImage::ClearFound() {
   FStream.Clear();
   FIcons.clear();
   FCursors.clear();
   FIconImages.clear();
   FIconPngSizes.clear();
   FCursorPngSizes.clear();
+}
+
+void TDLLImage::LoadFromReader(TFileReader& reader) {
+  ClearFound();
   if (FHeaderSearch && !FModernImages) return SearchFile(reader);
   if (!FHeaderSearch && !FStructAnalysis) return;
   std::vector<uint8_t> bytes(2);
@@ -65,12 +64,8 @@ void TDLLImage::SearchFile(TFileReader& reader) {
 }
 
 void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
+  ClearFound();
   FStream.Assign(std::move(bytes));
-  FIcons.clear();
-  FCursors.clear();
-  FIconImages.clear();
-  FIconPngSizes.clear();
-  FCursorPngSizes.clear();
   try {
     Search();
   } catch (const ECancel&) {

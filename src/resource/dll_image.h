@@ -54,6 +54,8 @@ class TDLLImage {
   std::vector<uint8_t> BuildFile();
 
  private:
+  // Forgets the loaded bytes and every image found in them.
+  void ClearFound();
   void Search();
   void SearchFile(TFileReader& reader);
   void AnalyzeStructure();

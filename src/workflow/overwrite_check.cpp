@@ -45,18 +45,9 @@ std::vector<std::string> SaveTargets(TSaveCommand command, const TLVItemList& it
     case TSaveCommand::Png:
       for (size_t index : selected) AddOnce(names, RowBasePath(target, items.Items(index)) + PictureExtension(command));
       break;
-    case TSaveCommand::Library: {
-      bool icons = false;
-      bool cursors = false;
-      for (size_t index : RowsOrAll(items, selected)) {
-        const uint16_t type = GetResType(*items.Items(index).FResource);
-        icons = icons || type == kResIcon;
-        cursors = cursors || type == kResCursor;
-      }
-      if (icons) names.push_back(RemoveExtension(target) + IconExtension(kResIcon));
-      if (cursors) names.push_back(RemoveExtension(target) + IconExtension(kResCursor));
+    case TSaveCommand::Library:
+      names = PackedIconFileNames(items, selected, target);
       break;
-    }
     case TSaveCommand::Dll:
       if (items.Count() > 0) names.push_back(target);
       break;
