@@ -6,6 +6,7 @@
 #include "app/app_info.h"
 #include "app/main_form.h"
 #include "app/fonts.h"
+#include "app/qt_translation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(pictrove::ProductName());
   QApplication::setOrganizationName(QStringLiteral("Zevrant"));
   pictrove::InstallFontSubstitutions();
+  pictrove::InstallQtTranslation(app);
 
   // The window with the dialogs it keeps (created with it, hidden), then the stored state;
   // the state is written again when the window closes.

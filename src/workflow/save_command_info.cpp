@@ -22,20 +22,6 @@ const TSaveCommandInfo kPng{true, "PNG形式で保存するディレクトリの
 const TSaveCommandInfo kLibrary{false, "", "All Files|*.*|", "", &TSettingsValues::FIconSaveDir, false};
 const TSaveCommandInfo kDll{false, "", "DLL File (*.DLL)|*.DLL", "DLL", &TSettingsValues::FDllSaveDir, true};
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
-    parts.push_back(text.substr(start, end - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 const TSaveCommandInfo& SaveCommandInfo(TSaveCommand command) {
@@ -52,20 +38,6 @@ const TSaveCommandInfo& SaveCommandInfo(TSaveCommand command) {
 
 std::string FolderToRemember(TSaveCommand command, const std::string& target) {
   return SaveCommandInfo(command).FPerRow ? AddTrailingSlash(target) : ExtractFilePath(target);
-}
-
-std::vector<std::string> NameFilters(const std::string& filter) {
-  const std::vector<std::string> parts = Split(filter, '|');
-  std::vector<std::string> filters;
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    std::string patterns;
-    for (const std::string& pattern : Split(parts[i + 1], ';')) {
-      patterns += (patterns.empty() ? "" : " ") + (pattern == "*.*" ? std::string("*") : pattern);
-    }
-    const std::string shown = "(" + patterns + ")";
-    filters.push_back(EndsWith(parts[i], shown) ? parts[i] : parts[i] + " " + shown);
-  }
-  return filters;
 }
 
 void RunSaveCommand(TSaveCommand command, const TLVItemList& items, const std::vector<size_t>& selected,

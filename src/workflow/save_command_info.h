@@ -36,11 +36,6 @@ const TSaveCommandInfo& SaveCommandInfo(TSaveCommand command);
 // trailing '/'.
 std::string FolderToRemember(TSaveCommand command, const std::string& target);
 
-// A filter of the form "caption|pattern|caption|pattern" as Qt name filters: one entry per
-// caption, "caption (patterns)" unless the caption already ends with its patterns in
-// parentheses; the pattern "*.*" becomes "*", since files here need not have an extension.
-std::vector<std::string> NameFilters(const std::string& filter);
-
 // The file side of the command: writes the rows to `target` (the chosen folder or file name).
 // `selected` holds the selected rows in ascending order. Errors pass on and end the command at
 // the failing row; files written before it stay.

@@ -63,10 +63,6 @@ TEST(SaveCommandInfoTest, DialogsAndRememberedFolders) {
   EXPECT_EQ(FolderToRemember(TSaveCommand::Bmp, "/out/"), "/out/");
   EXPECT_EQ(FolderToRemember(TSaveCommand::Library, "/out/lib.ico"), "/out/");
   EXPECT_EQ(FolderToRemember(TSaveCommand::Dll, "/icons.DLL"), "/");
-
-  EXPECT_EQ(NameFilters("All Files|*.*|"), Names{"All Files (*)"});
-  EXPECT_EQ(NameFilters("DLL File (*.DLL)|*.DLL"), Names{"DLL File (*.DLL)"});
-  EXPECT_EQ(NameFilters("Pictures|*.bmp;*.png|All|*.*"), (Names{"Pictures (*.bmp *.png)", "All (*)"}));
 }
 
 TEST_F(SaveTargetsTest, PerRowSavesNameOneFilePerSelectedRow) {
