@@ -10,7 +10,7 @@ namespace {
 
 enum CommandMask : unsigned { kList = 1, kSave = 2, kBoth = kList | kSave };
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;   // without the leading "--"
   const char* value;  // the value's placeholder; nullptr for a switch
   unsigned commands;  // CommandMask
@@ -45,7 +45,7 @@ Format ParseFormat(const std::string& value) {
 }
 
 // The options in the order the help shows them.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"method", "NAME", kBoth,
      "How files other than icon and cursor files are searched: header (the default) scans any "
      "file for icon images, pe reads the icon and cursor resources of 32-bit PE files, none "
@@ -113,9 +113,9 @@ bool ParseNumber(const std::string& text, long long& value) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
-const OptionSpec* FindOption(const std::string& name, unsigned command) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name && (spec.commands & command) != 0) return &spec;
+const OptionRow* FindOption(const std::string& name, unsigned command) {
+  for (const OptionRow& row : kOptions) {
+    if (name == row.name && (row.commands & command) != 0) return &row;
   }
   return nullptr;
 }
@@ -157,16 +157,16 @@ std::string Wrap(const std::string& text, size_t firstColumn, size_t indent) {
 
 std::string OptionLines(unsigned commands, bool exactly) {
   std::string out;
-  for (const OptionSpec& spec : kOptions) {
-    if (exactly ? spec.commands != commands : (spec.commands & commands) == 0) continue;
-    std::string head = std::string("      --") + spec.name;
-    if (spec.value) head += std::string("=") + spec.value;
+  for (const OptionRow& row : kOptions) {
+    if (exactly ? row.commands != commands : (row.commands & commands) == 0) continue;
+    std::string head = std::string("      --") + row.name;
+    if (row.value) head += std::string("=") + row.value;
     if (head.size() + 2 > kHelpColumn) {
       out += head + "\n" + std::string(kHelpColumn, ' ');
     } else {
       out += head + std::string(kHelpColumn - head.size(), ' ');
     }
-    out += Wrap(spec.help, kHelpColumn, kHelpColumn) + "\n";
+    out += Wrap(row.help, kHelpColumn, kHelpColumn) + "\n";
   }
   return out;
 }
@@ -299,10 +299,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (arg.rfind("--", 0) != 0) throw UsageError("unknown option '" + arg + "'");
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* spec = FindOption(name, mask);
-    if (spec == nullptr) throw UsageError("unknown option '--" + name + "' for " + command);
+    const OptionRow* row = FindOption(name, mask);
+    if (row == nullptr) throw UsageError("unknown option '--" + name + "' for " + command);
     std::string value;
-    if (spec->value == nullptr) {
+    if (row->value == nullptr) {
       if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
@@ -311,7 +311,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else {
       throw UsageError("--" + name + " needs a value");
     }
-    spec->apply(options, value);
+    row->apply(options, value);
   }
   if (options.paths.empty()) throw UsageError("no PATH given");
   if (options.command == Command::Save) {
