@@ -26,24 +26,12 @@ shoot() {  # WHAT FILE
 for page in 0 1 2; do shoot "$page" "$out/settings-$page.png"; done
 shoot grid "$out/grids.png"
 
-# The program: ｵﾌﾟｼｮﾝ(O) → 設定(S), then Ctrl+Tab to each following page. Settings go to a
-# scratch folder, so that the user's own are never read or written.
-xvfb-run -a -s "-screen 0 800x600x24" bash -s "$program" "$out" "$root/samples" <<'SCRIPT'
+# The program: ｵﾌﾟｼｮﾝ(O) → 設定(S), then Ctrl+Tab to each following page.
+xvfb-run -a -s "-screen 0 800x600x24" bash -s "$program" "$out" "$root" <<'SCRIPT'
 set -euo pipefail
-program=$1 out=$2 samples=$3
-export XDG_CONFIG_HOME=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
-"$program" "$samples/gem.ICO" "$samples/arrow.CUR" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -rf "$XDG_CONFIG_HOME"' EXIT
-window=
-for _ in $(seq 50); do
-  window=$(xdotool search --name '^Pictrove Pro$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
-sleep 1.5
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+program=$1 out=$2 root=$3
+source "$root/tools/start_window.sh"
+start_pictrove "$program" "$root/samples/gem.ICO" "$root/samples/arrow.CUR"
 xdotool key --window "$window" alt+o
 sleep 0.3
 xdotool key --window "$window" s

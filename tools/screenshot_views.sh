@@ -17,18 +17,8 @@ folder=$build/tests/fixtures
 xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$program" "$out" "$folder" <<'SCRIPT'
 set -euo pipefail
 program=$1 out=$2 folder=$3
-export XDG_CONFIG_HOME=$(mktemp -d)
-"$program" "$folder" samples/gem.ICO samples/arrow.CUR samples/sample.dll &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=
-for _ in $(seq 50); do
-  window=$(xdotool search --name '^Pictrove Pro$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
-sleep 1.5
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+source tools/start_window.sh
+start_pictrove "$program" "$folder" samples/gem.ICO samples/arrow.CUR samples/sample.dll
 # The View menu by its mnemonics: 大きいｱｲｺﾝ(G), 小さいｱｲｺﾝ(M), 一覧(L), 詳細(D).
 for view in g:large m:small l:list d:details; do
   xdotool key --window "$window" alt+v
