@@ -1,0 +1,91 @@
+// The main window's save commands: the folder browser or save-file dialog, the overwrite
+// question, and the workflow writing the chosen rows.
+#include <QFileDialog>
+
+#include "app/browse_dialog.h"
+#include "app/error_box.h"
+#include "app/file_filters.h"
+#include "app/main_form.h"
+#include "app/qt_strings.h"
+#include "app/setting_dlg.h"
+#include "resource/file_names.h"
+#include "workflow/overwrite_check.h"
+
+namespace pictrove {
+
+// The overwrite question, when the option is on and the command would replace a file.
+bool TMainForm::ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
+  if (!AsksBeforeOverwrite(FOptions.FOverWriteConfirm, command, FItems, selected, target)) return true;
+  return Dialogs->AskYesNo(this, ToQt(kOverwriteCaption), ToQt(kOverwriteText));
+}
+
+// Writes the rows; an error ends the command at the failing row, and the files written before
+// it stay. False when the command ended so.
+bool TMainForm::RunSave(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
+  try {
+    RunSaveCommand(command, FItems, selected, target, SettingDlg->BackColor());
+    return true;
+  } catch (const std::exception& error) {
+    Dialogs->ShowError(this, ErrorText(error));
+    return false;
+  }
+}
+
+// One file per selected row, into a folder chosen in the folder browser. The folder is
+// remembered as soon as it is chosen, whatever happens next.
+void TMainForm::SaveRowsToFolder(TSaveCommand command) {
+  if (ProgressVisible()) return;
+  const std::vector<size_t> selected = SelectedRows();
+  if (selected.empty()) return;
+  const TSaveCommandInfo& info = SaveCommandInfo(command);
+  QString& remembered = RememberedFolder(info.FFolder);
+  BrwsDlg->Caption = ToQt(info.FCaption);
+  BrwsDlg->Directory = remembered;
+  if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
+  if (BrwsDlg->Directory.isEmpty()) return;  // a place without a folder: nowhere to write
+  const std::string folder = FolderToRemember(command, BrwsDlg->Directory.toStdString());
+  remembered = ToQt(folder);
+  if (!ConfirmOverwrite(command, selected, folder)) return;
+  RunSave(command, selected, folder);
+}
+
+// One output for the selected rows, or for every row when none is, under a name chosen in
+// the save-file dialog. The folder is remembered once the output is written.
+void TMainForm::SaveRowsToFile(TSaveCommand command) {
+  if (ProgressVisible()) return;
+  const TSaveCommandInfo& info = SaveCommandInfo(command);
+  QString& remembered = RememberedFolder(info.FFolder);
+  const std::vector<size_t> selected = SelectedRows();
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  // The dialog asks before an existing name is chosen only where that name is the one written
+  // and the option is on; otherwise the command asks about the files it really writes.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(info.FDialogAsksOverwrite && FOptions.FOverWriteConfirm));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QStringList filters = DialogFilters(ToQt(info.FFilter));
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.first());
+  dialog.setDefaultSuffix(ToQt(info.FDefaultExt));
+  dialog.setDirectory(remembered);
+  const QStringList files = Dialogs->RunFileDialog(dialog);
+  if (files.isEmpty() || files.first().isEmpty()) return;
+  const std::string target = files.first().toStdString();
+  if (!ConfirmOverwrite(command, selected, target)) return;
+  if (RunSave(command, selected, target)) remembered = ToQt(FolderToRemember(command, target));
+}
+
+void TMainForm::SaveResAsIcon() { SaveRowsToFolder(TSaveCommand::Icon); }
+void TMainForm::SaveResAsBmp() { SaveRowsToFolder(TSaveCommand::Bmp); }
+void TMainForm::SaveResAsGif() { SaveRowsToFolder(TSaveCommand::Gif); }
+void TMainForm::SaveResAsPng() { SaveRowsToFolder(TSaveCommand::Png); }
+
+void TMainForm::SaveResAsDLL() {
+  if (FItems.Count() == 0) return;
+  SaveRowsToFile(TSaveCommand::Dll);
+}
+
+void TMainForm::SaveResAsPackedIcon() { SaveRowsToFile(TSaveCommand::Library); }
+
+}  // namespace pictrove
