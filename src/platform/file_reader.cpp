@@ -11,6 +11,13 @@
 
 namespace pictrove {
 
+namespace {
+
+// From this size on, reading is announced as sequential and holes are looked for.
+constexpr uint64_t kLargeFile = uint64_t{1} << 20;
+
+}  // namespace
+
 TFileReader::TFileReader(const std::string& path) : path_(path) {
   // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
   // only regular files are read.
@@ -25,7 +32,6 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   sizeHint_ = static_cast<uint64_t>(st.st_size);
-  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
   if (sizeHint_ > kLargeFile) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -62,7 +68,6 @@ void TFileReader::ReadToEnd(std::vector<uint8_t>& out) {
 uint64_t TFileReader::SkipToData(uint64_t offset, uint64_t alignment) {
   if (offset < position_) return position_;
   // Holes are looked for only where they can save reading: in large files.
-  constexpr uint64_t kLargeFile = uint64_t{1} << 20;
   if (sizeHint_ <= kLargeFile && offset == position_) return offset;
   uint64_t target = offset;
   const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
