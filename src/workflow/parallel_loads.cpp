@@ -11,11 +11,12 @@ namespace {
 // The planning walk's hooks: it reads nothing, and it stops when the loads are dropped.
 class PlanProgress : public IProgress {
  public:
-  explicit PlanProgress(const std::atomic<bool>& stop) : stop_(stop) {}
-  bool Cancelled() override { return stop_.load(); }
+  PlanProgress(const std::atomic<bool>& stop, const std::atomic<bool>& givenUp) : stop_(stop), givenUp_(givenUp) {}
+  bool Cancelled() override { return stop_.load() || givenUp_.load(); }
 
  private:
   const std::atomic<bool>& stop_;
+  const std::atomic<bool>& givenUp_;
 };
 
 class PlanRecorder : public IFileLoads {
@@ -60,7 +61,7 @@ void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
   planner_ = std::thread([this, names] {
     try {
       TLVItemList items;
-      PlanProgress progress(stop_);
+      PlanProgress progress(stop_, givenUp_);
       IRowView view;
       PlanRecorder recorder([this](const std::string& path, ReaderKind kind) { Plan(path, kind); });
       ExtractionDriver walk(items, progress, view);
@@ -145,7 +146,8 @@ void ParallelLoads::Read(Job& job, std::unique_lock<std::mutex>& lock, const std
 
 // The driver never sits idle while there is a file to read: waiting for the next file, it
 // reads a later one itself. Sleeping workers are woken only once a good part of the
-// lookahead is free again, so that many small files do not cost a wake-up each.
+// lookahead is free again, so that many small files do not cost a wake-up each, or when the
+// plan is complete and files remain.
 LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                                const std::function<bool()>& cancelled) {
   std::unique_lock lock(mutex_);
@@ -166,7 +168,8 @@ LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const L
       jobs_.pop_front();
       size_t unstarted = 0;
       for (size_t i = 0; i < std::min(jobs_.size(), lookahead_); ++i) unstarted += jobs_[i].started ? 0 : 1;
-      const bool wake = idle_ > 0 && unstarted >= lookahead_ / 2;
+      // Once the plan is complete no batch will wake them, so the last files wake them too.
+      const bool wake = idle_ > 0 && unstarted > 0 && (unstarted >= lookahead_ / 2 || planDone_);
       lock.unlock();
       if (wake) workReady_.notify_all();
       return result;

@@ -59,7 +59,7 @@ class ParallelLoads : public IFileLoads {
   std::deque<Job> jobs_;   // jobs_[0] is the next file the driver takes
   std::vector<Job> planned_;  // planned, not yet queued: handed over in batches
   bool planDone_ = false;
-  bool givenUp_ = false;
+  std::atomic<bool> givenUp_{false};  // also read by the planning walk, without the lock
   unsigned idle_ = 0;  // workers waiting for a job
   std::atomic<bool> stop_{false};
   std::thread planner_;
