@@ -69,6 +69,7 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   try {
     Search();
   } catch (const ECancel&) {
+    ClearFound();  // a cancelled file keeps nothing
     throw;
   } catch (const EAbort&) {
     // Keeps what was found so far.
@@ -81,7 +82,7 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 
 void TDLLImage::Search() {
   if (FHeaderSearch) {
-    FIcons = SearchIconHeaders(FStream.View());
+    FIcons = SearchIconHeaders(FStream.View(), FCancelled);
     if (FModernImages) AddPngImages(FStream.View());
   } else if (FStructAnalysis) {
     AnalyzeStructure();
@@ -90,14 +91,17 @@ void TDLLImage::Search() {
 
 // Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
 // resumes after its last byte, and an image that would run past the end stops the search.
-std::vector<size_t> SearchIconHeaders(ByteView file) {
+std::vector<size_t> SearchIconHeaders(ByteView file, const std::function<bool()>& cancelled) {
   std::vector<size_t> found;
   MemoryScanSource source(file);
-  ScanIconHeaders(source, [&](uint64_t position, size_t length) {
-    if (!file.Contains(static_cast<int64_t>(position), length)) return false;
-    found.push_back(static_cast<size_t>(position));
-    return true;
-  });
+  ScanIconHeaders(
+      source,
+      [&](uint64_t position, size_t length) {
+        if (!file.Contains(static_cast<int64_t>(position), length)) return false;
+        found.push_back(static_cast<size_t>(position));
+        return true;
+      },
+      cancelled);
   return found;
 }
 
@@ -105,7 +109,7 @@ std::vector<size_t> SearchIconHeaders(ByteView file) {
 // runs over the whole file on its own: a chance match that ends the bitmap search early does
 // not end it.
 void TDLLImage::AddPngImages(ByteView file) {
-  const std::vector<FoundPng> pngs = SearchPngImages(file);
+  const std::vector<FoundPng> pngs = SearchPngImages(file, FCancelled);
   std::vector<size_t> positions;
   std::vector<uint32_t> sizes;
   positions.reserve(FIcons.size() + pngs.size());

@@ -76,8 +76,9 @@ class TDLLImage {
   std::vector<const TResource*> FCursorRecords;
 };
 
-// The positions of the icon images the header search finds in `file`, in file order.
-std::vector<size_t> SearchIconHeaders(ByteView file);
+// The positions of the icon images the header search finds in `file`, in file order. A set
+// `cancelled` is asked every few MiB; when it answers true the search raises ECancel.
+std::vector<size_t> SearchIconHeaders(ByteView file, const std::function<bool()>& cancelled = {});
 
 // True when the 40 bytes at `header` are an icon-shaped BITMAPINFOHEADER: biSize 40, width
 // 16, 32, 48, 64 or 128, height twice the width.

@@ -99,10 +99,16 @@ class ResourceWalk {
     if (modern_) found.pngSizes.push_back(0);
   }
 
-  // Many entries may name the same data: each piece of PNG data is decoded once.
+  // Many entries may name the same data: each piece of PNG data is decoded once, taken up to
+  // its IEND whatever length an entry gives it beyond that, and the bytes decoded are bounded.
   bool IsReadablePng(int64_t position, uint64_t length) {
-    const auto [it, added] = pngChecked_.try_emplace({position, length}, false);
-    if (added) it->second = IsReadablePngIcon(file_.Sub(position, length));
+    const ByteView png = file_.Sub(position, length);
+    const uint64_t checked = std::min<uint64_t>(length, PngLengthThroughIend(png).value_or(length));
+    const auto [it, added] = pngChecked_.try_emplace({position, checked}, false);
+    if (added && checked <= decodeBudget_) {
+      decodeBudget_ -= checked;
+      it->second = IsReadablePngIcon(png.Sub(0, checked));
+    }
     return it->second;
   }
 
@@ -141,6 +147,7 @@ class ResourceWalk {
   FoundImages cursors_;
   bool modern_;
   std::map<std::pair<int64_t, uint64_t>, bool> pngChecked_;
+  uint64_t decodeBudget_ = PngDecodeBudget(file_.Size());
   uint64_t visitsLeft_;
 };
 

@@ -45,10 +45,12 @@ void LoadPng(TPngGraphic& graphic, ByteView png) {
 
 }  // namespace
 
-bool StartsWithPngSignature(ByteView data) { return data.Matches(0, kPngSignatureText); }
+size_t PngDecodeBudget(size_t fileSize) {
+  return fileSize > SIZE_MAX / 4 ? SIZE_MAX : 2 * fileSize + (size_t{1} << 20);
+}
 
 std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
-  if (!StartsWithPngSignature(data) || !data.Contains(kSignatureSize, 8 + kIhdrLength)) return std::nullopt;
+  if (!IsPngImageData(data) || !data.Contains(kSignatureSize, 8 + kIhdrLength)) return std::nullopt;
   if (ReadU32BE(data, 8) != kIhdrLength || !data.Matches(12, "IHDR")) return std::nullopt;
   PngIconInfo info;
   info.width = ReadU32BE(data, 16);
@@ -63,7 +65,7 @@ std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
 }
 
 std::optional<size_t> PngLengthThroughIend(ByteView data) {
-  if (!StartsWithPngSignature(data)) return std::nullopt;
+  if (!IsPngImageData(data)) return std::nullopt;
   uint64_t at = kSignatureSize;
   for (size_t chunks = 0; chunks < kMaxIconPngChunks && data.Contains(static_cast<int64_t>(at), 8); ++chunks) {
     if (!IsChunkType(data.Bytes(static_cast<int64_t>(at + 4), 4))) return std::nullopt;

@@ -13,9 +13,6 @@
 
 namespace pictrove {
 
-// The PNG signature as text, for matching it in loaded bytes.
-inline constexpr std::string_view kPngSignatureText("\x89PNG\r\n\x1a\n", 8);
-
 // The largest side a directory entry can describe (stored there as 0).
 constexpr uint32_t kMaxPngIconSide = 256;
 
@@ -28,8 +25,6 @@ struct PngIconInfo {
   uint16_t bitCount = 0;     // bits per pixel: depth times samples per pixel
   uint8_t colorCount = 0;    // colour-count byte: 2^bits below 8 bits per pixel, else 0
 };
-
-bool StartsWithPngSignature(ByteView data);
 
 // The signature followed by an IHDR chunk of 13 bytes with a non-zero size and a colour type
 // and depth that PNG defines; nullopt for anything else.
@@ -45,6 +40,13 @@ constexpr size_t kMaxIconPngChunks = 256;
 // the chunk lengths; nullopt when the chunks run past the end of `data` first, when a chunk
 // type is not four ASCII letters, or after kMaxIconPngChunks chunks.
 std::optional<size_t> PngLengthThroughIend(ByteView data);
+
+// Candidates are checked by decoding them, and a file can nest any number of signatures whose
+// chunks all end at one far IEND, or name one piece of data under many lengths. So the bytes a
+// file's readers hand to the decoder are bounded: twice the file's size and a little more, far
+// above what the images of a real file take (each is decoded once); when that is spent, the
+// rest counts as unreadable.
+size_t PngDecodeBudget(size_t fileSize);
 
 // True when `png` is PNG data that a directory entry can describe (each side 1 to 256) and that
 // our decoder reads without an error. Malformed data is simply not an image.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "resource/header_search.h"
 #include "resource/png_icon.h"
 
 namespace pictrove {
@@ -10,26 +11,25 @@ namespace {
 
 constexpr uint32_t kMinSearchSide = 16;
 
-// Candidates are checked by decoding them, and a file can nest any number of signatures whose
-// chunks all end at one far IEND. So the bytes handed to the decoder are bounded: twice the
-// file's size and a little more, far above what the images of a real file take (each is
-// decoded once, then skipped); when that is spent the search ends with what it found.
-size_t DecodeBudget(size_t fileSize) { return fileSize > SIZE_MAX / 4 ? SIZE_MAX : 2 * fileSize + (size_t{1} << 20); }
-
 bool IsIconShaped(const PngIconInfo& info) {
   return info.width == info.height && info.width >= kMinSearchSide && info.width <= kMaxPngIconSide;
 }
 
 }  // namespace
 
-std::vector<FoundPng> SearchPngImages(ByteView file) {
+std::vector<FoundPng> SearchPngImages(ByteView file, const std::function<bool()>& cancelled) {
   std::vector<FoundPng> found;
   if (file.Size() < kPngSignatureText.size()) return found;
   const uint8_t* bytes = file.Bytes(0, file.Size());
   const auto first = static_cast<uint8_t>(kPngSignatureText[0]);
-  size_t budget = DecodeBudget(file.Size());
+  size_t budget = PngDecodeBudget(file.Size());
   size_t at = 0;
+  size_t checkAt = kCancelInterval;
   while (at + kPngSignatureText.size() <= file.Size()) {
+    if (cancelled && at >= checkAt) {
+      if (cancelled()) throw ECancel();
+      checkAt = at + kCancelInterval;
+    }
     const void* hit = std::memchr(bytes + at, first, file.Size() - at);
     if (hit == nullptr) break;
     at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);

@@ -66,7 +66,7 @@ void TResImage::LoadIconFile(ByteView file) {
     const uint32_t offset = entry.U32(12);
     if (!file.Contains(offset, size)) continue;
     const ByteView image = file.Sub(offset, size);
-    const bool png = FModernImages && StartsWithPngSignature(image);
+    const bool png = FModernImages && IsPngImageData(image);
     if (png && !IsReadablePngIcon(image)) continue;
 
     auto res = std::make_unique<TResource>();

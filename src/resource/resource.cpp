@@ -104,11 +104,7 @@ void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize) {
   res.WriteBuffer(bytes.data(), bytes.size());
 }
 
-bool IsPngImageData(ByteView imageData) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  return imageData.Contains(0, sizeof kSignature) &&
-         std::equal(std::begin(kSignature), std::end(kSignature), imageData.Bytes(0, sizeof kSignature));
-}
+bool IsPngImageData(ByteView imageData) { return imageData.Matches(0, kPngSignatureText); }
 
 void ExplainImageError(Error& error, ByteView imageData) {
   const bool measureError = dynamic_cast<const EIntOverflow*>(&error) != nullptr ||

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/streams.h"
@@ -81,6 +82,9 @@ void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize);
 // The cause given to an overflow or range error that image data raised because it is PNG
 // data, not a bitmap info header.
 inline constexpr const char* kPngImageCause = "PNG-compressed image";
+
+// The PNG signature as text, for matching it in loaded bytes.
+inline constexpr std::string_view kPngSignatureText("\x89PNG\r\n\x1a\n", 8);
 
 // True when `imageData` starts with the PNG signature.
 bool IsPngImageData(ByteView imageData);

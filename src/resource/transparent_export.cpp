@@ -18,9 +18,6 @@ namespace {
 constexpr int32_t kGifMaxOpaqueColors = 255;  // one entry stays for the transparent pixels
 constexpr uint8_t kGifOpaqueAlpha = 128;      // GIF has no partial transparency
 
-// A PNG record's pixels and alpha come from its decoded data.
-RgbaImage Render(const TResource& res) { return ResToIcon(res); }
-
 TColor ColorAt(const RgbaImage& image, size_t pixel) {
   return MakeColor(image.rgba[4 * pixel], image.rgba[4 * pixel + 1], image.rgba[4 * pixel + 2]);
 }
@@ -42,7 +39,8 @@ std::vector<uint8_t> MarkTransparent(const std::vector<uint8_t>& gif, uint8_t in
   const uint8_t flags = file.U8(10);
   const size_t tableSize = (flags & 0x80) != 0 ? 3u * (2u << (flags & 7)) : 0;
   const size_t imageAt = 13 + tableSize;
-  std::vector<uint8_t> out(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(imageAt));
+  std::vector<uint8_t> out;
+  PutBytes(out, file.Sub(0, imageAt));
   out[3] = '8';
   out[4] = '9';
   out[5] = 'a';
@@ -54,7 +52,7 @@ std::vector<uint8_t> MarkTransparent(const std::vector<uint8_t>& gif, uint8_t in
 }  // namespace
 
 void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath) {
-  const RgbaImage image = Render(res);
+  const RgbaImage image = ResToIcon(res);
   TPngGraphic png;
   TBitmap colors(image.width, image.height, pf24bit);
   TBitmap& alpha = png.AlphaBitmap();
@@ -72,7 +70,7 @@ void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePa
 }
 
 void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath) {
-  const RgbaImage image = Render(res);
+  const RgbaImage image = ResToIcon(res);
   const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 
   std::unordered_map<TColor, uint32_t> counts;

@@ -279,6 +279,16 @@ TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothi
   EXPECT_EQ(finder.IconCount(), 3);
   EXPECT_EQ(asked, 3);  // at 4, 8 and 12 MiB
 
+  // With modern images the file is searched in memory, by both searches: each asks too.
+  finder.FModernImages = true;
+  for (const int cancelAt : {1, 4}) {  // the bitmap search asks first, then the PNG search
+    asked = 0;
+    finder.FCancelled = [&] { return ++asked == cancelAt; };
+    EXPECT_THROW(finder.LoadFromFile(path), ECancel) << cancelAt;
+    EXPECT_EQ(finder.IconCount(), 0);
+  }
+  finder.FModernImages = false;
+
   // A header at 0 claiming 128 MiB of image in a 20 MiB file: the copy of its image asks too.
   Bytes claim = Layout(20 << 20, {{0, test::InfoHeader(128, 256, 65535)}});
   const std::string claiming = dir.Write("claim.bin", claim);
