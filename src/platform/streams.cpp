@@ -1,6 +1,5 @@
 #include "platform/streams.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/checked.h"
+#include "platform/file_reader.h"
 
 namespace pictrove {
 
@@ -110,45 +110,10 @@ void TFileStream::Close() {
   if (failed || closeFailed) throw EWriteError();
 }
 
-namespace {
-
-// Closes a descriptor on every path.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
-  // only regular files are read.
-  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (d.fd < 0) throw EFOpenError(path, SystemReason(errno));
-  struct stat st {};
-  if (::fstat(d.fd, &st) != 0) throw EFOpenError(path, SystemReason(errno));
-  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, kNotRegularFile);
-  ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t filled = 0;
-  // The size is a hint: a file that changes while it is read is taken as read.
-  uint8_t more[4096];
-  for (;;) {
-    const bool inHint = filled < bytes.size();
-    uint8_t* target = inHint ? bytes.data() + filled : more;
-    const size_t room = inHint ? bytes.size() - filled : sizeof more;
-    const ssize_t n = ::read(d.fd, target, room);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EFOpenError(path, SystemReason(errno));
-    }
-    if (n == 0) break;
-    if (!inHint) bytes.insert(bytes.end(), more, more + n);
-    filled += static_cast<size_t>(n);
-  }
-  bytes.resize(filled);
+  TFileReader reader(path);
+  std::vector<uint8_t> bytes;
+  reader.ReadToEnd(bytes);
   return bytes;
 }
 
