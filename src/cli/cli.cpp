@@ -28,11 +28,10 @@ namespace pictrove::cli {
 namespace {
 
 constexpr const char* kProgram = "pictrove-cli: ";
-constexpr const char* kOutOfMemory = "メモリが足りません";
 
 // The text shown for an error: the system's own, then the cause in English where known.
 std::string Message(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return EOutOfMemory().what();
   const auto* own = dynamic_cast<const Error*>(&error);
   if (own == nullptr || own->Cause().empty()) return error.what();
   std::string cause = own->Cause();

@@ -18,6 +18,7 @@ struct OptionRow {
   void (*apply)(Options& options, const std::string& value);
 };
 
+bool ParseNumber(const std::string& text, long long& value);
 long long NumberOrFail(const std::string& text, const char* what);
 
 std::string Lower(std::string text) {
@@ -69,8 +70,9 @@ const OptionRow kOptions[] = {
      "The colour drawn behind transparent pixels of bmp, gif and png pictures: an index of the "
      "16-colour grid, 0 (black, the default) to 15 (white).",
      [](Options& o, const std::string& v) {
-       o.background = static_cast<int>(NumberOrFail(v, "--background takes a colour index from 0 to 15"));
-       if (o.background > 15) throw UsageError("--background takes a colour index from 0 to 15");
+       const long long index = NumberOrFail(v, "--background takes a colour index from 0 to 15");
+       if (index > 15) throw UsageError("--background takes a colour index from 0 to 15");
+       o.background = static_cast<int>(index);
      }},
     {"transparent", nullptr, kSave,
      "Keep the icon's transparency in png (RGBA with its own alpha) and gif (a transparent "
@@ -101,9 +103,7 @@ const OptionRow kOptions[] = {
 
 long long NumberOrFail(const std::string& text, const char* what) {
   long long value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty() || value < 0) throw UsageError(what);
+  if (!ParseNumber(text, value) || value < 0) throw UsageError(what);
   return value;
 }
 

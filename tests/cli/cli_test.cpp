@@ -169,6 +169,7 @@ TEST_F(CliTest, UsageErrors) {
       {"save", "--format=bmp", "--output=x", "--background=red", icons},
       {"save", "--format=tiff", "--output=x", icons},
       {"save", "--format=ico", "--output=x", "--background=16", icons},
+      {"save", "--format=png", "--output=x", "--background=4294967296", icons},  // not 0 once narrowed
       {"save", "--format=ico", "--output=" + (dir / "o"), "--select=5", icons},
       {"save", "--format=ico", "--output=" + (dir / "o"), "--select=1-x", icons},
       {"list", icons, "--method"},
