@@ -14,7 +14,7 @@ namespace {
 
 int ShowGrids() {
   QWidget window;
-  window.setFont(QFont(pictrove::UiFontFamily(), pictrove::kUiFontPointSize));
+  window.setFont(pictrove::UiFont());
   auto* layout = new QGridLayout(&window);
   const QSize sizes[] = {{160, 30}, {160, 40}, {120, 120}, {60, 160}, {30, 160}};
   for (int ordering = pictrove::go16x1; ordering <= pictrove::go1x16; ++ordering) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <stdexcept>
@@ -67,8 +68,10 @@ TMainForm::TMainForm(QWidget* parent)
   CreatePopupMenus();
 
   FileDrop = new TFileDrop(this);
+  // The extraction runs after the drop event has been answered, so that the program the files
+  // were dragged from is not kept waiting for it.
   FileDrop->OnFileDrop = [this](QObject* sender, int num, const QStringList& files, int x, int y) {
-    FileDropFileDrop(sender, num, files, x, y);
+    QTimer::singleShot(0, this, [this, sender, num, files, x, y] { FileDropFileDrop(sender, num, files, x, y); });
   };
   BrwsDlg = new TBrowseDialog(this);
   BrwsDlg->OnInitialized = [this](TBrowseDialog&, QWidget* wnd, const QString&, QString&, TOKButtonState&) {
@@ -80,7 +83,11 @@ TMainForm::TMainForm(QWidget* parent)
   ProgressMsg = new TProgressMsg(this);
 }
 
-TMainForm::~TMainForm() = default;
+// The views and the model refer to the rows and pictures, which are members: they go first.
+TMainForm::~TMainForm() {
+  delete ListView;
+  delete Model;
+}
 
 static QAction* MakeItem(QObject* owner, const char* name, const QString& caption) {
   auto* action = new QAction(caption, owner);

@@ -100,8 +100,6 @@ class TMainForm : public QMainWindow, public IRowView {
   void ExtractDirectoryTree(const QString& folder);
 
   // IRowView, for the extraction driver.
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
   void RefreshList(size_t rowCount) override;
   void SetStatusText(const std::string& text) override;
   int32_t AddPicture(const TResource& res) override;

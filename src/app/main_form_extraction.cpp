@@ -46,7 +46,6 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   try {
     command(driver);
   } catch (const std::exception& error) {
-    driver_ = nullptr;
     Dialogs->ShowError(this, ErrorText(error));
   }
   driver_ = nullptr;
@@ -84,8 +83,10 @@ void TMainForm::miFileOpenClick() {
   dialog.setDirectory(FOpenDir);
   const QStringList files = Dialogs->RunFileDialog(dialog);
   if (files.isEmpty()) return;
-  ExtractFileList(files);
+  // Remembered before the extraction, which may end with the window closed and the settings
+  // written.
   FOpenDir = ToQt(ExtractFilePath(files.first().toStdString()));
+  ExtractFileList(files);
 }
 
 void TMainForm::miFileDirOpenClick() {
@@ -95,8 +96,8 @@ void TMainForm::miFileDirOpenClick() {
   if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
   const QString folder = BrwsDlg->Directory;
   if (folder.isEmpty()) return;  // a place without a folder: nothing to read, not the root
+  FDirOpenDir = ToQt(AddTrailingSlash(folder.toStdString()));  // before, as for the open command
   ExtractDirectoryTree(folder);
-  FDirOpenDir = ToQt(AddTrailingSlash(folder.toStdString()));
 }
 
 void TMainForm::FileDropFileDrop(QObject* /*sender*/, int /*num*/, const QStringList& files, int /*x*/, int /*y*/) {

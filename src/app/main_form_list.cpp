@@ -13,6 +13,7 @@
 #include "app/progress_msg.h"
 #include "app/qt_strings.h"
 #include "resource/res_to_icon.h"
+#include "workflow/extraction_driver.h"
 #include "workflow/item_sort.h"
 
 namespace pictrove {
@@ -73,7 +74,7 @@ void TMainForm::RefreshList() {
 }
 
 void TMainForm::ShowTotal() {
-  StatusText->setText(QStringLiteral("Total Item = %1").arg(FItems.Count()));
+  StatusText->setText(ToQt(ExtractionDriver::TotalText(FItems.Count())));
   StatusText->repaint();
 }
 

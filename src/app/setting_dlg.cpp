@@ -68,7 +68,7 @@ QPixmap SampleIcon() {
 TSettingDlg::TSettingDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(Text(kCaption));
-  setFont(QFont(UiFontFamily(), kUiFontPointSize));
+  setFont(UiFont());
 
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));

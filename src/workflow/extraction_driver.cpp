@@ -9,8 +9,10 @@ namespace pictrove {
 
 namespace fs = std::filesystem;
 
+std::string ExtractionDriver::TotalText(size_t rowCount) { return "Total Item = " + std::to_string(rowCount); }
+
 std::string ExtractionDriver::CheckingText(size_t rowCount, const std::string& path) {
-  return "Total Item = " + std::to_string(rowCount) + " Now Checking = " + path;
+  return TotalText(rowCount) + " Now Checking = " + path;
 }
 
 // Runs one command: progress shown, list updates suspended, and in every case the update

@@ -54,7 +54,8 @@ class ExtractionDriver {
   void ExtractAnyFile(const std::string& path);
   void AddResource(std::unique_ptr<TResource> res);
 
-  // The status line while a file is read.
+  // The status line: the row count, and while a file is read, that file too.
+  static std::string TotalText(size_t rowCount);
   static std::string CheckingText(size_t rowCount, const std::string& path);
 
   static constexpr const char* kStandardInputPath = "-";

@@ -295,6 +295,7 @@ class MainFormTest : public QObject {
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(form.get(), &drop);
     QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(form->FItems.Count(), size_t{4});  // read once the drop event is answered
     QCOMPARE(Names(), QStringList({"x(0)", "x(1)", "a(0)", "b(0)"}));
     QCOMPARE(QString::fromStdString(form->FItems.Items(0).FSource), dir->filePath(QStringLiteral("tree/sub/x.ico")));
     QCOMPARE(Status(), QStringLiteral("Total Item = 4"));
