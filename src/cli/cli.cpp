@@ -1,7 +1,6 @@
 #include "cli/cli.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +15,12 @@
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "platform/errors.h"
+#include "platform/file_reader.h"
 #include "platform/streams.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
 #include "workflow/parallel_loads.h"
+#include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
 
@@ -71,10 +72,11 @@ std::string UnreadableReason(const std::string& path) {
     return "";
   }
   if (S_ISFIFO(st.st_mode)) return std::string(kNotRegularFile) + " (- reads standard input)";
-  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return SystemReason(errno);
-  ::close(fd);
+  try {
+    TFileReader probe(path);  // opens regular files only, as every read does
+  } catch (const EFOpenError& error) {
+    return error.Cause();
+  }
   return "";
 }
 
@@ -177,14 +179,11 @@ void Runner::Save() {
 }
 
 void Runner::SaveOneFile(Format format, const std::vector<size_t>& selected) {
-  const std::vector<std::string> files = format == Format::Library
-                                             ? PackedIconFileNames(items_, selected, options_.output)
-                                             : std::vector<std::string>{options_.output};
   if (options_.noClobber) {
-    for (const std::string& file : files) {
-      std::error_code error;
-      if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) continue;
-      if (options_.verbose) err_ << kProgram << "kept " << file << " (--no-clobber); nothing written\n";
+    const TSaveCommand command = format == Format::Library ? TSaveCommand::Library : TSaveCommand::Dll;
+    const std::vector<std::string> existing = ExistingSaveTargets(command, items_, selected, options_.output);
+    if (!existing.empty()) {
+      if (options_.verbose) err_ << kProgram << "kept " << existing.front() << " (--no-clobber); nothing written\n";
       return;
     }
   }
