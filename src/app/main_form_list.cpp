@@ -207,7 +207,7 @@ void TMainForm::IconDelete() {
   } else {
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       Model->BeginRemove(static_cast<int>(it->first), static_cast<int>(it->second));
-      for (size_t row = it->second + 1; row-- > it->first;) FItems.Delete(row);
+      FItems.Delete(it->first, it->second);
       Model->EndRemove();
     }
   }

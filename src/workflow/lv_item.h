@@ -28,8 +28,10 @@ class TLVItemList {
   const TLVItem& Items(size_t index) const { return *items_.at(index); }
   // Frees every row, first to last, then empties the list.
   void Clear();
-  // Removes row `index` and frees it with its record.
-  void Delete(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  // Frees the rows first..last (inclusive) and closes the gap once.
+  void Delete(size_t first, size_t last) {
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  }
   // Removes the rows at the given ascending indexes and frees them.
   void Delete(const std::vector<size_t>& ascending);
   // Reorders the rows by `less`, which compares two rows; rows of equal keys may change places.
