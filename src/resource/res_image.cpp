@@ -21,8 +21,12 @@ bool IsIconFileImage(ByteView file, bool modern) {
   if (file.Size() < 8) return false;
   const uint16_t type = file.U16(2);
   if (type != kResIcon && type != kResCursor) return false;
-  if (file.U8(6) == file.U8(7) && (modern || IsIconWidth(file.U8(6)))) return true;
-  return modern && file.Contains(kIconDirHeaderSize, kIconDirEntrySize) &&
+  if (file.U8(6) == file.U8(7) && IsIconWidth(file.U8(6))) return true;
+  // The wider test of modern files also asks for the reserved word an icon file starts with:
+  // without it a BMP of a certain size ("BM", then 01 00 02 00 00 00) would pass as a cursor file.
+  if (!modern || file.U16(0) != 0) return false;
+  if (file.U8(6) == file.U8(7)) return true;
+  return file.Contains(kIconDirHeaderSize, kIconDirEntrySize) &&
          file.Matches(file.U32(kIconDirHeaderSize + 12), kPngSignatureText);
 }
 

@@ -245,6 +245,20 @@ TEST(ModernIconFile, PngEntriesBecomePngRecords) {
   EXPECT_EQ(icons.Items(0).View().U16(12), 11);
 }
 
+TEST(ModernIconFile, ABitmapShapedLikeAnIconDirectoryStaysAPicture) {
+  // 142 x 153 at 24 bits is 65,538 bytes: its size field reads as type 2, one entry, 0 x 0.
+  const Bytes bmp = test::Capture("convert -size 142x153 xc:white -type truecolor BMP3:-");
+  ASSERT_EQ(bmp.size(), 65538u);
+  for (bool modern : {false, true}) {
+    TResImage pictures;
+    pictures.FModernImages = modern;
+    pictures.LoadFromBytes(bmp, ".bmp");
+    ASSERT_EQ(pictures.Count(), 1u) << modern;
+    EXPECT_EQ(GetResType(pictures.Items(0)), kResIcon) << modern;
+    EXPECT_EQ(GetResWidth(pictures.Items(0)), 32) << modern;
+  }
+}
+
 TEST(ModernHeaderSearch, FindsIconShapedPngImagesByOffset) {
   const Bytes big = Fixture("big256.png");
   const Bytes png48 = Fixture("png48.png");
