@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/errors.h"
@@ -52,15 +53,17 @@ size_t TFileReader::Read(uint8_t* buffer, size_t count) {
   return filled;
 }
 
-void TFileReader::ReadToEnd(std::vector<uint8_t>& out) {
+void TFileReader::ReadToEnd(std::vector<uint8_t>& out, const std::function<void()>& afterPiece) {
+  constexpr size_t kPiece = size_t{4} << 20;
   // The size is a hint: a file that changes while it is read is taken as read.
   size_t filled = out.size();
   if (sizeHint_ > position_) out.resize(filled + static_cast<size_t>(sizeHint_ - position_));
   for (;;) {
     if (filled == out.size()) out.resize(filled + 4096);
-    const size_t got = Read(out.data() + filled, out.size() - filled);
+    const size_t got = Read(out.data() + filled, std::min(out.size() - filled, kPiece));
     filled += got;
     if (got == 0) break;
+    if (afterPiece) afterPiece();
   }
   out.resize(filled);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ class TFileReader {
   // fails.
   size_t Read(uint8_t* buffer, size_t count);
 
-  // Appends everything from the current position to the end of the file to `out`.
-  void ReadToEnd(std::vector<uint8_t>& out);
+  // Appends everything from the current position to the end of the file to `out`, a few MiB
+  // at a time; `afterPiece`, when given, is called after each piece and may throw to stop.
+  void ReadToEnd(std::vector<uint8_t>& out, const std::function<void()>& afterPiece = {});
 
   // Moves forward to `offset`, or further, to the first multiple of `alignment` at or after
   // it from which the file may hold bytes other than zero: the holes of a sparse file are

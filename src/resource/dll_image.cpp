@@ -43,7 +43,10 @@ void TDLLImage::LoadFromReader(TFileReader& reader) {
   const bool mz = reader.Read(bytes.data(), 2) == 2 && bytes[0] == 'M' && bytes[1] == 'Z';
   if (!FHeaderSearch && !mz) return;
   bytes.resize(reader.Position());
-  reader.ReadToEnd(bytes);
+  // A file of several GiB takes a while to read whole: the cancel check is asked as it comes in.
+  reader.ReadToEnd(bytes, [this] {
+    if (FCancelled && FCancelled()) throw ECancel();
+  });
   LoadFromBytes(std::move(bytes));
 }
 

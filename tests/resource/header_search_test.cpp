@@ -289,6 +289,20 @@ TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothi
   }
   finder.FModernImages = false;
 
+  // The structure analysis reads an "MZ" file whole; the read asks as the pieces come in.
+  Bytes mz = TwelveMiB();
+  mz[0] = 'M';
+  mz[1] = 'Z';
+  const std::string executable = dir.Write("big.exe", mz);
+  finder.FHeaderSearch = false;
+  finder.FStructAnalysis = true;
+  asked = 0;
+  finder.FCancelled = [&] { return ++asked == 2; };
+  EXPECT_THROW(finder.LoadFromFile(executable), ECancel);
+  EXPECT_EQ(asked, 2);
+  finder.FHeaderSearch = true;
+  finder.FStructAnalysis = false;
+
   // A header at 0 claiming 128 MiB of image in a 20 MiB file: the copy of its image asks too.
   Bytes claim = Layout(20 << 20, {{0, test::InfoHeader(128, 256, 65535)}});
   const std::string claiming = dir.Write("claim.bin", claim);
