@@ -29,7 +29,8 @@ bool SaveSettingsValues(const TSettingsValues& values) {
     settings.setValue(Key(section, name), QString::fromStdString(text));
   });
   settings.sync();
-  return settings.status() == QSettings::NoError;
+  // A format error comes from reading a hand-edited file; the write that follows still succeeds.
+  return settings.status() != QSettings::AccessError;
 }
 
 QString SettingsFileName() {

@@ -2,6 +2,7 @@
 // The test runs with XDG_CONFIG_HOME at a scratch folder of its own.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +89,7 @@ class SettingsStoreTest : public QObject {
       QCOMPARE(value.toString(), QString::fromUtf8(text));
     }
     QFile file(SettingsFileName());
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(content.contains("[Option]\n"));
@@ -132,6 +134,17 @@ class SettingsStoreTest : public QObject {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
     QVERIFY(!saved);
     QVERIFY(SaveSettingsValues(DefaultSettingsValues("/")));
+  }
+
+  void aFileWithAStrayLineIsStillWritten() {
+    QFile file(SettingsFileName());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[View]\na line without its value\n");
+    file.close();
+    TSettingsValues values = DefaultSettingsValues("/");
+    values.FLeft = 77;
+    QVERIFY(SaveSettingsValues(values));
+    QCOMPARE(LoadSettingsValues().FLeft, 77);
   }
 
   void storedMethodsReachTheDriver_data() {
