@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/app_info.h"
+#include "platform/errors.h"
 
 namespace pictrove {
 
@@ -12,7 +13,7 @@ void ShowErrorBox(QWidget* parent, const QString& text) {
 }
 
 QString ErrorText(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return QStringLiteral("メモリが足りません");
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return QString::fromUtf8(EOutOfMemory().what());
   return QString::fromUtf8(error.what());
 }
 

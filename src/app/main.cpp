@@ -1,6 +1,7 @@
 // The desktop program. `pictrove PATH...` opens the window and takes the paths as a drop.
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 
 #include "app/app_info.h"
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(pictrove::ProductName());
   QApplication::setApplicationDisplayName(pictrove::ProductName());
   QApplication::setOrganizationName(QStringLiteral("Zevrant"));
+  // The installed desktop entry and theme icon, so window managers show our own picture.
+  QGuiApplication::setDesktopFileName(QStringLiteral("pictrove"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pictrove")));
   pictrove::InstallFontSubstitutions();
   pictrove::InstallQtTranslation(app);
 

@@ -142,7 +142,7 @@ std::vector<fs::path> SuiteFiles(const std::string& folder) {
 
 TEST_F(BmpOracleTest, BmpSuiteGoodFilesMatchImageMagick) {
   const std::vector<fs::path> files = SuiteFiles("g");
-  if (files.empty()) GTEST_SKIP() << "no bmpsuite";
+  ASSERT_FALSE(files.empty()) << "no bmpsuite in the test data";
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     TBitmap bitmap;
@@ -157,7 +157,7 @@ TEST_F(BmpOracleTest, BmpSuiteBadAndQuestionableFilesNeverBreakTheReader) {
   std::vector<fs::path> files = SuiteFiles("b");
   const std::vector<fs::path> questionable = SuiteFiles("q");
   files.insert(files.end(), questionable.begin(), questionable.end());
-  if (files.empty()) GTEST_SKIP() << "no bmpsuite";
+  ASSERT_FALSE(files.empty()) << "no bmpsuite in the test data";
   int refused = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());

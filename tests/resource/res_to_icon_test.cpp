@@ -83,7 +83,7 @@ using test::Capture;
 // error; PNG-compressed images are among the ones refused.
 TEST(ResToIconTest, RealIconsMatchImageMagick) {
   const fs::path icons = fs::path(PICTROVE_TESTDATA_DIR) / "icons";
-  if (!fs::is_directory(icons)) GTEST_SKIP() << "no sample icons";
+  ASSERT_TRUE(fs::is_directory(icons)) << "no sample icons in the test data";
   const bool haveMagick = !Capture("convert -version").empty();
   const fs::path temp = fs::path(testing::TempDir()) / ("pictrove_res_to_icon_" + std::to_string(getpid()));
   fs::create_directories(temp);
