@@ -1,16 +1,19 @@
 // Export speed. 10,000 records of 32 x 32 pixels (4, 8, 24 and 32 bits in turn, with a
-// transparent border) written as PNG files through SaveResAsPngFile, against ImageMagick's
+// transparent border) written as PNG files through SaveResAsPngFile (and as GIF files), against ImageMagick's
 // mogrify converting the same records, saved as .ico files, to PNG in one process. Both
 // report files per second. And the icons of real PE files to PNG against icoutils.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codecs/gif/gif_file.h"
 #include "platform/byte_view.h"
+#include "platform/streams.h"
 #include "resource/bitmap_export.h"
 #include "resource/resource.h"
 
@@ -84,6 +87,40 @@ void PictrovePngExport(benchmark::State& state) {
   fs::remove_all(out);
 }
 BENCHMARK(PictrovePngExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void PictroveGifExport(benchmark::State& state) {
+  const std::vector<TResource>& records = Records();
+  const std::string out = Folder("ours-gif");
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i)
+      SaveResAsGifFile(records[static_cast<size_t>(i)], out + "/r" + std::to_string(i), MakeColor(0, 128, 128));
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+  fs::remove_all(out);
+}
+BENCHMARK(PictroveGifExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same GIF exports into memory: the per-row cost of rendering and encoding alone.
+void PictroveGifExportInMemory(benchmark::State& state) {
+  const std::vector<TResource>& records = Records();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i) {
+      auto bitmap = std::make_unique<TBitmap>();
+      ResToBitmap(records[static_cast<size_t>(i)], *bitmap, MakeColor(0, 128, 128));
+      TGifFile gif;
+      gif.AddBitmap(std::move(bitmap));
+      TMemoryStream out;
+      gif.SaveToStream(out);
+      bytes += static_cast<size_t>(out.Size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["files_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+}
+BENCHMARK(PictroveGifExportInMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void ImageMagickMogrifyPng(benchmark::State& state) {
   const std::vector<TResource>& records = Records();
