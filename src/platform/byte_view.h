@@ -3,6 +3,7 @@
 // would leave the view raises EBoundsError instead of reading past the end.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -56,6 +57,14 @@ class ByteView {
   // Compares the bytes at `offset` with `text`; false (not an error) when they run outside.
   bool Matches(int64_t offset, std::string_view text) const {
     return Contains(offset, text.size()) && std::memcmp(data_ + offset, text.data(), text.size()) == 0;
+  }
+
+  // Copies up to `count` bytes at `offset` into `buffer`: fewer where the view ends, none at
+  // or past its end. For readers that take bytes as a file would give them.
+  size_t CopyAt(uint64_t offset, uint8_t* buffer, size_t count) const {
+    const size_t held = offset < size_ ? static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)) : 0;
+    if (held > 0) std::memcpy(buffer, data_ + offset, held);
+    return held;
   }
 
   // The first offset at or after `offset`, stepping by 4, where the 32-bit little-endian value

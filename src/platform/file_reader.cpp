@@ -53,6 +53,25 @@ size_t TFileReader::Read(uint8_t* buffer, size_t count) {
   return filled;
 }
 
+size_t TFileReader::ReadAt(uint64_t offset, uint8_t* buffer, size_t count) {
+  size_t filled = 0;
+  while (filled < count) {
+    const ssize_t n = ::pread(fd_, buffer + filled, count - filled, static_cast<off_t>(offset + filled));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFOpenError(path_, SystemReason(errno));
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  return filled;
+}
+
+void TFileReader::Rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) throw EFOpenError(path_, SystemReason(errno));
+  position_ = 0;
+}
+
 void TFileReader::ReadToEnd(std::vector<uint8_t>& out, const std::function<void()>& afterPiece) {
   constexpr size_t kPiece = size_t{4} << 20;
   // The size is a hint: a file that changes while it is read is taken as read.

@@ -31,6 +31,13 @@ class TFileReader {
   // passed over. Returns the new position.
   uint64_t SkipToData(uint64_t offset, uint64_t alignment);
 
+  // Reads up to `count` bytes at `offset`, fewer only at the end of the file, without moving
+  // the position of the reads front to back. Raises EFOpenError when a read fails.
+  size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count);
+
+  // Goes back to the start of the file, for another pass over it.
+  void Rewind();
+
   uint64_t Position() const { return position_; }
   // The size when the file was opened; it may change while the file is read.
   uint64_t SizeHint() const { return sizeHint_; }

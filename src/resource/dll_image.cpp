@@ -7,6 +7,23 @@
 
 namespace pictrove {
 
+namespace {
+
+// Calls takeBitmap(i) and takePng(i) for the bitmap and PNG images found, in file order: two
+// lists each in file order, merged by their positions.
+template <typename BitmapAt, typename PngAt, typename TakeBitmap, typename TakePng>
+void MergeByPosition(size_t bitmaps, size_t pngs, BitmapAt bitmapAt, PngAt pngAt, TakeBitmap takeBitmap,
+                     TakePng takePng) {
+  size_t next = 0;
+  for (size_t p = 0; p < pngs; ++p) {
+    for (; next < bitmaps && bitmapAt(next) < pngAt(p); ++next) takeBitmap(next);
+    takePng(p);
+  }
+  for (; next < bitmaps; ++next) takeBitmap(next);
+}
+
+}  // namespace
+
 bool IsAcceptableIconHeader(ByteView header) {
   if (header.U32(0) != kInfoHeaderSize) return false;
   const int32_t width = InfoWidth(header);
@@ -15,8 +32,8 @@ bool IsAcceptableIconHeader(ByteView header) {
 }
 
 // The header search reads the file through a window and keeps the images it finds; the
-// structure analysis and the search for PNG images need the whole file, and only a file that
-// starts with "MZ" can hold what the structure analysis looks for.
+// structure analysis follows offsets anywhere in the file and so loads it whole, and only a
+// file that starts with "MZ" can hold what it looks for.
 void TDLLImage::LoadFromFile(const std::string& fileName) {
   try {
     TFileReader reader(fileName);
@@ -37,11 +54,11 @@ void TDLLImage::ClearFound() {
 
 void TDLLImage::LoadFromReader(TFileReader& reader) {
   ClearFound();
-  if (FHeaderSearch && !FModernImages) return SearchFile(reader);
-  if (!FHeaderSearch && !FStructAnalysis) return;
+  if (FHeaderSearch) return SearchFile(reader);
+  if (!FStructAnalysis) return;
   std::vector<uint8_t> bytes(2);
   const bool mz = reader.Read(bytes.data(), 2) == 2 && bytes[0] == 'M' && bytes[1] == 'Z';
-  if (!FHeaderSearch && !mz) return;
+  if (!mz) return;
   bytes.resize(reader.Position());
   // A file of several GiB takes a while to read whole: the cancel check is asked as it comes in.
   reader.ReadToEnd(bytes, [this] {
@@ -50,18 +67,46 @@ void TDLLImage::LoadFromReader(TFileReader& reader) {
   LoadFromBytes(std::move(bytes));
 }
 
+// The PNG search makes a second pass of its own over the file: a chance match that ends the
+// bitmap search early does not end it.
 void TDLLImage::SearchFile(TFileReader& reader) {
-  FileScanSource source(reader);
   try {
-    for (FoundImage& image : SearchIconImages(source, FCancelled)) {
-      FIcons.push_back(static_cast<size_t>(image.position));
-      FIconImages.push_back(std::move(image.bytes));
+    std::vector<FoundImage> images;
+    {
+      FileScanSource source(reader);
+      images = SearchIconImages(source, FCancelled);
     }
+    std::vector<FoundPngImage> pngs;
+    if (FModernImages) {
+      reader.Rewind();
+      FileScanSource source(reader);
+      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
+        return reader.ReadAt(offset, buffer, count);
+      };
+      pngs = SearchPngImages(source, reader.SizeHint(), readAt, FCancelled);
+    }
+    std::vector<size_t> positions;
+    std::vector<uint32_t> pngSizes;
+    MergeByPosition(
+        images.size(), pngs.size(), [&](size_t i) { return images[i].position; },
+        [&](size_t i) { return pngs[i].position; },
+        [&](size_t i) {
+          positions.push_back(static_cast<size_t>(images[i].position));
+          pngSizes.push_back(0);
+          FIconImages.push_back(std::move(images[i].bytes));
+        },
+        [&](size_t i) {
+          positions.push_back(static_cast<size_t>(pngs[i].position));
+          pngSizes.push_back(static_cast<uint32_t>(pngs[i].bytes.size()));
+          FIconImages.push_back(std::move(pngs[i].bytes));
+        });
+    FIcons = std::move(positions);
+    if (FModernImages) FIconPngSizes = std::move(pngSizes);
   } catch (const std::bad_alloc&) {
+    ClearFound();
     throw EOutOfMemory();
-  } catch (const EFOpenError&) {
-    FIcons.clear();
-    FIconImages.clear();
+  } catch (...) {
+    ClearFound();
     throw;
   }
 }
@@ -115,21 +160,16 @@ void TDLLImage::AddPngImages(ByteView file) {
   const std::vector<FoundPng> pngs = SearchPngImages(file, FCancelled);
   std::vector<size_t> positions;
   std::vector<uint32_t> sizes;
-  positions.reserve(FIcons.size() + pngs.size());
-  sizes.reserve(FIcons.size() + pngs.size());
-  size_t next = 0;
-  for (const FoundPng& png : pngs) {
-    for (; next < FIcons.size() && FIcons[next] < png.position; ++next) {
-      positions.push_back(FIcons[next]);
-      sizes.push_back(0);
-    }
-    positions.push_back(png.position);
-    sizes.push_back(png.length);
-  }
-  for (; next < FIcons.size(); ++next) {
-    positions.push_back(FIcons[next]);
-    sizes.push_back(0);
-  }
+  MergeByPosition(
+      FIcons.size(), pngs.size(), [&](size_t i) { return FIcons[i]; }, [&](size_t i) { return pngs[i].position; },
+      [&](size_t i) {
+        positions.push_back(FIcons[i]);
+        sizes.push_back(0);
+      },
+      [&](size_t i) {
+        positions.push_back(pngs[i].position);
+        sizes.push_back(pngs[i].length);
+      });
   FIcons = std::move(positions);
   FIconPngSizes = std::move(sizes);
 }

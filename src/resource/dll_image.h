@@ -21,15 +21,15 @@ class TDLLImage {
   // section table from SizeOfOptionalHeader and takes RT_ICON/RT_CURSOR data that is PNG, and
   // the header search also finds embedded PNG images of an icon's shape.
   bool FModernImages = false;
-  // Asked every few MiB of a header search over a file; when it answers true, LoadFromFile
-  // raises ECancel and nothing found in the file is kept.
+  // Asked every few MiB of a search or of a whole-file read; when it answers true,
+  // LoadFromFile raises ECancel and nothing found in the file is kept.
   std::function<bool()> FCancelled;
 
   // Reading. Finds the file's images by the chosen method: the header search reads the file
-  // through a window and keeps the images it finds; the structure analysis and the search for
-  // PNG images load the whole file. Returns normally (possibly with nothing found) or raises
-  // EAbort to tell the caller to drop the file (ECancel when FCancelled stopped it); other
-  // errors (overflow, range, out of memory) pass through.
+  // through a window (a second pass for PNG images) and keeps the images it finds; the
+  // structure analysis loads the whole file. Returns normally (possibly with nothing found)
+  // or raises EAbort to tell the caller to drop the file (ECancel when FCancelled stopped
+  // it); other errors (overflow, range, out of memory) pass through.
   void LoadFromFile(const std::string& fileName);
   // Same for a file already opened, except that a file that cannot be read raises EFOpenError.
   void LoadFromReader(TFileReader& reader);

@@ -50,6 +50,14 @@ ByteView FileScanSource::From(uint64_t& offset, size_t need, bool skipZeros) {
   return ByteView(window_.get() + (offset - base_), static_cast<size_t>(base_ + size_ - offset));
 }
 
+uint64_t FileScanSource::SkipTo(uint64_t offset) {
+  const uint64_t end = base_ + size_;
+  if (offset <= end) return offset;
+  base_ = ended_ ? offset : reader_.SkipToData(offset, 1);
+  size_ = 0;
+  return base_;
+}
+
 bool FileScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) {
   constexpr size_t kStep = size_t{1} << 20;
   const uint64_t end = base_ + size_;

@@ -24,6 +24,10 @@ class IScanSource {
   // Appends the `length` bytes at `offset` (at hand since the last From) to `out`; false when
   // the file ends first.
   virtual bool CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) = 0;
+  // Moves on to `offset`, at or after the last From's, without looking at the bytes passed
+  // over. Returns where the next From may start: `offset`, or further on over bytes known to
+  // be zero.
+  virtual uint64_t SkipTo(uint64_t offset) = 0;
 };
 
 class MemoryScanSource : public IScanSource {
@@ -31,6 +35,7 @@ class MemoryScanSource : public IScanSource {
   explicit MemoryScanSource(ByteView bytes) : bytes_(bytes) {}
   ByteView From(uint64_t& offset, size_t need, bool skipZeros) override;
   bool CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) override;
+  uint64_t SkipTo(uint64_t offset) override { return offset; }
 
  private:
   ByteView bytes_;
@@ -45,6 +50,7 @@ class FileScanSource : public IScanSource {
   explicit FileScanSource(TFileReader& reader, size_t windowSize = kWindowSize);
   ByteView From(uint64_t& offset, size_t need, bool skipZeros) override;
   bool CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) override;
+  uint64_t SkipTo(uint64_t offset) override;
 
  private:
   TFileReader& reader_;

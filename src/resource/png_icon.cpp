@@ -1,5 +1,7 @@
 #include "resource/png_icon.h"
 
+#include <cstring>
+
 #include "codecs/png/png_graphic.h"
 #include "platform/checked.h"
 
@@ -66,13 +68,22 @@ std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
 
 std::optional<size_t> PngLengthThroughIend(ByteView data) {
   if (!IsPngImageData(data)) return std::nullopt;
+  const std::optional<uint64_t> length =
+      PngLengthThroughIend(data.Size(), [data](uint64_t offset, uint8_t* buffer, size_t count) {
+        return data.CopyAt(offset, buffer, count);
+      });
+  return length ? std::optional<size_t>(static_cast<size_t>(*length)) : std::nullopt;
+}
+
+std::optional<uint64_t> PngLengthThroughIend(uint64_t size, const ReadBytesAt& readAt) {
   uint64_t at = kSignatureSize;
-  for (size_t chunks = 0; chunks < kMaxIconPngChunks && data.Contains(static_cast<int64_t>(at), 8); ++chunks) {
-    if (!IsChunkType(data.Bytes(static_cast<int64_t>(at + 4), 4))) return std::nullopt;
-    const uint64_t length = ReadU32BE(data, static_cast<int64_t>(at));
+  uint8_t header[8];
+  for (size_t chunks = 0; chunks < kMaxIconPngChunks && at + 8 <= size; ++chunks) {
+    if (readAt(at, header, 8) != 8 || !IsChunkType(header + 4)) return std::nullopt;
+    const uint64_t length = uint64_t{header[0]} << 24 | uint64_t{header[1]} << 16 | uint64_t{header[2]} << 8 | header[3];
     const uint64_t end = at + kChunkFrameSize + length;
-    if (end > data.Size()) return std::nullopt;
-    if (data.Matches(static_cast<int64_t>(at + 4), "IEND")) return static_cast<size_t>(end);
+    if (end > size) return std::nullopt;
+    if (std::memcmp(header + 4, "IEND", 4) == 0) return end;
     at = end;
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -40,6 +41,13 @@ constexpr size_t kMaxIconPngChunks = 256;
 // the chunk lengths; nullopt when the chunks run past the end of `data` first, when a chunk
 // type is not four ASCII letters, or after kMaxIconPngChunks chunks.
 std::optional<size_t> PngLengthThroughIend(ByteView data);
+
+// Reads up to `count` bytes at `offset` into `buffer`; fewer only where the data ends.
+using ReadBytesAt = std::function<size_t(uint64_t offset, uint8_t* buffer, size_t count)>;
+
+// The same walk over `size` bytes read through `readAt`, for data that is not in memory; the
+// signature is taken as checked.
+std::optional<uint64_t> PngLengthThroughIend(uint64_t size, const ReadBytesAt& readAt);
 
 // Candidates are checked by decoding them, and a file can nest any number of signatures whose
 // chunks all end at one far IEND, or name one piece of data under many lengths. So the bytes a

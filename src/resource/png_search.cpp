@@ -1,8 +1,8 @@
 #include "resource/png_search.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "resource/header_search.h"
 #include "resource/png_icon.h"
 
 namespace pictrove {
@@ -10,6 +10,8 @@ namespace pictrove {
 namespace {
 
 constexpr uint32_t kMinSearchSide = 16;
+// Signature and IHDR chunk: what tells a candidate.
+constexpr size_t kHeadSize = 33;
 
 bool IsIconShaped(const PngIconInfo& info) {
   return info.width == info.height && info.width >= kMinSearchSide && info.width <= kMaxPngIconSide;
@@ -17,37 +19,61 @@ bool IsIconShaped(const PngIconInfo& info) {
 
 }  // namespace
 
-std::vector<FoundPng> SearchPngImages(ByteView file, const std::function<bool()>& cancelled) {
-  std::vector<FoundPng> found;
-  if (file.Size() < kPngSignatureText.size()) return found;
-  const uint8_t* bytes = file.Bytes(0, file.Size());
+std::vector<FoundPngImage> SearchPngImages(IScanSource& source, uint64_t size, const ReadBytesAt& readAt,
+                                           const std::function<bool()>& cancelled) {
+  std::vector<FoundPngImage> found;
   const auto first = static_cast<uint8_t>(kPngSignatureText[0]);
-  size_t budget = PngDecodeBudget(file.Size());
-  size_t at = 0;
-  size_t checkAt = kCancelInterval;
-  while (at + kPngSignatureText.size() <= file.Size()) {
-    if (cancelled && at >= checkAt) {
+  size_t budget = PngDecodeBudget(static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX)));
+  uint64_t pos = 0;
+  uint64_t checkAt = kCancelInterval;
+  for (;;) {
+    if (cancelled && pos >= checkAt) {
       if (cancelled()) throw ECancel();
-      checkAt = at + kCancelInterval;
+      checkAt = pos + kCancelInterval;
     }
-    const void* hit = std::memchr(bytes + at, first, file.Size() - at);
-    if (hit == nullptr) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
-    const ByteView rest = file.Sub(static_cast<int64_t>(at), file.Size() - at);
-    const std::optional<PngIconInfo> info = ReadPngIconInfo(rest);
+    // No signature starts with a zero byte, so runs of zeros may be passed over.
+    const ByteView bytes = source.From(pos, kHeadSize, true);
+    if (bytes.Size() < kPngSignatureText.size()) break;
+    const auto scanned = static_cast<size_t>(std::min<uint64_t>(bytes.Size(), checkAt - pos));
+    const void* hit = std::memchr(bytes.Bytes(0, scanned), first, scanned);
+    if (hit == nullptr) {
+      pos += scanned;
+      continue;
+    }
+    const uint64_t at = pos + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - bytes.Bytes(0, scanned));
+    pos = at;
+    const ByteView head = source.From(pos, kHeadSize, false);
+    if (head.Size() < kPngSignatureText.size()) break;
+    const std::optional<PngIconInfo> info = ReadPngIconInfo(head);
     if (info && IsIconShaped(*info)) {
-      const std::optional<size_t> length = PngLengthThroughIend(rest);
+      const std::optional<uint64_t> length =
+          PngLengthThroughIend(size - at, [&](uint64_t offset, uint8_t* buffer, size_t count) {
+            return readAt(at + offset, buffer, count);
+          });
       if (length && *length > budget) break;
       if (length && *length <= UINT32_MAX) {
-        budget -= *length;
-        if (IsReadablePngIcon(rest.Sub(0, *length))) {
-          found.push_back({at, static_cast<uint32_t>(*length)});
-          at += *length;
+        budget -= static_cast<size_t>(*length);
+        std::vector<uint8_t> png(static_cast<size_t>(*length));
+        if (readAt(at, png.data(), png.size()) == png.size() && IsReadablePngIcon(ByteView(png))) {
+          found.push_back({at, std::move(png)});
+          pos = source.SkipTo(at + *length);
           continue;
         }
       }
     }
-    ++at;
+    ++pos;
+  }
+  return found;
+}
+
+std::vector<FoundPng> SearchPngImages(ByteView file, const std::function<bool()>& cancelled) {
+  MemoryScanSource source(file);
+  const auto readAt = [file](uint64_t offset, uint8_t* buffer, size_t count) {
+    return file.CopyAt(offset, buffer, count);
+  };
+  std::vector<FoundPng> found;
+  for (const FoundPngImage& image : SearchPngImages(source, file.Size(), readAt, cancelled)) {
+    found.push_back({static_cast<size_t>(image.position), static_cast<uint32_t>(image.bytes.size())});
   }
   return found;
 }

@@ -261,8 +261,9 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
 #endif
 #endif
 
-// Under a 200 MB address-space limit, a 300 MiB file is searched for headers in a window,
-// while the structure analysis, which needs the whole file, ends with the out-of-memory text.
+// Under a 200 MB address-space limit, a 300 MiB file is searched for headers in a window (PNG
+// images too), while the structure analysis, which needs the whole file, ends with the
+// out-of-memory text.
 TEST_F(CliTest, RunningOutOfMemoryEndsTheRunWithItsOwnText) {
 #ifdef PICTROVE_ASAN
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
@@ -282,6 +283,7 @@ TEST_F(CliTest, RunningOutOfMemoryEndsTheRunWithItsOwnText) {
     return WEXITSTATUS(std::system(("sh -c '" + command + "'").c_str()));
   };
   EXPECT_EQ(run("header"), 0);
+  EXPECT_EQ(run("header --modern"), 0);
   EXPECT_EQ(run("pe"), 1);
   const std::vector<uint8_t> text = ReadWholeFile(err);
   EXPECT_EQ(std::string(text.begin(), text.end()), "pictrove-cli: メモリが足りません\n");

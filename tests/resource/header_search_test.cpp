@@ -5,6 +5,7 @@
 
 #include "resource/dll_image.h"
 #include "resource/header_search.h"
+#include "resource/png_search.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
 #include "support/temp_dir.h"
@@ -203,6 +204,65 @@ TEST(HeaderSearchOverAFile, FindsTheImagesAndBytesOfTheSearchInMemory) {
   }
 }
 
+// PNG images, a damaged one, a signature whose chunks run into the next image and runs of
+// zeros, laid so that each crosses the edges of the windows used below.
+std::vector<Bytes> PngLayouts(size_t around) {
+  const Bytes png = ReadWholeFile(test::Fixture("png48.png"));
+  const Bytes big = ReadWholeFile(test::Fixture("big256.png"));
+  Bytes damaged = png;
+  damaged[damaged.size() - 20] ^= 0x55;  // inside the last IDAT: its CRC no longer holds
+  const Bytes cut(png.begin(), png.begin() + 40);
+  std::vector<Bytes> layouts;
+  for (size_t shift = around > 40 ? around - 40 : 0; shift <= around + 8; shift += 3) {
+    layouts.push_back(Layout(0, {{shift, png}, {shift + png.size() + 5, big}, {shift + png.size() + big.size() + 900, png}}));
+    layouts.push_back(Layout(0, {{shift, damaged}, {shift + damaged.size(), png}}));
+    layouts.push_back(Layout(0, {{shift, cut}, {shift + cut.size(), png}, {shift + cut.size() + png.size(), cut}}));
+  }
+  return layouts;
+}
+
+TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
+  test::TempDir dir;
+  std::vector<Bytes> files = PngLayouts(64);
+  for (const Bytes& layout : PngLayouts(FileScanSource::kWindowSize)) files.push_back(layout);
+  files.push_back(ReadWholeFile(test::Fixture("modern.dll")));
+  for (size_t n = 0; n < files.size(); ++n) {
+    const std::string path = dir.Write("f", files[n]);
+    const std::vector<FoundPng> want = SearchPngImages(ByteView(files[n]));
+    ASSERT_FALSE(want.empty()) << "file " << n;
+    for (size_t window : {size_t{64}, size_t{100}, FileScanSource::kWindowSize}) {
+      TFileReader reader(path);
+      FileScanSource source(reader, window);
+      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
+        return reader.ReadAt(offset, buffer, count);
+      };
+      const std::vector<FoundPngImage> have = SearchPngImages(source, reader.SizeHint(), readAt);
+      const std::string what = "file " + std::to_string(n) + " window " + std::to_string(window);
+      ASSERT_EQ(have.size(), want.size()) << what;
+      for (size_t i = 0; i < have.size(); ++i) {
+        EXPECT_EQ(have[i].position, want[i].position) << what << " image " << i;
+        EXPECT_TRUE(have[i].bytes == Bytes(files[n].begin() + static_cast<std::ptrdiff_t>(want[i].position),
+                                           files[n].begin() + static_cast<std::ptrdiff_t>(want[i].position + want[i].length)))
+            << what << " image " << i;
+      }
+    }
+    // The finder's records, bitmap and PNG images merged, are those of the search in memory.
+    TDLLImage fromFile, fromMemory;
+    fromFile.FHeaderSearch = fromMemory.FHeaderSearch = true;
+    fromFile.FModernImages = fromMemory.FModernImages = true;
+    fromFile.LoadFromFile(path);
+    fromMemory.LoadFromBytes(files[n]);
+    ASSERT_EQ(fromFile.IconCount(), fromMemory.IconCount()) << "file " << n;
+    EXPECT_EQ(fromFile.IconPositions(), fromMemory.IconPositions()) << "file " << n;
+    for (int32_t i = 0; i < fromFile.IconCount(); ++i) {
+      TResource a, b;
+      fromFile.GetIcon(i, a);
+      fromMemory.GetIcon(i, b);
+      EXPECT_TRUE(a.Bytes() == b.Bytes()) << "file " << n << " record " << i;
+    }
+  }
+}
+
 TEST(HeaderSearchOverAFile, ImagesAcrossTheEdgeOfTheWindowInUse) {
   test::TempDir dir;
   const std::vector<Bytes> layouts = EdgeLayouts(FileScanSource::kWindowSize);
@@ -279,7 +339,7 @@ TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothi
   EXPECT_EQ(finder.IconCount(), 3);
   EXPECT_EQ(asked, 3);  // at 4, 8 and 12 MiB
 
-  // With modern images the file is searched in memory, by both searches: each asks too.
+  // With modern images the file is searched twice, for bitmaps and for PNG images: each asks.
   finder.FModernImages = true;
   for (const int cancelAt : {1, 4}) {  // the bitmap search asks first, then the PNG search
     asked = 0;
