@@ -75,30 +75,24 @@ std::string Folder(const std::string& name) {
   return path;
 }
 
-void PictrovePngExport(benchmark::State& state) {
+// Writes every record as a file through `save` (SaveResAsPngFile or SaveResAsGifFile).
+void ExportFiles(benchmark::State& state, const std::string& folder,
+                 void (*save)(const TResource&, const std::string&, TColor)) {
   const std::vector<TResource>& records = Records();
-  const std::string out = Folder("ours");
+  const std::string out = Folder(folder);
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i)
-      SaveResAsPngFile(records[static_cast<size_t>(i)], out + "/r" + std::to_string(i), MakeColor(0, 128, 128));
+      save(records[static_cast<size_t>(i)], out + "/r" + std::to_string(i), MakeColor(0, 128, 128));
   }
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
   fs::remove_all(out);
 }
+
+void PictrovePngExport(benchmark::State& state) { ExportFiles(state, "ours", SaveResAsPngFile); }
 BENCHMARK(PictrovePngExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void PictroveGifExport(benchmark::State& state) {
-  const std::vector<TResource>& records = Records();
-  const std::string out = Folder("ours-gif");
-  for (auto _ : state) {
-    for (int i = 0; i < kRecords; ++i)
-      SaveResAsGifFile(records[static_cast<size_t>(i)], out + "/r" + std::to_string(i), MakeColor(0, 128, 128));
-  }
-  state.counters["files_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
-  fs::remove_all(out);
-}
+void PictroveGifExport(benchmark::State& state) { ExportFiles(state, "ours-gif", SaveResAsGifFile); }
 BENCHMARK(PictroveGifExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same GIF exports into memory: the per-row cost of rendering and encoding alone.
