@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/streams.h"
@@ -54,6 +55,23 @@ size_t TFileReader::Read(uint8_t* buffer, size_t count) {
 }
 
 size_t TFileReader::ReadAt(uint64_t offset, uint8_t* buffer, size_t count) {
+  constexpr size_t kBlock = size_t{64} << 10;
+  if (count > kBlock / 2) return ReadDirectlyAt(offset, buffer, count);
+  // A short block ends at the end of the file: what lies beyond it is not there either.
+  const bool held = offset >= blockStart_ && offset - blockStart_ <= blockHeld_ &&
+                    (offset - blockStart_ + count <= blockHeld_ || blockHeld_ < block_.size());
+  if (!held) {
+    block_.resize(kBlock);
+    blockStart_ = offset;
+    blockHeld_ = ReadDirectlyAt(offset, block_.data(), kBlock);
+  }
+  const auto at = static_cast<size_t>(offset - blockStart_);
+  const size_t got = std::min(count, blockHeld_ - at);
+  if (got > 0) std::memcpy(buffer, block_.data() + at, got);
+  return got;
+}
+
+size_t TFileReader::ReadDirectlyAt(uint64_t offset, uint8_t* buffer, size_t count) {
   size_t filled = 0;
   while (filled < count) {
     const ssize_t n = ::pread(fd_, buffer + filled, count - filled, static_cast<off_t>(offset + filled));

@@ -32,7 +32,9 @@ class TFileReader {
   uint64_t SkipToData(uint64_t offset, uint64_t alignment);
 
   // Reads up to `count` bytes at `offset`, fewer only at the end of the file, without moving
-  // the position of the reads front to back. Raises EFOpenError when a read fails.
+  // the position of the reads front to back. Small reads are served from a block kept between
+  // calls, so many reads close together cost one system call. Raises EFOpenError when a read
+  // fails.
   size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count);
 
   // Goes back to the start of the file, for another pass over it.
@@ -47,6 +49,11 @@ class TFileReader {
   std::string path_;
   uint64_t position_ = 0;
   uint64_t sizeHint_ = 0;
+  std::vector<uint8_t> block_;  // ReadAt's block: blockHeld_ bytes from blockStart_
+  uint64_t blockStart_ = 0;
+  size_t blockHeld_ = 0;
+
+  size_t ReadDirectlyAt(uint64_t offset, uint8_t* buffer, size_t count);
 };
 
 }  // namespace pictrove

@@ -25,7 +25,7 @@ std::vector<FoundPngImage> SearchPngImages(IScanSource& source, uint64_t size, c
   const auto first = static_cast<uint8_t>(kPngSignatureText[0]);
   size_t budget = PngDecodeBudget(static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX)));
   uint64_t pos = 0;
-  uint64_t checkAt = kCancelInterval;
+  uint64_t checkAt = cancelled ? kCancelInterval : UINT64_MAX;
   for (;;) {
     if (cancelled && pos >= checkAt) {
       if (cancelled()) throw ECancel();

@@ -226,6 +226,9 @@ TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
   std::vector<Bytes> files = PngLayouts(64);
   for (const Bytes& layout : PngLayouts(FileScanSource::kWindowSize)) files.push_back(layout);
   files.push_back(ReadWholeFile(test::Fixture("modern.dll")));
+  // Images only past the first 4 MiB, where a search with a cancel check first asks it.
+  const Bytes png = ReadWholeFile(test::Fixture("png48.png"));
+  files.push_back(Layout(5 << 20, {{(4 << 20) + 3, png}, {(9 << 19) + 1, png}}));
   for (size_t n = 0; n < files.size(); ++n) {
     const std::string path = dir.Write("f", files[n]);
     const std::vector<FoundPng> want = SearchPngImages(ByteView(files[n]));
