@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_data.h"
+#include "platform/streams.h"
 #include "resource/dll_image.h"
+#include "resource/header_search.h"
 #include "resource/png_search.h"
 
 namespace {
@@ -35,6 +38,41 @@ void PngSearch(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(PngSearch)->Unit(benchmark::kMillisecond);
+
+// 64 MiB of PNG signatures with icon-shaped IHDR chunks, each followed by 255 empty chunks and
+// no IEND: every candidate's chunk walk runs to its bound. Searched in memory (argument 0) and
+// from a file through the window (argument 1).
+void PngSearchOfCandidatesWithoutEnd(benchmark::State& state) {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> unit(kPngSignatureText.begin(), kPngSignatureText.end());
+    const uint8_t ihdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 16, 0, 0, 0, 16, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    unit.insert(unit.end(), std::begin(ihdr), std::end(ihdr));
+    const uint8_t empty[] = {0, 0, 0, 0, 't', 'E', 'X', 't', 0, 0, 0, 0};
+    for (int i = 0; i < 255; ++i) unit.insert(unit.end(), std::begin(empty), std::end(empty));
+    std::vector<uint8_t> out;
+    while (out.size() + unit.size() <= (size_t{64} << 20)) out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+  }();
+  static const std::string path = [] {
+    const std::string scratch = (std::filesystem::temp_directory_path() / "pictrove-bench-png-candidates.bin").string();
+    WriteWholeFile(scratch, ByteView(bytes));
+    return scratch;
+  }();
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(SearchPngImages(ByteView(bytes)));
+    } else {
+      TFileReader reader(path);
+      FileScanSource source(reader);
+      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
+        return reader.ReadAt(offset, buffer, count);
+      };
+      benchmark::DoNotOptimize(SearchPngImages(source, reader.SizeHint(), readAt));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(PngSearchOfCandidatesWithoutEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Arguments: 0 structure analysis, 1 header search; 0 switch off, 1 on.
 void CliListWindowsFiles(benchmark::State& state) {

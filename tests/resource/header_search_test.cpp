@@ -214,7 +214,8 @@ std::vector<Bytes> PngLayouts(size_t around) {
   const Bytes cut(png.begin(), png.begin() + 40);
   std::vector<Bytes> layouts;
   for (size_t shift = around > 40 ? around - 40 : 0; shift <= around + 8; shift += 3) {
-    layouts.push_back(Layout(0, {{shift, png}, {shift + png.size() + 5, big}, {shift + png.size() + big.size() + 900, png}}));
+    const size_t afterBig = shift + png.size() + big.size() + 900;
+    layouts.push_back(Layout(0, {{shift, png}, {shift + png.size() + 5, big}, {afterBig, png}}));
     layouts.push_back(Layout(0, {{shift, damaged}, {shift + damaged.size(), png}}));
     layouts.push_back(Layout(0, {{shift, cut}, {shift + cut.size(), png}, {shift + cut.size() + png.size(), cut}}));
   }
@@ -244,9 +245,8 @@ TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
       ASSERT_EQ(have.size(), want.size()) << what;
       for (size_t i = 0; i < have.size(); ++i) {
         EXPECT_EQ(have[i].position, want[i].position) << what << " image " << i;
-        EXPECT_TRUE(have[i].bytes == Bytes(files[n].begin() + static_cast<std::ptrdiff_t>(want[i].position),
-                                           files[n].begin() + static_cast<std::ptrdiff_t>(want[i].position + want[i].length)))
-            << what << " image " << i;
+        const auto start = files[n].begin() + static_cast<std::ptrdiff_t>(want[i].position);
+        EXPECT_TRUE(have[i].bytes == Bytes(start, start + want[i].length)) << what << " image " << i;
       }
     }
     // The finder's records, bitmap and PNG images merged, are those of the search in memory.
