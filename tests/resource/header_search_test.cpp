@@ -164,6 +164,24 @@ void ExpectSameImages(const std::vector<FoundImage>& have, const std::vector<Fou
   }
 }
 
+// The finder reads the file at `path` (through its window) to the records it builds from the
+// same bytes in memory.
+void ExpectSameRecords(const std::string& path, const Bytes& bytes, bool modern, const std::string& what) {
+  TDLLImage fromFile, fromMemory;
+  fromFile.FHeaderSearch = fromMemory.FHeaderSearch = true;
+  fromFile.FModernImages = fromMemory.FModernImages = modern;
+  fromFile.LoadFromFile(path);
+  fromMemory.LoadFromBytes(bytes);
+  ASSERT_EQ(fromFile.IconCount(), fromMemory.IconCount()) << what;
+  EXPECT_EQ(fromFile.IconPositions(), fromMemory.IconPositions()) << what;
+  for (int32_t i = 0; i < fromFile.IconCount(); ++i) {
+    TResource a, b;
+    fromFile.GetIcon(i, a);
+    fromMemory.GetIcon(i, b);
+    EXPECT_TRUE(a.Bytes() == b.Bytes()) << what << " record " << i;
+  }
+}
+
 // Layouts that put headers, image data, a value 40 of a header that is not accepted and an
 // image running past the end across the window's edges.
 std::vector<Bytes> EdgeLayouts(size_t around) {
@@ -250,19 +268,7 @@ TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
       }
     }
     // The finder's records, bitmap and PNG images merged, are those of the search in memory.
-    TDLLImage fromFile, fromMemory;
-    fromFile.FHeaderSearch = fromMemory.FHeaderSearch = true;
-    fromFile.FModernImages = fromMemory.FModernImages = true;
-    fromFile.LoadFromFile(path);
-    fromMemory.LoadFromBytes(files[n]);
-    ASSERT_EQ(fromFile.IconCount(), fromMemory.IconCount()) << "file " << n;
-    EXPECT_EQ(fromFile.IconPositions(), fromMemory.IconPositions()) << "file " << n;
-    for (int32_t i = 0; i < fromFile.IconCount(); ++i) {
-      TResource a, b;
-      fromFile.GetIcon(i, a);
-      fromMemory.GetIcon(i, b);
-      EXPECT_TRUE(a.Bytes() == b.Bytes()) << "file " << n << " record " << i;
-    }
+    ExpectSameRecords(path, files[n], true, "file " + std::to_string(n));
   }
 }
 
@@ -273,17 +279,7 @@ TEST(HeaderSearchOverAFile, ImagesAcrossTheEdgeOfTheWindowInUse) {
     const std::string path = dir.Write("f", layouts[n]);
     ExpectSameImages(SearchFile(path, FileScanSource::kWindowSize), SearchMemory(layouts[n]), "layout " + std::to_string(n));
     // The records the finder builds are those of the search in memory.
-    TDLLImage fromFile, fromMemory;
-    fromFile.FHeaderSearch = fromMemory.FHeaderSearch = true;
-    fromFile.LoadFromFile(path);
-    fromMemory.LoadFromBytes(layouts[n]);
-    ASSERT_EQ(fromFile.IconCount(), fromMemory.IconCount());
-    for (int32_t i = 0; i < fromFile.IconCount(); ++i) {
-      TResource a, b;
-      fromFile.GetIcon(i, a);
-      fromMemory.GetIcon(i, b);
-      EXPECT_TRUE(a.Bytes() == b.Bytes()) << "layout " << n << " record " << i;
-    }
+    ExpectSameRecords(path, layouts[n], false, "layout " + std::to_string(n));
   }
 }
 
