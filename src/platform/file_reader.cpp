@@ -93,12 +93,21 @@ void TFileReader::Rewind() {
 void TFileReader::ReadToEnd(std::vector<uint8_t>& out, const std::function<void()>& afterPiece) {
   constexpr size_t kPiece = size_t{4} << 20;
   // The size is a hint: a file that changes while it is read is taken as read.
+  // The end is made sure of with a small read of its own, so that a file of the hinted size is
+  // never copied into a larger buffer.
   size_t filled = out.size();
   if (sizeHint_ > position_) out.resize(filled + static_cast<size_t>(sizeHint_ - position_));
   for (;;) {
-    if (filled == out.size()) out.resize(filled + 4096);
-    const size_t got = Read(out.data() + filled, std::min(out.size() - filled, kPiece));
-    filled += got;
+    size_t got = 0;
+    if (filled < out.size()) {
+      got = Read(out.data() + filled, std::min(out.size() - filled, kPiece));
+      filled += got;
+    } else {
+      uint8_t more[4096];
+      got = Read(more, sizeof more);
+      out.insert(out.end(), more, more + got);
+      filled += got;
+    }
     if (got == 0) break;
     if (afterPiece) afterPiece();
   }

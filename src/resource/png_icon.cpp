@@ -62,7 +62,7 @@ std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
   const int samples = SamplesOf(info.colorType, info.bitDepth);
   if (info.width == 0 || info.height == 0 || samples == 0) return std::nullopt;
   info.bitCount = static_cast<uint16_t>(samples * info.bitDepth);
-  info.colorCount = info.bitCount < 8 ? ColorCountByte(info.bitCount) : 0;
+  info.colorCount = ColorCountByte(info.bitCount);
   return info;
 }
 

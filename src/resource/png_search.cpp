@@ -45,6 +45,8 @@ std::vector<FoundPngImage> SearchPngImages(IScanSource& source, uint64_t size, c
     const ByteView head = source.From(pos, kHeadSize, false);
     if (head.Size() < kPngSignatureText.size()) break;
     const std::optional<PngIconInfo> info = ReadPngIconInfo(head);
+    // A file that grew while it was read holds more than `size`; the search ends at `size`.
+    if (at >= size) break;
     if (info && IsIconShaped(*info)) {
       const std::optional<uint64_t> length =
           PngLengthThroughIend(size - at, [&](uint64_t offset, uint8_t* buffer, size_t count) {
