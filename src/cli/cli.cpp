@@ -127,7 +127,7 @@ int Runner::Run(const InputReader& readInput) {
   driver.FBmpHdrSearch = options_.method == Method::Header;
   driver.FDLL32Analize = options_.method == Method::Pe;
   driver.FModernImages = options_.modern;
-  driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO); };
+  driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
   if (options_.keepGoing) {
     driver.OnFileError = [&](const std::string& path, const std::exception& error) {
       view_.Clear();
@@ -182,10 +182,9 @@ void Runner::SaveOneFile(Format format, const std::vector<size_t>& selected) {
   if (options_.noClobber) {
     const TSaveCommand command = format == Format::Library ? TSaveCommand::Library : TSaveCommand::Dll;
     const std::vector<std::string> existing = ExistingSaveTargets(command, items_, selected, options_.output);
-    if (!existing.empty()) {
-      if (options_.verbose) err_ << kProgram << "kept " << existing.front() << " (--no-clobber); nothing written\n";
-      return;
-    }
+    // A library or DLL is written whole or not at all, so keeping one file skips the others
+    // too: that is said whether or not --verbose asks.
+    if (!existing.empty()) return Warn("kept " + existing.front() + " (--no-clobber); nothing written");
   }
   try {
     if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output);

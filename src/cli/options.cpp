@@ -82,7 +82,9 @@ const OptionRow kOptions[] = {
      "Save only these rows, by the index list prints with --number (0,3,5-9); the default is "
      "every row.",
      [](Options& o, const std::string& v) { o.select = v; }},
-    {"no-clobber", nullptr, kSave, "Leave files that existed before the run as they are, and skip their rows.",
+    {"no-clobber", nullptr, kSave,
+     "Leave files that existed before the run as they are, and skip their rows; a library or "
+     "DLL is written whole or not at all.",
      [](Options& o, const std::string&) { o.noClobber = true; }},
     {"keep-going", nullptr, kBoth,
      "Report a file that fails and go on with the next, instead of ending the run.",

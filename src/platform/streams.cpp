@@ -117,14 +117,14 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-std::vector<uint8_t> ReadWholeDescriptor(int fd) {
+std::vector<uint8_t> ReadWholeDescriptor(int fd, const std::string& name) {
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EReadError();
+      throw EFOpenError(name, SystemReason(errno));
     }
     if (n == 0) return bytes;
     bytes.insert(bytes.end(), buffer, buffer + n);

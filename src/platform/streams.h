@@ -95,8 +95,9 @@ inline constexpr const char* kNotRegularFile = "not a regular file";
 // The whole contents of a file; raises EFOpenError when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
-// The whole of an open descriptor (standard input), read to its end; raises EReadError.
-std::vector<uint8_t> ReadWholeDescriptor(int fd);
+// The whole of an open descriptor (standard input), read to its end; raises EFOpenError
+// naming it `name`, with the system's reason, when a read fails.
+std::vector<uint8_t> ReadWholeDescriptor(int fd, const std::string& name);
 
 // Creates or replaces `path` with `bytes`; raises EFCreateError / EWriteError.
 void WriteWholeFile(const std::string& path, ByteView bytes);

@@ -159,16 +159,9 @@ LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
   return LoadFile(path, kind, settings, cancelled);
 }
 
+// Standard input is named on the command line: a read that fails is an error, never quiet.
 LoadedFile ExtractionDriver::LoadStandardInput() {
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = ReadStandardInput();
-  } catch (const EFOpenError& error) {
-    LoadedFile file;
-    file.unreadable = error.Cause();
-    return file;
-  }
-  return LoadAnyFileBytes(std::move(bytes), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages});
+  return LoadAnyFileBytes(ReadStandardInput(), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages});
 }
 
 // The file's records become rows, then the error that ended its reading is raised.

@@ -36,7 +36,8 @@ class ExtractionDriver {
   std::function<void(const std::string& path, const std::string& reason)> OnPassedOver;
 
   // With a reader set, the path "-" in a drop or file list is standard input: read by the
-  // general reader as a file of that content named "stdin".
+  // general reader as a file of that content named "stdin". A read that fails raises its
+  // error like any file's.
   std::function<std::vector<uint8_t>()> ReadStandardInput;
 
   // The commands. Each shows the progress display, ends in every case with the display

@@ -365,6 +365,13 @@ TEST_F(CliTest, DashReadsStandardInputAsAFileNamedStdin) {
   EXPECT_EQ(text.rfind("stdin(0)\t32 x 32\t", 0), 0u) << text;
   EXPECT_NE(text.find("stdin(4)\t"), std::string::npos);
   EXPECT_NE(text.find("\tstdin\napp(0)"), std::string::npos) << text;
+
+  // Standard input that cannot be read is an error that says so, with the system's reason.
+  const std::string errFile = dir / "err.txt";
+  const std::string command = std::string(PICTROVE_CLI) + " list - < " + dir.Path() + " 2>" + errFile;
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const test::Bytes said = ReadWholeFile(errFile);
+  EXPECT_EQ(std::string(said.begin(), said.end()), "pictrove-cli: ファイル stdin は開けません: Is a directory\n");
 }
 
 // ---- nothing fails silently ----------------------------------------------------------------
@@ -480,6 +487,8 @@ TEST_F(CliTest, CollidingRowsGetUniqueNamesAndNoClobberKeepsOldFiles) {
   const Result library = Invoke({"save", "--format=library", "--no-clobber", "--output=" + (dir / "out/x(0).ico"), a});
   EXPECT_EQ(library.status, 0);
   EXPECT_EQ(ReadWholeFile(out + "/x(0).ICO").size(), 22u + test::ImageData(16, 4, 1).size());  // still the single icon
+  EXPECT_NE(library.err.find("warning: kept " + out + "/x(0).ICO (--no-clobber); nothing written"), std::string::npos)
+      << library.err;
 }
 
 // ---- the program itself --------------------------------------------------------------------
