@@ -156,22 +156,25 @@ void Memory(benchmark::State& state) {
 }
 BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The longest time between two cancel checks of an extraction, in milliseconds.
+// The longest time an extraction goes without a cancel check, in milliseconds: from its start
+// to the first check, between checks, and from the last check to its end.
 class GapProgress : public IProgress {
  public:
+  GapProgress() : last_(std::chrono::steady_clock::now()) {}
   bool Cancelled() override {
-    const auto now = std::chrono::steady_clock::now();
-    if (checked_) longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last_).count());
-    last_ = now;
-    checked_ = true;
+    Mark();
     QApplication::processEvents();
     return false;
+  }
+  void Mark() {
+    const auto now = std::chrono::steady_clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
   }
   double longest = 0;
 
  private:
   std::chrono::steady_clock::time_point last_;
-  bool checked_ = false;
 };
 
 void CancelWait(benchmark::State& state) {
@@ -195,12 +198,13 @@ void CancelWait(benchmark::State& state) {
     GapProgress walk;
     ExtractionDriver driver(items, walk, view);
     driver.ExtractDirectoryTree(std::string(PICTROVE_SOURCE_DIR) + "/samples");
+    walk.Mark();
     folderGap = walk.longest;
     GapProgress one;
     ExtractionDriver single(items, one, view);
-    const auto start = std::chrono::steady_clock::now();
     single.ExtractFileList({big.string(), big.string()});
-    bigGap = std::max(one.longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 2);
+    one.Mark();
+    bigGap = one.longest;
   }
   state.counters["samples_folder_ms"] = folderGap;
   state.counters["file_64MiB_ms"] = bigGap;
