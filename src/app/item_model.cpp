@@ -50,15 +50,7 @@ QVariant TItemModel::data(const QModelIndex& index, int role) const {
   switch (column) {
     case 0: return QString::fromStdString(item.FName);
     case 1: return SizeText(GetResWidth(res), GetResHeight(res));
-    case 2: {
-      int colors = 0;
-      try {
-        colors = GetResColors(res);
-      } catch (const Error&) {
-        // A record shorter than its info header counts 0 colours.
-      }
-      return ColorsText(colors);
-    }
+    case 2: return ColorsText(GetResColors(res));
     case 3: return TypeText(GetResType(res));
     case 4: return SourceText(QString::fromStdString(item.FSource));
     default: return {};

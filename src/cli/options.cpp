@@ -177,7 +177,8 @@ const char* const kListUsage = "pictrove-cli list [OPTION]... PATH...";
 const char* const kSaveUsage = "pictrove-cli save --format=FORMAT --output=OUT [OPTION]... PATH...";
 
 const char* const kPaths =
-    "PATH is a file, a folder (read as a whole tree, quietly passing over what it cannot read) "
+    "PATH is a file, a folder (read as a whole tree, quietly passing over the folders and files "
+    "it cannot read, except an icon or cursor file, which ends the run as a named file does) "
     "or - for standard input. Folders are read first, in the order given, then the files "
     "together. A PATH that cannot be read is reported and makes the exit status 1.";
 
@@ -277,13 +278,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
   } else {
     throw UsageError("unknown command '" + command + "'");
   }
-  // A help request wins over anything else on the line.
-  for (const std::string& arg : args) {
+  // A help request wins over anything else on the line; the value after an option that takes
+  // one (--output -h) is not a request.
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--") break;
     if (IsHelp(arg)) {
       options.helpTopic = options.command;
       options.command = Command::Help;
       return options;
+    }
+    if (arg.rfind("--", 0) == 0 && arg.find('=') == std::string::npos) {
+      const OptionRow* row = FindOption(arg.substr(2), mask);
+      if (row != nullptr && row->value != nullptr) ++i;
     }
   }
 

@@ -11,15 +11,6 @@ namespace {
 
 int Sign(int64_t value) { return (value > 0) - (value < 0); }
 
-// The colour count of a record, 0 for one too short to hold its info header.
-int32_t ColorsOf(const TLVItem& item) {
-  try {
-    return GetResColors(*item.FResource);
-  } catch (const Error&) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compare) {
@@ -27,7 +18,7 @@ int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compar
   switch (SortColumn) {
     case kColumnName: result = Sign(compare(a.FName, b.FName)); break;
     case kColumnSize: result = Sign(int{GetResWidth(*a.FResource)} - int{GetResWidth(*b.FResource)}); break;
-    case kColumnColors: result = Sign(int64_t{ColorsOf(a)} - ColorsOf(b)); break;
+    case kColumnColors: result = Sign(int64_t{GetResColors(*a.FResource)} - GetResColors(*b.FResource)); break;
     case kColumnType: result = Sign(int{GetResType(*a.FResource)} - int{GetResType(*b.FResource)}); break;
     case kColumnSource: result = Sign(compare(a.FSource, b.FSource)); break;
     default: break;

@@ -1,8 +1,8 @@
 #include "workflow/overwrite_check.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "resource/file_names.h"
 #include "resource/resource.h"
@@ -20,9 +20,18 @@ const char* PictureExtension(TSaveCommand command) {
   }
 }
 
-void AddOnce(std::vector<std::string>& names, std::string name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-}
+// The names in the order they are first added, each once.
+class NameList {
+ public:
+  void AddOnce(std::string name) {
+    if (seen_.insert(name).second) names_.push_back(std::move(name));
+  }
+  std::vector<std::string> Take() { return std::move(names_); }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> seen_;
+};
 
 bool IconOrCursor(uint16_t type) { return type == kResIcon || type == kResCursor; }
 
@@ -30,37 +39,40 @@ bool IconOrCursor(uint16_t type) { return type == kResIcon || type == kResCursor
 
 std::vector<std::string> SaveTargets(TSaveCommand command, const TLVItemList& items,
                                      const std::vector<size_t>& selected, const std::string& target) {
-  std::vector<std::string> names;
+  NameList names;
   switch (command) {
     case TSaveCommand::Icon:
       for (size_t index : selected) {
         const TLVItem& item = items.Items(index);
         const uint16_t type = GetResType(*item.FResource);
         if (!IconOrCursor(type)) break;  // the save ends with the range error here
-        AddOnce(names, RowBasePath(target, item) + IconExtension(type));
+        names.AddOnce(RowBasePath(target, item) + IconExtension(type));
       }
       break;
     case TSaveCommand::Bmp:
     case TSaveCommand::Gif:
     case TSaveCommand::Png:
-      for (size_t index : selected) AddOnce(names, RowBasePath(target, items.Items(index)) + PictureExtension(command));
+      for (size_t index : selected) names.AddOnce(RowBasePath(target, items.Items(index)) + PictureExtension(command));
       break;
     case TSaveCommand::Library:
-      names = PackedIconFileNames(items, selected, target);
-      break;
+      return PackedIconFileNames(items, selected, target);
     case TSaveCommand::Dll:
-      if (items.Count() > 0) names.push_back(target);
+      if (items.Count() > 0) names.AddOnce(target);
       break;
   }
-  return names;
+  return names.Take();
+}
+
+bool NameTaken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
 std::vector<std::string> ExistingSaveTargets(TSaveCommand command, const TLVItemList& items,
                                              const std::vector<size_t>& selected, const std::string& target) {
   std::vector<std::string> existing;
   for (std::string& name : SaveTargets(command, items, selected, target)) {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(name, error))) existing.push_back(std::move(name));
+    if (NameTaken(name)) existing.push_back(std::move(name));
   }
   return existing;
 }

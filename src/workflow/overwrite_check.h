@@ -21,6 +21,10 @@ inline constexpr const char* kOverwriteText = "既に存在するファイルを
 std::vector<std::string> SaveTargets(TSaveCommand command, const TLVItemList& items,
                                      const std::vector<size_t>& selected, const std::string& target);
 
+// True when anything is at `path`, a dangling link too; a name that cannot be looked at counts
+// as taken, so that nothing is written over it unasked.
+bool NameTaken(const std::string& path);
+
 // Those of the command's files that exist already (anything at the name counts).
 std::vector<std::string> ExistingSaveTargets(TSaveCommand command, const TLVItemList& items,
                                              const std::vector<size_t>& selected, const std::string& target);

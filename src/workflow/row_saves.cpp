@@ -1,9 +1,8 @@
 #include "workflow/row_saves.h"
 
-#include <filesystem>
-
 #include "resource/bitmap_export.h"
 #include "resource/transparent_export.h"
+#include "workflow/overwrite_check.h"
 #include "workflow/save_commands.h"
 #include "workflow/unique_names.h"
 
@@ -20,11 +19,6 @@ std::string RowFileExtension(RowFormat format, const TResource& res) {
 }
 
 namespace {
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
 
 void Write(const TResource& res, const std::string& basePath, const RowSaveSettings& settings) {
   switch (settings.format) {
@@ -58,7 +52,7 @@ void SaveRows(const TLVItemList& items, const std::vector<size_t>& rows, const s
       const std::string basePath = names.Claim(wanted, extension);
       if (basePath != wanted && events.OnRenamed) events.OnRenamed(row, wanted + extension, basePath + extension);
       // Names are unique within the save, so a file that is there now was there before it.
-      if (settings.noClobber && Exists(basePath + extension)) {
+      if (settings.noClobber && NameTaken(basePath + extension)) {
         if (events.OnSkipped) events.OnSkipped(row, basePath + extension, RowSkip::Existed);
         continue;
       }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "resource/file_names.h"
 #include "workflow/grid_colors.h"
 
 namespace pictrove {
@@ -21,7 +22,7 @@ bool UsableColorIndex(int32_t index) { return index >= 0 && index < kGridColorCo
 enum class Kind { Integer, Boolean, Text };
 
 // One stored value: where it lives and which field holds it. An integer the field cannot use
-// leaves the default, or becomes `replacement` when there is one.
+// leaves the default.
 struct Entry {
   const char* section;
   const char* name;
@@ -30,7 +31,6 @@ struct Entry {
   bool* (*boolean)(TSettingsValues&) = nullptr;
   std::string* (*text)(TSettingsValues&) = nullptr;
   bool (*usable)(int32_t) = AnyValue;
-  std::optional<int32_t> replacement = std::nullopt;
 };
 
 template <int32_t TSettingsValues::*Field>
@@ -76,8 +76,9 @@ const Entry kEntries[] = {
     Boolean<&TOptionValues::FOverWriteConfirm>("OverWriteConfirm"),
     Boolean<&TOptionValues::FBmpHdrSearch>("BmpHdrSearch"),
     Boolean<&TOptionValues::FDLL32Analize>("DLL32Analize"),
+    // An index outside the grid leaves the default, 0.
     {"Option", "BmpBackColor", Kind::Integer, [](TSettingsValues& v) { return &v.FOptions.FBackColorIndex; },
-     nullptr, nullptr, UsableColorIndex, 0},
+     nullptr, nullptr, UsableColorIndex},
     Boolean<&TOptionValues::FModernImages>("ModernImages"),
 };
 
@@ -98,10 +99,9 @@ std::optional<int32_t> ParseDecimal(const std::string& text) {
 
 TSettingsValues DefaultSettingsValues(const std::string& workingDir) {
   TSettingsValues values;
-  const std::string folder = !workingDir.empty() && workingDir.back() == '/' ? workingDir : workingDir + "/";
-  for (std::string* field : {&values.FOpenDir, &values.FDirOpenDir, &values.FIconSaveDir, &values.FBmpSaveDir,
-                             &values.FGifSaveDir, &values.FPngSaveDir, &values.FDllSaveDir}) {
-    *field = folder;
+  // Every stored text is a folder.
+  for (const Entry& entry : kEntries) {
+    if (entry.kind == Kind::Text) *entry.text(values) = AddTrailingSlash(workingDir);
   }
   return values;
 }
@@ -121,8 +121,6 @@ TSettingsValues ReadSettingsValues(const SettingLookup& lookup, const std::strin
       *entry.boolean(values) = *number != 0;
     } else if (entry.usable(*number)) {
       *entry.integer(values) = *number;
-    } else if (entry.replacement) {
-      *entry.integer(values) = *entry.replacement;
     }
   }
   return values;

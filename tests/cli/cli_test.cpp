@@ -354,6 +354,8 @@ TEST_F(CliTest, HelpExplainsEachCommandAndEndsWithExamples) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   }
   EXPECT_EQ(Invoke({"--version"}).out, std::string("pictrove-cli ") + PICTROVE_VERSION + "\n");
+  // The value of an option is not a help request: "-h" as a method is a usage error.
+  EXPECT_EQ(Invoke({"list", "--method", "-h", Icons("app.ico")}).status, 2);
 }
 
 TEST_F(CliTest, DashReadsStandardInputAsAFileNamedStdin) {
