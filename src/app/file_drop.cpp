@@ -71,7 +71,10 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (accept_ && !LocalFiles(drag->mimeData()).isEmpty()) {
+      // The dragged names are looked at once, as the drag comes in: asking for them may cost a
+      // round trip to the program they come from.
+      if (event->type() == QEvent::DragEnter) dragHasFiles_ = !LocalFiles(drag->mimeData()).isEmpty();
+      if (accept_ && dragHasFiles_) {
         drag->acceptProposedAction();
       } else {
         drag->ignore();

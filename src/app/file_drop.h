@@ -42,6 +42,7 @@ class TFileDrop : public QObject {
   QPointer<QWidget> control_;
   QPointer<QWidget> hooked_;
   bool accept_ = true;
+  bool dragHasFiles_ = false;  // the drag under way holds local files
 };
 
 // The local file names a drag carries, in its order.

@@ -213,8 +213,6 @@ int TListView::ClientWidth() const {
   return contentsRect().width() - 2 * reportView_->frameWidth() - scrollBar;
 }
 
-bool TListView::IsSelected(int row) const { return selection_->isSelected(model_->index(row, 0)); }
-
 std::vector<int> TListView::SelectedRows() const {
   std::vector<int> rows;
   for (const QItemSelectionRange& range : selection_->selection()) {
@@ -236,10 +234,6 @@ void TListView::SelectRows(const std::vector<int>& rows) {
     i = j + 1;
   }
   selection_->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-void TListView::SetSelected(int row, bool selected) {
-  selection_->select(model_->index(row, 0), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void TListView::InvertSelection() {

@@ -38,13 +38,11 @@ class TListView : public QStackedWidget {
   // Width inside the frame and beside a vertical scroll bar, as the columns see it.
   int ClientWidth() const;
 
-  bool IsSelected(int row) const;
   // The selected rows in ascending order.
   std::vector<int> SelectedRows() const;
   bool HasSelection() const { return selection_->hasSelection(); }
   // Selects exactly the given rows (ascending).
   void SelectRows(const std::vector<int>& rows);
-  void SetSelected(int row, bool selected);
   void InvertSelection();
 
   // The focused row, -1 for none; focusing moves no selection.

@@ -28,10 +28,25 @@
 #include "app/settings_store.h"
 #include "app/tool_glyphs.h"
 #include "platform/errors.h"
-#include "resource/file_names.h"
 
 namespace pictrove {
 
+namespace {
+
+// The remembered folders: where each is kept between runs, and the window's field for it.
+struct FolderField {
+  std::string TSettingsValues::*stored;
+  QString TMainForm::*field;
+};
+
+constexpr FolderField kFolderFields[] = {
+    {&TSettingsValues::FOpenDir, &TMainForm::FOpenDir},         {&TSettingsValues::FDirOpenDir, &TMainForm::FDirOpenDir},
+    {&TSettingsValues::FIconSaveDir, &TMainForm::FIconSaveDir}, {&TSettingsValues::FBmpSaveDir, &TMainForm::FBmpSaveDir},
+    {&TSettingsValues::FGifSaveDir, &TMainForm::FGifSaveDir},   {&TSettingsValues::FPngSaveDir, &TMainForm::FPngSaveDir},
+    {&TSettingsValues::FDllSaveDir, &TMainForm::FDllSaveDir},
+};
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
@@ -44,10 +59,8 @@ TMainForm::TMainForm(QWidget* parent)
   move(134, 111);
   resize(640, 477);
 
-  const QString start = ToQt(AddTrailingSlash(QDir::currentPath().toStdString()));
-  for (QString* folder : {&FOpenDir, &FDirOpenDir, &FIconSaveDir, &FBmpSaveDir, &FGifSaveDir, &FPngSaveDir, &FDllSaveDir}) {
-    *folder = start;
-  }
+  const TSettingsValues defaults = DefaultSettingsValues(QDir::currentPath().toStdString());
+  for (const FolderField& folder : kFolderFields) this->*folder.field = ToQt(defaults.*folder.stored);
 
   Model = new TItemModel(FItems, ImageList, SmallImage, this);
   ListView = new TListView(Model, this);
@@ -207,23 +220,6 @@ void TMainForm::CreatePopupMenus() {
 }
 
 // ---- start and close ----
-
-namespace {
-
-// The remembered folders: where each is kept between runs, and the window's field for it.
-struct FolderField {
-  std::string TSettingsValues::*stored;
-  QString TMainForm::*field;
-};
-
-constexpr FolderField kFolderFields[] = {
-    {&TSettingsValues::FOpenDir, &TMainForm::FOpenDir},         {&TSettingsValues::FDirOpenDir, &TMainForm::FDirOpenDir},
-    {&TSettingsValues::FIconSaveDir, &TMainForm::FIconSaveDir}, {&TSettingsValues::FBmpSaveDir, &TMainForm::FBmpSaveDir},
-    {&TSettingsValues::FGifSaveDir, &TMainForm::FGifSaveDir},   {&TSettingsValues::FPngSaveDir, &TMainForm::FPngSaveDir},
-    {&TSettingsValues::FDllSaveDir, &TMainForm::FDllSaveDir},
-};
-
-}  // namespace
 
 QString& TMainForm::RememberedFolder(std::string TSettingsValues::*stored) {
   for (const FolderField& folder : kFolderFields) {

@@ -48,13 +48,28 @@ class CollatorCompare {
 
 void TMainForm::RefreshList(size_t /*rowCount*/) { RefreshList(); }
 
-// The list style's column fits the widest caption. Only the longest names are measured, so
-// that a long list costs one pass over the name lengths.
+namespace {
+
+// A name's width in units of a narrow character, reckoned from its UTF-8 bytes: a character of
+// three or four bytes (Japanese, among others) counts as two.
+size_t EstimatedWidth(const std::string& name) {
+  size_t width = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    if ((byte & 0xC0) != 0x80) width += byte >= 0xE0 ? 2 : 1;
+  }
+  return width;
+}
+
+}  // namespace
+
+// The list style's column fits the widest caption. Only the names of the largest estimated
+// width are measured, so that a long list costs one pass over the names.
 int TMainForm::WidestCaption() const {
   constexpr size_t kMeasured = 16;
-  std::vector<std::pair<size_t, size_t>> lengths;  // (length, row)
+  std::vector<std::pair<size_t, size_t>> lengths;  // (estimated width, row)
   lengths.reserve(FItems.Count());
-  for (size_t i = 0; i < FItems.Count(); ++i) lengths.emplace_back(FItems.Items(i).FName.size(), i);
+  for (size_t i = 0; i < FItems.Count(); ++i) lengths.emplace_back(EstimatedWidth(FItems.Items(i).FName), i);
   const size_t measured = std::min(kMeasured, lengths.size());
   std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(measured), lengths.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });

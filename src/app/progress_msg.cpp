@@ -65,7 +65,6 @@ void TProgressMsg::FormPaint() { lblCounter->setText(kCounterFormat.arg(FCounter
 void TProgressMsg::SetCounter(int32_t count) {
   FCounter = count;
   FormPaint();
-  if (isVisible()) lblCounter->update();  // painted when the cancel check processes events
 }
 
 bool TProgressMsg::CheckCancel() {

@@ -17,7 +17,7 @@ class TProgressMsg : public QDialog {
  public:
   explicit TProgressMsg(QWidget* parent = nullptr);
 
-  // Stores the count and repaints the counter at once.
+  // Stores the count; the counter is repainted when the cancel check processes events.
   void SetCounter(int32_t count);
   int32_t Counter() const { return FCounter; }
   // Processes every pending event, then answers whether cancel was pressed.

@@ -1,5 +1,6 @@
-// The extraction method options handed to the driver before each extraction command, so that a
-// change in the settings applies from the next command on.
+// The extraction method options handed to the driver; the desktop program hands them over at
+// every cancel check, and the driver takes them up when a file starts, so that a change in the
+// settings applies from the next file on.
 #pragma once
 
 #include "workflow/extraction_driver.h"
