@@ -55,6 +55,10 @@ const std::string& SparseFile() {
     const std::string path = (fs::temp_directory_path() / "pictrove-bench-8GiB-sparse-icons.bin").string();
     const std::vector<uint8_t> image = bench::SmallIconImage();
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+      std::perror(path.c_str());
+      return std::string();
+    }
     for (const uint64_t at : {uint64_t{4096}, uint64_t{3} << 30, (uint64_t{8} << 30) - 8192}) {
       fseeko(f, static_cast<off_t>(at), SEEK_SET);
       std::fwrite(image.data(), 1, image.size(), f);

@@ -11,7 +11,7 @@ pictrove_install_deps xvfb xauth xdotool imagemagick
 build=${1:-$root/build/release}
 out=${2:-$build/screenshots}
 mkdir -p "$out"
-cmake --build "$build" --target pictrove-show-settings pictrove >/dev/null
+cmake --build "$build" --target pictrove-show-settings pictrove
 tool=$build/tools/pictrove-show-settings
 program=$build/src/app/pictrove
 

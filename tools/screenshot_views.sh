@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual display with the samples and a folder loaded, and
 # takes a screenshot of each view style (large icons, small icons, list, details) into OUT
-# (default: build/screenshots), then one of the about box. Usage: tools/screenshot_views.sh [BUILD_DIR] [OUT]
+# (default: BUILD_DIR/screenshots), then one of the about box. Usage: tools/screenshot_views.sh [BUILD_DIR] [OUT]
 set -euo pipefail
+# The arguments mean what they say in the caller's folder.
+build=$(realpath -m "${1:-$(dirname "$0")/../build/release}")
+out=$(realpath -m "${2:-$build/screenshots}")
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 pictrove_install_deps xvfb xauth xdotool imagemagick
-build=${1:-build/release}
-out=${2:-build/screenshots}
 program=$build/src/app/pictrove
-[ -x "$program" ] || cmake --build "$build" --target pictrove
+cmake --build "$build" --target pictrove
 mkdir -p "$out"
 folder=$build/tests/fixtures
 [ -d "$folder" ] || folder=samples

@@ -59,20 +59,7 @@ Bytes Wrestool(const std::string& path, int type, int name) {
 
 // A single-image icon or cursor file around PNG data of the given measures.
 Bytes PngRecord(uint16_t type, uint8_t side, uint16_t planes, uint16_t bits, const Bytes& png) {
-  Bytes out;
-  PutU16(out, 0);
-  PutU16(out, type);
-  PutU16(out, 1);
-  PutU8(out, side);
-  PutU8(out, side);
-  PutU8(out, 0);
-  PutU8(out, 0);
-  PutU16(out, planes);
-  PutU16(out, bits);
-  PutU32(out, static_cast<uint32_t>(png.size()));
-  PutU32(out, 22);
-  out.insert(out.end(), png.begin(), png.end());
-  return out;
+  return test::IconFile(type, {{png, side, side, planes, bits}});
 }
 
 // libpng's decode of PNG data as 8-bit RGBA rows.
@@ -293,7 +280,6 @@ TEST(ModernHeaderSearch, SkipsPngImagesOfOtherShapesAndMalformedOnes) {
       {"-size 8x8 xc:red", "below 16 pixels"},
       {"-size 300x300 xc:red", "above 256 pixels"},
   };
-  test::TempDir dir;
   for (const Case& c : cases) {
     const Bytes png = test::Capture(std::string("convert ") + c.recipe + " png32:-");
     ASSERT_FALSE(png.empty()) << c.recipe;
