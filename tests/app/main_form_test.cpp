@@ -326,6 +326,36 @@ class MainFormTest : public QObject {
     form->HideProgress();
   }
 
+  // Some window managers minimise the dialog although it asks for no such button, and take its
+  // owner with it. While it shows, both come back and the dialog stays on top; once it has
+  // closed, the main window minimises as usual.
+  void minimisedProgressDialogComesBack_data() {
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("the dialog") << true << false;
+    QTest::newRow("the main window") << false << true;
+    QTest::newRow("both") << true << true;
+  }
+
+  void minimisedProgressDialogComesBack() {
+    QFETCH(bool, dialog);
+    QFETCH(bool, owner);
+    TProgressMsg* progress = form->ProgressMsg;
+    form->ShowProgress();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    if (dialog) progress->setWindowState(Qt::WindowMinimized);
+    if (owner) form->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!progress->isMinimized() && !form->isMinimized());
+    QVERIFY(progress->isVisible());
+    QVERIFY(progress->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!progress->Cancelled());
+
+    form->HideProgress();
+    form->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    QVERIFY(form->isMinimized());
+  }
+
   void closingDuringAnExtractionWaitsForItsEnd() {
     const QString file = WriteIcon(*dir, QStringLiteral("big.ico"), 4);
     CounterWatch watch(form->ProgressMsg, [&](int counter) {
