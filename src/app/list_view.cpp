@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <memory>
 
 #include "app/fonts.h"
 
@@ -113,6 +115,21 @@ class LargeIconDelegate : public QStyledItemDelegate {
 
 constexpr int kDefaultWidths[] = {100, 70, 70, 70, 600};
 
+// The list is white whatever the desktop theme; its text and selection colours come from a light
+// palette to match, so that a dark theme's light text does not vanish on the white.
+QPalette WhiteListPalette(QPalette palette) {
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  const QPalette light = fusion != nullptr ? fusion->standardPalette() : QPalette(Qt::lightGray);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::white);
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::AlternateBase, QPalette::Highlight, QPalette::HighlightedText}) {
+      palette.setColor(group, role, light.color(group, role));
+    }
+  }
+  return palette;
+}
+
 }  // namespace
 
 TListView::TListView(TItemModel* model, QWidget* parent)
@@ -131,9 +148,7 @@ TListView::TListView(TItemModel* model, QWidget* parent)
     // F2 is handled by the window; a click on a selected caption starts editing as well.
     view->setEditTriggers(QAbstractItemView::SelectedClicked);
     view->setFont(UiFont());
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    view->setPalette(palette);
+    view->setPalette(WhiteListPalette(view->palette()));
     Watch(view);
     addWidget(view);
   }

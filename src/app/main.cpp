@@ -11,9 +11,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(pictrove::ProductName());
-  QApplication::setApplicationDisplayName(pictrove::ProductName());
-  QApplication::setOrganizationName(QStringLiteral("Zevrant"));
+  pictrove::SetApplicationNames();
   // The installed desktop entry and theme icon, so window managers show our own picture.
   QGuiApplication::setDesktopFileName(QStringLiteral("pictrove"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pictrove")));

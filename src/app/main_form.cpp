@@ -27,6 +27,7 @@
 #include "app/setting_dlg.h"
 #include "app/settings_store.h"
 #include "app/tool_glyphs.h"
+#include "app/window_placement.h"
 #include "platform/errors.h"
 
 namespace pictrove {
@@ -230,8 +231,9 @@ QString& TMainForm::RememberedFolder(std::string TSettingsValues::*stored) {
 
 void TMainForm::LoadSettings() {
   const TSettingsValues values = LoadSettingsValues();
-  move(values.FLeft, values.FTop);
-  resize(values.FWidth, values.FHeight);
+  const QRect bounds = BoundsOnScreen(values.FLeft, values.FTop, values.FWidth, values.FHeight);
+  move(bounds.topLeft());
+  resize(bounds.size());
   for (int column = 0; column < kColumnCount; ++column) ListView->SetColumnWidth(column, values.FColumnWidths[column]);
   for (const FolderField& folder : kFolderFields) this->*folder.field = ToQt(values.*folder.stored);
   FViewMode = values.FViewMode;

@@ -1,7 +1,6 @@
 // The main window's extraction commands: the open dialog, the folder browser, the drop, and
 // the progress dialog the driver reports to.
 #include <QFileDialog>
-#include <QScreen>
 
 #include "app/browse_dialog.h"
 #include "app/error_box.h"
@@ -11,6 +10,7 @@
 #include "app/progress_link.h"
 #include "app/progress_msg.h"
 #include "app/qt_strings.h"
+#include "app/window_placement.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
 
@@ -27,9 +27,7 @@ const QString kDirCaption = QStringLiteral("一括抽出するディレクトリ
 bool TMainForm::ProgressVisible() const { return ProgressMsg->isVisible(); }
 
 void TMainForm::ShowProgress() {
-  const QRect main = frameGeometry();
-  const QSize size = ProgressMsg->frameGeometry().size();
-  ProgressMsg->move(main.left() + (main.width() - size.width()) / 2, main.top() + (main.height() - size.height()) / 2);
+  CentreOver(*ProgressMsg, *this);
   FileDrop->SetAccept(false);  // a drop waits for the running extraction to end
   ProgressMsg->show();
 }
@@ -106,11 +104,7 @@ void TMainForm::FileDropFileDrop(QObject* /*sender*/, int /*num*/, const QString
 }
 
 void TMainForm::BrwsDlgInitialized(QWidget* wnd) {
-  const QScreen* screen = wnd->screen();
-  if (screen == nullptr) return;
-  const QRect area = screen->geometry();
-  const QSize size = wnd->frameGeometry().size();
-  wnd->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+  CentreOnScreen(*wnd);
   wnd->update();
 }
 

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/fonts.h"
 
@@ -31,6 +33,7 @@ TProgressMsg::TProgressMsg(QWidget* parent)
   BtnCancel->setGeometry(54, 46, 80, 25);
   BtnCancel->setAutoDefault(false);
   connect(BtnCancel, &QPushButton::clicked, this, &TProgressMsg::BtnCancelClick);
+  if (QWidget* owner = Owner()) owner->installEventFilter(this);
 }
 
 void TProgressMsg::showEvent(QShowEvent* event) {
@@ -58,6 +61,49 @@ void TProgressMsg::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+QWidget* TProgressMsg::Owner() const { return parentWidget() != nullptr ? parentWidget()->window() : nullptr; }
+
+void TProgressMsg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) WatchMinimise();
+}
+
+bool TProgressMsg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && watched == Owner()) WatchMinimise();
+  return QDialog::eventFilter(watched, event);
+}
+
+// The window manager minimises the dialog, its owner or both, in an order of its own; the
+// dialog answers once it has told all of it.
+void TProgressMsg::WatchMinimise() {
+  if (!isVisible() || FShowAgainPending) return;
+  const QWidget* owner = Owner();
+  if (!isMinimized() && (owner == nullptr || !owner->isMinimized())) return;
+  FShowAgainPending = true;
+  QTimer::singleShot(0, this, &TProgressMsg::ShowAgain);
+}
+
+void TProgressMsg::ShowAgain() {
+  FShowAgainPending = false;
+  if (!isVisible()) return;
+  if (QWidget* owner = Owner(); owner != nullptr && owner->isMinimized()) {
+    owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+  }
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  KeepOnTop();
+  raise();
+  activateWindow();
+}
+
+// The request to stay on top is made again after a minimise, for window managers that do not
+// keep it. The flags change on the native window only, which stays shown.
+void TProgressMsg::KeepOnTop() {
+  QWindow* handle = windowHandle();
+  if (handle == nullptr) return;
+  handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
+  handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
 }
 
 void TProgressMsg::FormPaint() { lblCounter->setText(kCounterFormat.arg(FCounter)); }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -324,6 +325,68 @@ class MainFormTest : public QObject {
     const QPoint centre = form->frameGeometry().center();
     QVERIFY((form->ProgressMsg->frameGeometry().center() - centre).manhattanLength() <= 2);
     form->HideProgress();
+  }
+
+  // Some window managers minimise the dialog although it asks for no such button, and take its
+  // owner with it. While it shows, both come back and the dialog stays on top; once it has
+  // closed, the main window minimises as usual.
+  void minimisedProgressDialogComesBack_data() {
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("the dialog") << true << false;
+    QTest::newRow("the main window") << false << true;
+    QTest::newRow("both") << true << true;
+  }
+
+  void minimisedProgressDialogComesBack() {
+    QFETCH(bool, dialog);
+    QFETCH(bool, owner);
+    TProgressMsg* progress = form->ProgressMsg;
+    form->ShowProgress();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    if (dialog) progress->setWindowState(Qt::WindowMinimized);
+    if (owner) form->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!progress->isMinimized() && !form->isMinimized());
+    QVERIFY(progress->isVisible());
+    QVERIFY(progress->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!progress->Cancelled());
+
+    form->HideProgress();
+    form->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    QVERIFY(form->isMinimized());
+  }
+
+  // The list is white whatever the theme, and its text and selection take a light palette's
+  // colours, whether the theme was dark when the window was made or turned dark since.
+  void listStaysReadableUnderADarkTheme() {
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(53, 53, 53)}, {QPalette::WindowText, Qt::white},
+                                        {QPalette::Base, QColor(35, 35, 35)}, {QPalette::AlternateBase, QColor(53, 53, 53)},
+                                        {QPalette::Text, QColor(220, 220, 220)}, {QPalette::Highlight, QColor(42, 130, 218)},
+                                        {QPalette::HighlightedText, Qt::black}}) {
+      dark.setColor(role, colour);
+    }
+    QApplication::setPalette(dark);
+    const TMainForm madeDark;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = fusion->standardPalette();
+    for (const TMainForm* window : {static_cast<const TMainForm*>(form.get()), &madeDark}) {
+      for (const QAbstractItemView* view : {static_cast<QAbstractItemView*>(window->ListView->IconView()),
+                                            static_cast<QAbstractItemView*>(window->ListView->ReportView())}) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+          const QPalette palette = view->palette();
+          QCOMPARE(palette.color(group, QPalette::Base), QColor(Qt::white));
+          QCOMPARE(palette.color(group, QPalette::Text), light.color(group, QPalette::Text));
+          QVERIFY(qGray(palette.color(group, QPalette::Text).rgb()) < 64);
+          for (const QPalette::ColorRole role : {QPalette::AlternateBase, QPalette::Highlight, QPalette::HighlightedText}) {
+            QCOMPARE(palette.color(group, role), light.color(group, role));
+          }
+        }
+      }
+    }
+    QApplication::setPalette(original);
   }
 
   void closingDuringAnExtractionWaitsForItsEnd() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -72,7 +73,7 @@ class WindowSettingsTest : public QObject {
   void closeWritesEveryValueAndTheNextStartReadsThem() {
     {
       const auto form = Start();
-      form->move(200, 150);
+      form->move(60, 50);
       form->resize(700, 500);
       form->ListView->SetColumnWidth(0, 120);
       form->ListView->SetColumnWidth(3, 40);
@@ -87,8 +88,8 @@ class WindowSettingsTest : public QObject {
     }
     const QString working = QDir::currentPath() + QLatin1Char('/');
     const std::pair<const char*, QString> texts[] = {
-        {"Window/Left", "200"},
-        {"Window/Top", "150"},
+        {"Window/Left", "60"},
+        {"Window/Top", "50"},
         {"Window/Width", "700"},
         {"Window/Height", "500"},
         {"Window/NameClmWidth", "120"},
@@ -121,7 +122,7 @@ class WindowSettingsTest : public QObject {
     }
 
     const auto form = Start();
-    QCOMPARE(form->pos(), QPoint(200, 150));
+    QCOMPARE(form->pos(), QPoint(60, 50));
     QCOMPARE(form->size(), QSize(700, 500));
     QCOMPARE(ColumnWidths(*form), (std::vector<int>{120, 70, 70, 40}));
     QCOMPARE(form->FBmpSaveDir, QStringLiteral("/pictures/ビットマップ/"));
@@ -146,6 +147,47 @@ class WindowSettingsTest : public QObject {
     QCOMPARE(form->FViewMode, 0);
     QCOMPARE(ColumnWidths(*form).front(), 100);
     QCOMPARE(form->SettingDlg->FBackColorIndex, 0);
+  }
+
+  // Stored bounds are the frame; bounds that do not fit the screen holding their top-left
+  // corner (else the primary one) give the default size on that screen, and that is what the
+  // close writes back. The offscreen screen is 800 x 800.
+  void storedBoundsKeepTheWindowOnTheScreen_data() {
+    QTest::addColumn<QList<int>>("stored");  // left, top, width, height
+    QTest::addColumn<QRect>("shown");
+    constexpr int kMax = std::numeric_limits<int32_t>::max();
+    constexpr int kMin = std::numeric_limits<int32_t>::min();
+    QTest::newRow("fitting") << QList<int>{60, 50, 700, 500} << QRect(60, 50, 700, 500);
+    QTest::newRow("filling the screen") << QList<int>{0, 0, 800, 800} << QRect(0, 0, 800, 800);
+    QTest::newRow("huge") << QList<int>{134, 111, 40000, 40000} << QRect(134, 111, 640, 477);
+    QTest::newRow("one pixel too wide") << QList<int>{0, 0, 801, 600} << QRect(0, 0, 640, 477);
+    QTest::newRow("negative left") << QList<int>{-5000, 111, 640, 477} << QRect(0, 111, 640, 477);
+    QTest::newRow("off to the right and below") << QList<int>{5000, 3000, 640, 477} << QRect(160, 323, 640, 477);
+    QTest::newRow("partly off") << QList<int>{700, 300, 640, 477} << QRect(160, 300, 640, 477);
+    QTest::newRow("no size") << QList<int>{134, 111, 0, 0} << QRect(134, 111, 640, 477);
+    QTest::newRow("negative size") << QList<int>{134, 111, -640, -477} << QRect(134, 111, 640, 477);
+    QTest::newRow("largest values") << QList<int>{kMax, kMax, kMax, kMax} << QRect(160, 323, 640, 477);
+    QTest::newRow("smallest values") << QList<int>{kMin, kMin, kMin, kMin} << QRect(0, 0, 640, 477);
+  }
+
+  void storedBoundsKeepTheWindowOnTheScreen() {
+    QFETCH(QList<int>, stored);
+    QFETCH(QRect, shown);
+    {
+      QSettings settings = Stored();
+      const char* const names[] = {"Window/Left", "Window/Top", "Window/Width", "Window/Height"};
+      for (int i = 0; i < 4; ++i) settings.setValue(names[i], QString::number(stored[i]));
+    }
+    {
+      const auto form = Start();
+      QCOMPARE(form->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+      QCOMPARE(QRect(form->pos(), form->size()), shown);
+      form->close();
+    }
+    const QSettings settings = Stored();
+    QCOMPARE(QRect(settings.value("Window/Left").toInt(), settings.value("Window/Top").toInt(),
+                   settings.value("Window/Width").toInt(), settings.value("Window/Height").toInt()),
+             shown);
   }
 
   void cancelKeepsAChangedExtractionMethod() {
