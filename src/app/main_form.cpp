@@ -75,6 +75,7 @@ TMainForm::TMainForm(QWidget* parent)
   StatusText = new QLabel(this);
   StatusText->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
+  connect(Model, &TItemModel::RenameRefused, StatusText, &QLabel::setText);
 
   CreateMenus();
   CreateToolBar();

@@ -225,6 +225,23 @@ class MainFormTest : public QObject {
     QCOMPARE(Names(), QStringList({"a(0)", "", "a(2)", "ｱｲｺﾝ", "a(4)"}));
   }
 
+  void renameRefusesAFolderSeparator() {
+    FiveRows();
+    form->ListView->SelectRows({3});
+    QWidget* view = form->ListView->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->setText(QStringLiteral("../escaped"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr || !view->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(Names(), QStringList({"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"}));
+    QCOMPARE(form->Model->data(form->Model->index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("a(3)"));
+    QCOMPARE(Status(), QStringLiteral("名前に使えない文字（/）が含まれています"));
+  }
+
   void rightButtonReleaseChoosesThePopup() {
     FiveRows();
     QWidget* viewport = form->ListView->IconView()->viewport();
