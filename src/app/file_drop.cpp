@@ -9,11 +9,19 @@
 
 namespace pictrove {
 
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
+// A file address carries a name's bytes percent-encoded; the address's decoded text would
+// replace those that are not UTF-8, so the name is decoded from the encoded form. A host, as
+// in file://server/path, is kept in front as "//server", as Qt's own decoding does.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> files;
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (!url.isLocalFile()) continue;
+    std::string name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    if (!url.host().isEmpty()) {
+      name.insert(0, "//" + url.host(QUrl::FullyEncoded).toStdString() + (name.starts_with('/') ? "" : "/"));
+    }
+    files.push_back(std::move(name));
   }
   return files;
 }
@@ -73,7 +81,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
       auto* drag = static_cast<QDropEvent*>(event);
       // The dragged names are looked at once, as the drag comes in: asking for them may cost a
       // round trip to the program they come from.
-      if (event->type() == QEvent::DragEnter) dragHasFiles_ = !LocalFiles(drag->mimeData()).isEmpty();
+      if (event->type() == QEvent::DragEnter) dragHasFiles_ = !LocalFiles(drag->mimeData()).empty();
       if (accept_ && dragHasFiles_) {
         drag->acceptProposedAction();
       } else {
@@ -83,8 +91,8 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const QStringList files = LocalFiles(drop->mimeData());
-      if (!accept_ || files.isEmpty()) {
+      const std::vector<std::string> files = LocalFiles(drop->mimeData());
+      if (!accept_ || files.empty()) {
         drop->ignore();
         return true;
       }

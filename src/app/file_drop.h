@@ -1,19 +1,22 @@
 // Lets a window accept files and folders dropped from a file manager. The names reach
-// OnFileDrop in the order the drag carried them, with the drop point in the window's
-// coordinates. Only local files count; other dropped addresses are passed over.
+// OnFileDrop in the order the drag carried them, as the system's bytes (a name that is not
+// UTF-8 arrives whole), with the drop point in the window's coordinates. Only local files
+// count; other dropped addresses are passed over.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QMimeData;
 
 namespace pictrove {
 
-using TFileDropEvent = std::function<void(QObject* sender, int num, const QStringList& files, int x, int y)>;
+using TFileDropEvent =
+    std::function<void(QObject* sender, int num, const std::vector<std::string>& files, int x, int y)>;
 
 class TFileDrop : public QObject {
   Q_OBJECT
@@ -45,7 +48,7 @@ class TFileDrop : public QObject {
   bool dragHasFiles_ = false;  // the drag under way holds local files
 };
 
-// The local file names a drag carries, in its order.
-QStringList LocalFiles(const QMimeData* data);
+// The local file names a drag carries, in its order, as the system's bytes.
+std::vector<std::string> LocalFiles(const QMimeData* data);
 
 }  // namespace pictrove

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "resource/resource.h"
+#include "workflow/row_rename.h"
 
 namespace pictrove {
 
@@ -78,7 +79,14 @@ bool TItemModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 void TItemModel::ListViewEdited(int row, const QString& text) {
   if (row < 0 || static_cast<size_t>(row) >= items_.Count()) return;
-  items_.Items(static_cast<size_t>(row)).FName = text.toStdString();
+  std::string& name = items_.Items(static_cast<size_t>(row)).FName;
+  if (text == QString::fromStdString(name)) return;
+  const std::string renamed = text.toStdString();
+  if (const std::optional<std::string> refusal = RenameRefusal(renamed)) {
+    emit RenameRefused(QString::fromStdString(*refusal));
+    return;
+  }
+  name = renamed;
   if (row < count_) emit dataChanged(index(row, 0), index(row, 0));
 }
 

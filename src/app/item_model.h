@@ -37,7 +37,10 @@ class TItemModel : public QAbstractTableModel {
   void BeginReset() { beginResetModel(); }
   void EndReset();
 
-  // Stores a new caption in row `row`'s name; a row the list does not hold is ignored.
+  // Stores a new caption in row `row`'s name; a row the list does not hold is ignored. The
+  // shown name given back unchanged keeps the stored bytes (a name that is not UTF-8 is shown
+  // with replacement characters); a name the rows refuse is not stored, and RenameRefused says
+  // why.
   void ListViewEdited(int row, const QString& text);
 
   // Icon views show the 32 x 32 pictures, the others the 16 x 16 ones.
@@ -48,6 +51,9 @@ class TItemModel : public QAbstractTableModel {
   static QString ColorsText(int colors);
   static QString TypeText(int type);
   static QString SourceText(const QString& source);
+
+ signals:
+  void RenameRefused(const QString& reason);
 
  private:
   TLVItemList& items_;

@@ -1,10 +1,10 @@
 // The desktop program. `pictrove PATH...` opens the window and takes the paths as a drop.
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 
 #include "app/app_info.h"
+#include "app/arguments.h"
 #include "app/main_form.h"
 #include "app/fonts.h"
 #include "app/qt_translation.h"
@@ -25,9 +25,8 @@ int main(int argc, char** argv) {
   form.show();
 
   // Qt has taken its own options out of argv by now; the rest are paths.
-  QStringList paths;
-  for (int i = 1; i < argc; ++i) paths.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
-  if (!paths.isEmpty()) {
+  const std::vector<std::string> paths = pictrove::ArgumentPaths(argc, argv);
+  if (!paths.empty()) {
     QTimer::singleShot(0, &form, [&form, paths] {
       form.FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);
     });

@@ -76,6 +76,7 @@ TMainForm::TMainForm(QWidget* parent)
   StatusText = new QLabel(this);
   StatusText->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
+  connect(Model, &TItemModel::RenameRefused, StatusText, &QLabel::setText);
 
   CreateMenus();
   CreateToolBar();
@@ -84,7 +85,7 @@ TMainForm::TMainForm(QWidget* parent)
   FileDrop = new TFileDrop(this);
   // The extraction runs after the drop event has been answered, so that the program the files
   // were dragged from is not kept waiting for it.
-  FileDrop->OnFileDrop = [this](QObject* sender, int num, const QStringList& files, int x, int y) {
+  FileDrop->OnFileDrop = [this](QObject* sender, int num, const std::vector<std::string>& files, int x, int y) {
     QTimer::singleShot(0, this, [this, sender, num, files, x, y] { FileDropFileDrop(sender, num, files, x, y); });
   };
   BrwsDlg = new TBrowseDialog(this);

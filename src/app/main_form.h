@@ -95,9 +95,12 @@ class TMainForm : public QMainWindow, public IRowView {
   void HideProgress();
   bool ProgressVisible() const;
 
-  // Extraction with the progress dialog; an error that ends a command shows its text.
+  // Extraction with the progress dialog; an error that ends a command shows its text. Paths
+  // are the system's bytes, shown with a replacement character where they are not UTF-8; the
+  // names Qt's dialogs give are text and are passed on as UTF-8.
+  void ExtractFileList(const std::vector<std::string>& paths);
   void ExtractFileList(const QStringList& paths);
-  void ExtractDirectoryTree(const QString& folder);
+  void ExtractDirectoryTree(const std::string& folder);
 
   // IRowView, for the extraction driver.
   void RefreshList(size_t rowCount) override;
@@ -124,9 +127,11 @@ class TMainForm : public QMainWindow, public IRowView {
   void miHelpHomePageClick();
   void miHelpAboutClick();
   void ListViewColumnClick(int column);
+  // A new caption for row `row`: stored unless it is the shown name unchanged or a name the
+  // rows refuse, which the status line then explains.
   void ListViewEdited(int row, const QString& text);
   void ListViewMouseUp(Qt::MouseButton button, QPoint globalPos);
-  void FileDropFileDrop(QObject* sender, int num, const QStringList& files, int x, int y);
+  void FileDropFileDrop(QObject* sender, int num, const std::vector<std::string>& files, int x, int y);
   void BrwsDlgInitialized(QWidget* wnd);
 
  protected:

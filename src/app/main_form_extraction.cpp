@@ -53,19 +53,19 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   }
 }
 
-static std::vector<std::string> ToStd(const QStringList& paths) {
-  std::vector<std::string> out;
-  out.reserve(static_cast<size_t>(paths.size()));
-  for (const QString& path : paths) out.push_back(path.toStdString());
-  return out;
+void TMainForm::ExtractFileList(const std::vector<std::string>& paths) {
+  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractFileList(paths); });
 }
 
 void TMainForm::ExtractFileList(const QStringList& paths) {
-  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractFileList(ToStd(paths)); });
+  std::vector<std::string> bytes;
+  bytes.reserve(static_cast<size_t>(paths.size()));
+  for (const QString& path : paths) bytes.push_back(path.toStdString());
+  ExtractFileList(bytes);
 }
 
-void TMainForm::ExtractDirectoryTree(const QString& folder) {
-  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractDirectoryTree(folder.toStdString()); });
+void TMainForm::ExtractDirectoryTree(const std::string& folder) {
+  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractDirectoryTree(folder); });
 }
 
 void TMainForm::miFileOpenClick() {
@@ -92,15 +92,16 @@ void TMainForm::miFileDirOpenClick() {
   BrwsDlg->Caption = kDirCaption;
   BrwsDlg->Directory = FDirOpenDir;
   if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
-  const QString folder = BrwsDlg->Directory;
-  if (folder.isEmpty()) return;  // a place without a folder: nothing to read, not the root
-  FDirOpenDir = ToQt(AddTrailingSlash(folder.toStdString()));  // before, as for the open command
+  const std::string folder = BrwsDlg->Directory.toStdString();
+  if (folder.empty()) return;  // a place without a folder: nothing to read, not the root
+  FDirOpenDir = ToQt(AddTrailingSlash(folder));  // before, as for the open command
   ExtractDirectoryTree(folder);
 }
 
-void TMainForm::FileDropFileDrop(QObject* /*sender*/, int /*num*/, const QStringList& files, int /*x*/, int /*y*/) {
+void TMainForm::FileDropFileDrop(QObject* /*sender*/, int /*num*/, const std::vector<std::string>& files, int /*x*/,
+                                 int /*y*/) {
   if (ProgressVisible()) return;
-  RunExtraction([&](ExtractionDriver& driver) { driver.FileDrop(ToStd(files)); });
+  RunExtraction([&](ExtractionDriver& driver) { driver.FileDrop(files); });
 }
 
 void TMainForm::BrwsDlgInitialized(QWidget* wnd) {

@@ -1,6 +1,7 @@
 #include "resource/file_names.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace pictrove {
 
@@ -39,6 +40,23 @@ std::string RightChars(const std::string& text, size_t count) {
 
 std::string AddTrailingSlash(const std::string& text) {
   return !text.empty() && text.back() == '/' ? text : text + '/';
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& workingFolder) {
+  if (path.empty()) return path;
+  const std::string whole = path.front() == '/' ? path : workingFolder + "/" + path;
+  std::string out;
+  std::string_view last;
+  for (size_t start = 0; start <= whole.size(); start += last.size() + 1) {
+    last = std::string_view(whole).substr(start, whole.find('/', start) - start);
+    if (!last.empty() && last != ".") {
+      out += '/';
+      out += last;
+    }
+  }
+  // A folder named with a closing '/' (or "/.") keeps one.
+  if (out.empty() || last.empty() || last == ".") out += '/';
+  return out;
 }
 
 bool ExtensionStartsWith(const std::string& extension, const char* wanted) {

@@ -25,6 +25,11 @@ std::string RightChars(const std::string& text, size_t count);
 // `text` with a '/' appended unless it already ends in one; "" gives "/".
 std::string AddTrailingSlash(const std::string& text);
 
+// `path` as seen from the absolute folder `workingFolder`, both as the system's bytes whatever
+// their encoding: a relative path is put under the folder; "." segments and repeated '/' are
+// left out; ".." stays, as a link may lie before it. An empty path stays empty.
+std::string AbsolutePath(const std::string& path, const std::string& workingFolder);
+
 // True when the first four characters of `extension` equal `wanted` (four characters such as
 // ".ICO"), ignoring ASCII case.
 bool ExtensionStartsWith(const std::string& extension, const char* wanted);

@@ -1,5 +1,7 @@
 #include "workflow/extraction_driver.h"
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -102,26 +104,59 @@ void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
   if (!files.empty()) ExtractFileList(files);
 }
 
-// Depth first, in the order the file system gives the entries. Links to folders are passed
-// over whatever their name (a link loop cannot recurse); a folder that cannot be read is
-// skipped like a file that cannot be opened.
-void ExtractionDriver::ExtractDirectory(const std::string& folder) {
-  std::error_code error;
+namespace {
+
+// What a walk does with a folder entry: a link to a folder is passed over, a folder walked,
+// anything else read as a file.
+enum class EntryKind { File, Folder, FolderLink };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// The entries of `folder` in the order the file system gives them. The folder is closed again
+// before any of them is walked, so a deep tree holds no open folders however deep it goes.
+std::vector<FolderEntry> ReadFolder(const std::string& folder, std::error_code& error) {
+  std::vector<FolderEntry> entries;
   fs::directory_iterator it(folder, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    const bool isFolder = it->is_directory(typeError);
+    const EntryKind kind = !isFolder                    ? EntryKind::File
+                           : it->is_symlink(typeError) ? EntryKind::FolderLink
+                                                       : EntryKind::Folder;
+    entries.push_back({it->path().filename().string(), kind});
+  }
+  return entries;
+}
+
+// The longest path the system opens (PATH_MAX counts the closing NUL).
+constexpr size_t kMaxPathLength = PATH_MAX - 1;
+
+}  // namespace
+
+// Depth first, in the order the file system gives the entries. Links to folders are passed
+// over whatever their name (a link loop cannot recurse); a folder that cannot be read is
+// skipped like a file that cannot be opened, and so is a path longer than the system opens.
+void ExtractionDriver::ExtractDirectory(const std::string& folder) {
+  std::error_code error;
+  const std::vector<FolderEntry> entries = ReadFolder(folder, error);
+  for (const FolderEntry& entry : entries) {
     if (progress_.Cancelled()) {
       cancelled_ = true;
       return;
     }
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    const bool isFolder = it->is_directory(typeError);
-    if (isFolder && it->is_symlink(typeError)) {
-      PassOver(folder + name, "a link to a folder");
-    } else if (isFolder) {
-      ExtractDirectory(folder + name + "/");
+    const std::string path = folder + entry.name;
+    // A folder's own entries are reached through its path with the '/' added.
+    const size_t opened = entry.kind == EntryKind::Folder ? path.size() + 1 : path.size();
+    if (opened > kMaxPathLength) {
+      PassOver(path, std::strerror(ENAMETOOLONG));
+    } else if (entry.kind == EntryKind::FolderLink) {
+      PassOver(path, "a link to a folder");
+    } else if (entry.kind == EntryKind::Folder) {
+      ExtractDirectory(path + "/");
     } else {
-      const std::string path = folder + name;
       GuardFile(path, [&] { ExtractFile(path); });
     }
   }

@@ -19,6 +19,42 @@ bool UsableColumnWidth(int32_t width) { return width >= 0 && width <= kMaxColumn
 bool UsableViewMode(int32_t mode) { return mode >= 0 && mode <= 3; }
 bool UsableColorIndex(int32_t index) { return index >= 0 && index < kGridColorCount; }
 
+// A stored folder is used when it is well-formed UTF-8 without the replacement character, which
+// is what a reader of the stored text makes of bytes that are not UTF-8: such a folder could
+// not be offered by the dialogs, which take folders as text.
+bool UsableFolder(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    const unsigned char lead = bytes[i];
+    size_t length = 1;
+    uint32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      return false;  // a continuation byte, an overlong lead, or a lead beyond U+10FFFF
+    }
+    if (length > size - i) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (bytes[i + k] & 0x3Fu);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFD) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 enum class Kind { Integer, Boolean, Text };
 
 // One stored value: where it lives and which field holds it. An integer the field cannot use
@@ -112,7 +148,7 @@ TSettingsValues ReadSettingsValues(const SettingLookup& lookup, const std::strin
     const std::optional<std::string> stored = lookup(entry.section, entry.name);
     if (!stored) continue;
     if (entry.kind == Kind::Text) {
-      *entry.text(values) = *stored;
+      if (UsableFolder(*stored)) *entry.text(values) = *stored;
       continue;
     }
     const std::optional<int32_t> number = ParseDecimal(*stored);

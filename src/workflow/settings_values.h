@@ -47,7 +47,8 @@ using SettingSink = std::function<void(const char* section, const char* name, co
 
 // Reads every value in the stored order. Missing values and text that is not a decimal number
 // give the default; a boolean is true when its number is not 0; a colour index outside 0..15
-// becomes 0; a column width or view mode the list cannot use gives the default.
+// becomes 0; a column width or view mode the list cannot use gives the default, and so does a
+// folder that is not UTF-8 (or holds the replacement character U+FFFD).
 TSettingsValues ReadSettingsValues(const SettingLookup& lookup, const std::string& workingDir);
 
 // Writes every value in the stored order: numbers as decimal text, booleans as "0" or "1".

@@ -15,12 +15,14 @@
 #include <QToolButton>
 #include <functional>
 
+#include "app/arguments.h"
 #include "app/item_model.h"
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
 #include "app/settings_store.h"
 #include "app/fonts.h"
+#include "platform/streams.h"
 #include "support/icon_bytes.h"
 #include "workflow/item_sort.h"
 
@@ -224,6 +226,70 @@ class MainFormTest : public QObject {
     QCOMPARE(form->FItems.Items(1).FName, std::string());
     form->ListViewEdited(5, QStringLiteral("past the end"));
     QCOMPARE(Names(), QStringList({"a(0)", "", "a(2)", "ｱｲｺﾝ", "a(4)"}));
+  }
+
+  void renameRefusesAFolderSeparator() {
+    FiveRows();
+    form->ListView->SelectRows({3});
+    QWidget* view = form->ListView->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->setText(QStringLiteral("../escaped"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr || !view->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(Names(), QStringList({"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"}));
+    QCOMPARE(form->Model->data(form->Model->index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("a(3)"));
+    QCOMPARE(Status(), QStringLiteral("名前に使えない文字（/）が含まれています"));
+  }
+
+  // アイコン.ico with its name in Shift-JIS, as old archives unpack: the rows keep the bytes, and
+  // show them with replacement characters.
+  void namesThatAreNotUtf8ComeThroughArgumentsAndDrops() {
+    const std::string stem = "\x83\x41\x83\x43\x83\x52\x83\x93";
+    const std::string folder = QFile::encodeName(dir->path()).toStdString();
+    const std::string file = folder + "/" + stem + ".ico";
+    WriteWholeFile(file, ByteView(test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}})));
+
+    // An argument, relative to the working folder.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    std::string program = "pictrove";
+    std::string argument = stem + ".ico";
+    char* argv[] = {program.data(), argument.data()};
+    const std::vector<std::string> paths = ArgumentPaths(2, argv);
+    QDir::setCurrent(working);
+    QCOMPARE(paths, std::vector<std::string>{file});
+    form->FileDropFileDrop(nullptr, 1, paths, 0, 0);
+
+    // A drop: the address carries the name's bytes percent-encoded.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(file).toPercentEncoding("/") + "\r\n");
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &drop);
+    QTRY_COMPARE(form->FItems.Count(), size_t{2});
+
+    const QString shown = QStringLiteral("\uFFFDA\uFFFDC\uFFFDR\uFFFD\uFFFD");
+    for (size_t row = 0; row < 2; ++row) {
+      QCOMPARE(form->FItems.Items(row).FName, stem + "(0)");
+      QCOMPARE(form->FItems.Items(row).FSource, file);
+      const auto text = [&](int column) {
+        return form->Model->data(form->Model->index(static_cast<int>(row), column), Qt::DisplayRole).toString();
+      };
+      QCOMPARE(text(0), shown + QStringLiteral("(0)"));
+      QCOMPARE(text(4), QStringLiteral(" %1/%2.ico ").arg(dir->path(), shown));
+    }
+    // Given back as it is shown, the name keeps its bytes.
+    form->ListViewEdited(0, shown + QStringLiteral("(0)"));
+    QCOMPARE(form->FItems.Items(0).FName, stem + "(0)");
+    form->ListViewEdited(1, QStringLiteral("アイコン"));
+    QCOMPARE(form->FItems.Items(1).FName, std::string("アイコン"));
   }
 
   void rightButtonReleaseChoosesThePopup() {

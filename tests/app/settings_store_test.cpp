@@ -123,6 +123,18 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(values.FViewMode, 0);
   }
 
+  // A folder the dialogs cannot take as text, written by hand or by another program.
+  void aFolderStoredAsOtherBytesGivesTheDefault() {
+    QFile file(SettingsFileName());
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Directory]\nOpen=/tmp/\x83\x41\x83\x43/\nPngSave=/tmp/\xE3\x81\x82/\n");
+    file.close();
+    const TSettingsValues values = LoadSettingsValues();
+    QCOMPARE(values.FOpenDir, QDir::currentPath().toStdString() + "/");
+    QCOMPARE(values.FPngSaveDir, std::string("/tmp/あ/"));
+  }
+
   void aFailedWriteIsReported() {
     const QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("file")));

@@ -37,5 +37,25 @@ TEST(FileNames, SlashesAndRightChars) {
   EXPECT_EQ(RightChars("ab", 3), "ab");
 }
 
+TEST(FileNames, AbsolutePathKeepsTheBytesAndTidiesOnlyDotsAndSlashes) {
+  const std::string sjis = "\x83\x41\x83\x43\x83\x52\x83\x93.exe";  // アイコン.exe in Shift-JIS
+  const std::string work = "/home/\x83\x41";
+  struct Case {
+    std::string path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {sjis, work + "/" + sjis},
+      {"./sub//" + sjis, work + "/sub/" + sjis},
+      {"/abs/./x.ico", "/abs/x.ico"},
+      {"../up/x.ico", work + "/../up/x.ico"},  // a link may lie before "..": it stays
+      {".", work + "/"},
+      {"dir/", work + "/dir/"},
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AbsolutePath(c.path, work), c.want) << c.path;
+}
+
 }  // namespace
 }  // namespace pictrove

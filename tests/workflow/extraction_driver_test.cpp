@@ -1,15 +1,21 @@
 #include "workflow/extraction_driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 
 #include "support/icon_bytes.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 #include "workflow/extraction_options.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 namespace {
@@ -310,6 +316,115 @@ TEST(ExtractionDriverModern, TheStoredOptionTurnsTheSwitchOn) {
     driver.ExtractFileList({test::Fixture("modern64.dll")});
     EXPECT_EQ(items.Count(), modern ? 6u : 0u);
   }
+}
+
+// A tree of 1,100 one-letter folders, walked by the driver and read ahead by the planning walk,
+// in a child process allowed 256 open files: each walk would need one per level if it kept the
+// folders open while it descends.
+TEST(ExtractionDriverDeepTrees, ATreeDeeperThanTheOpenFileLimitIsWalkedToItsEnd) {
+  test::TempDir dir;
+  std::string deepest = dir.Path();
+  for (int level = 0; level < 1100; ++level) fs::create_directory(deepest += "/a");
+  WriteWholeFile(deepest + "/deep.ico", ByteView(test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}})));
+  const auto walk = [&] {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 256;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    TLVItemList items;
+    IProgress progress;
+    IRowView view;
+    ExtractionDriver driver(items, progress, view);
+    bool passedOver = false;
+    driver.OnPassedOver = [&](const std::string&, const std::string& reason) {
+      std::fprintf(stderr, "passed over: %s\n", reason.c_str());
+      passedOver = true;
+    };
+    ParallelLoads loads(2, LoadSettings{});
+    loads.PlanDrop({dir.Path()});
+    driver.Loads = &loads;
+    driver.FileDrop({dir.Path()});
+    for (size_t i = 0; i < items.Count(); ++i) std::fprintf(stderr, "row %s\n", items.Items(i).FName.c_str());
+    return items.Count() == 1 && !passedOver;
+  };
+  EXPECT_EXIT(std::exit(walk() ? 0 : 1), ::testing::ExitedWithCode(0), "row deep\\(0\\)");
+  // Removed from the bottom up: removing the tree whole would hold a folder open per level.
+  fs::remove(deepest + "/deep.ico");
+  for (; deepest.size() > dir.Path().size(); deepest.resize(deepest.size() - 2)) fs::remove(deepest);
+}
+
+// A chain of folders of 200-letter names under `root`, deep enough that its far end lies just
+// short of the longest path the system opens. Entries made at the far end are removed with the
+// chain, through folder handles, as their paths cannot be opened.
+class LongChain {
+ public:
+  explicit LongChain(const std::string& root) : path_(root) {
+    handles_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
+    while (path_.size() + 201 < PATH_MAX - 40) {
+      const std::string name(200, static_cast<char>('a' + names_.size()));
+      ::mkdirat(handles_.back(), name.c_str(), 0700);
+      handles_.push_back(::openat(handles_.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+      names_.push_back(name);
+      path_ += "/" + name;
+    }
+  }
+  ~LongChain() {
+    for (const std::string& name : files_) ::unlinkat(handles_.back(), name.c_str(), 0);
+    for (const std::string& name : folders_) ::unlinkat(handles_.back(), name.c_str(), AT_REMOVEDIR);
+    for (size_t i = names_.size(); i-- > 0;) ::unlinkat(handles_[i], names_[i].c_str(), AT_REMOVEDIR);
+    for (const int handle : handles_) ::close(handle);
+  }
+  LongChain(const LongChain&) = delete;
+  LongChain& operator=(const LongChain&) = delete;
+
+  // The path of an entry at the far end named `name`.
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  // A name that makes an entry's path at the far end `length` bytes long.
+  std::string NameOfLength(size_t length, char letter, const std::string& ending = "") const {
+    return std::string(length - path_.size() - 1 - ending.size(), letter) + ending;
+  }
+  void WriteFile(const std::string& name, const Bytes& bytes) {
+    const int handle = ::openat(handles_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(handle, 0) << name;
+    ASSERT_EQ(::write(handle, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(handle);
+    files_.push_back(name);
+  }
+  void MakeFolder(const std::string& name) {
+    ASSERT_EQ(::mkdirat(handles_.back(), name.c_str(), 0700), 0);
+    folders_.push_back(name);
+  }
+
+ private:
+  std::string path_;
+  std::vector<int> handles_;
+  std::vector<std::string> names_;
+  std::vector<std::string> files_;
+  std::vector<std::string> folders_;
+};
+
+// Icon files at the far end are read while their path fits; one a byte longer is passed over
+// instead of ending the walk, and so is a folder whose entries' paths could not fit.
+TEST_F(ExtractionDriverTest, PathsLongerThanTheSystemOpensArePassedOver) {
+  constexpr size_t kLongest = PATH_MAX - 1;
+  const Bytes icon = test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}});
+  IconFile("tree/top.ico", 1);
+  LongChain chain(dir / "tree");
+  const std::string fits = chain.NameOfLength(kLongest, 'f', ".ico");
+  const std::string tooLong = chain.NameOfLength(kLongest + 1, 'z', ".ico");
+  const std::string folder = chain.NameOfLength(kLongest, 'y');  // its entries would be longer
+  chain.WriteFile(fits, icon);
+  chain.WriteFile(tooLong, icon);
+  chain.MakeFolder(folder);
+  std::vector<std::string> heard;
+  driver.OnPassedOver = [&](const std::string& path, const std::string& reason) { heard.push_back(path + ": " + reason); };
+  EXPECT_NO_THROW(driver.ExtractDirectoryTree(dir / "tree"));
+  std::vector<std::string> names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{fits.substr(0, fits.size() - 4) + "(0)", "top(0)"}));
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{chain.Path(folder) + ": File name too long",
+                                             chain.Path(tooLong) + ": File name too long"}));
 }
 
 }  // namespace

@@ -168,5 +168,15 @@ TEST(SettingsValuesTest, FoldersAreTakenAsStored) {
   EXPECT_EQ(values.FBmpSaveDir, "/home/user/work/");
 }
 
+// The dialogs take folders as text, so a folder stored as other bytes cannot be offered.
+TEST(SettingsValuesTest, AFolderThatIsNotUtf8GivesTheDefault) {
+  for (const std::string text : {"/tmp/\x83\x41\x83\x43/", "/tmp/\xEF\xBF\xBD/", "/tmp/\xC0\xAF", "/tmp/\xED\xA0\x80",
+                                 "/tmp/\xE3\x81", "/tmp/\xF4\x90\x80\x80"}) {
+    EXPECT_EQ(Read({{{"Directory", "DirOpen"}, text}}).FDirOpenDir, "/home/user/work/") << text;
+  }
+  const std::string kept = "/tmp/\xE3\x81\x82\xF0\x9F\x98\x80/";  // あ and an emoji
+  EXPECT_EQ(Read({{{"Directory", "DirOpen"}, kept}}).FDirOpenDir, kept);
+}
+
 }  // namespace
 }  // namespace pictrove
