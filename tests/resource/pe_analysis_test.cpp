@@ -6,6 +6,7 @@
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -70,14 +71,27 @@ TEST(PeAnalysis, EveryLanguageVersionOfEveryGroupImageIsARecord) {
   }
 }
 
-TEST(PeAnalysis, CursorsDropTheirHotSpot) {
-  const Found found = Analyze(FixtureBytes("cursors_and_icons.dll"));
+// Each cursor record keeps the hot spot its resource stores, the first 4 bytes of the
+// RT_CURSOR data as wrestool extracts it; it is the one of the .CUR file the DLL was built from.
+TEST(PeAnalysis, CursorsKeepTheirHotSpot) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  const Found found = Analyze(ReadWholeFile(dll));
   ASSERT_EQ(found.cursors.size(), 2u);
   ASSERT_EQ(found.icons.size(), 3u);
-  const std::vector<Bytes> arrow = ImagesOf("arrow.cur");
-  EXPECT_EQ(ImageDataOf(found.cursors[0]), arrow[0]);
-  EXPECT_EQ(found.cursors[0], test::Record(kResCursor, arrow[0]));
-  EXPECT_EQ(ByteView(found.cursors[0]).U32(10), 0u);  // hot spot 0, 0
+  const char* const files[] = {"arrow.cur", "small.cur"};
+  for (size_t i = 0; i < 2; ++i) {
+    const Bytes raw = test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + dll + "'");
+    ASSERT_GT(raw.size(), 4u) << i;
+    const Bytes image = ImagesOf(files[i])[0];
+    EXPECT_EQ(ImageDataOf(found.cursors[i]), image) << i;
+    Bytes expected = test::Record(kResCursor, image);
+    std::copy_n(raw.begin(), 4, expected.begin() + 10);
+    EXPECT_EQ(found.cursors[i], expected) << i;
+    TResImage cur;
+    cur.LoadFromFile(test::Fixture(files[i]));
+    EXPECT_EQ(ByteView(found.cursors[i]).U32(10), cur.Items(0).View().U32(10)) << i;
+    EXPECT_NE(ByteView(found.cursors[i]).U32(10), 0u) << i;
+  }
 }
 
 TEST(PeAnalysis, FilesThatYieldNothing) {
