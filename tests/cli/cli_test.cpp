@@ -14,6 +14,7 @@
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -137,6 +138,61 @@ TEST_F(CliTest, SavePicturesOverTheChosenBackground) {
   ASSERT_EQ(Invoke({"save", "--format=bmp", "--output=" + (dir / "black"), clearIcon}).status, 0);
   bitmap.LoadFromFile(dir / "black/clear(0).bmp");
   EXPECT_EQ(bitmap.Pixel(7, 7), clBlack);  // index 0 by default
+}
+
+// A tall image (194 x 313) stored as raw RT_ICON data: its rows list at its own size, the run
+// goes on to the next file, and its icon files and pictures have its own width and height.
+TEST_F(CliTest, TallImagesListAndSaveAtTheirOwnSize) {
+  const std::string bitmaps = test::Fixture("tall_icons.dll");
+  const std::string withPng = test::Fixture("tall_icons_png.dll");
+  const std::string later = test::Fixture("three.ico");
+  const std::string laterRows = "three(0)\t32 x 32\t16\tIcon\t" + later + "\nthree(1)\t16 x 16\t16\tIcon\t" + later +
+                                "\nthree(2)\t48 x 48\t16\tIcon\t" + later + "\n";
+  Result r = Invoke({"list", "--method=pe", bitmaps, later});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "tall_icons(0)\t32 x 32\t16\tIcon\t" + bitmaps + "\ntall_icons(1)\t194 x 313\t256\tIcon\t" +
+                       bitmaps + "\ntall_icons(2)\t194 x 313\t16\tIcon\t" + bitmaps + "\n" + laterRows);
+  r = Invoke({"list", "--method=pe", "--modern", withPng, later});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tall_icons_png(2)\t194 x 313\t0\tIcon\t" + withPng + "\n" + laterRows), std::string::npos)
+      << r.out;
+  for (const char* modern : {"--modern", "--method=header"}) {
+    r = Invoke({"list", modern, bitmaps, withPng, later});
+    EXPECT_EQ(r.status, 0) << modern << ": " << r.err;
+    EXPECT_EQ(r.out, "tall_icons(0)\t32 x 32\t16\tIcon\t" + bitmaps + "\n" + laterRows) << modern;
+  }
+
+  // Rows 0-2: 8-bit, 4-bit and PNG. Each icon file reads back in icoutils at 194 x 313; each
+  // picture decodes at that size with the image's pixels, the background where it is clear.
+  for (const char* format : {"ico", "bmp", "gif", "png"}) {
+    r = Invoke({"save", std::string("--format=") + format, "--output=" + (dir / format), "--method=pe", "--modern", withPng});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+  }
+  const test::MagickImage source = test::ReadWithMagick(test::Fixture("tall.png"));
+  ASSERT_EQ(source.width, 194);
+  for (int row = 0; row < 3; ++row) {
+    const std::string stem = "tall_icons_png(" + std::to_string(row) + ")";
+    const std::string icon = dir / ("ico/" + stem + ".ICO");
+    EXPECT_NE(test::CaptureText("icotool -l '" + icon + "'").find("--width=194 --height=313"), std::string::npos) << icon;
+    ASSERT_EQ(std::system(("icotool -x -o '" + (dir / (stem + ".extracted.png")) + "' '" + icon + "'").c_str()), 0);
+    std::vector<std::string> pictures = {dir / (stem + ".extracted.png")};
+    for (const char* format : {"bmp", "gif", "png"}) pictures.push_back(dir / (std::string(format) + "/" + stem + "." + format));
+    for (const std::string& picture : pictures) {
+      const test::MagickImage image = test::ReadWithMagick(picture);
+      ASSERT_EQ(image.width, 194) << picture;
+      ASSERT_EQ(image.height, 313) << picture;
+      for (const auto& [x, y] : {std::pair{20, 20}, {97, 230}, {5, 305}, {183, 150}, {0, 0}, {190, 200}}) {
+        const bool extracted = picture.find(".extracted") != std::string::npos;
+        if (source.Alpha(x, y) == 0) {
+          if (!extracted) {
+            EXPECT_EQ(image.Color(x, y), clBlack) << picture;  // the background, index 0
+          }
+        } else {
+          EXPECT_EQ(image.Color(x, y), source.Color(x, y)) << picture << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CliTest, BitmapAndPngPicturesBecomeIconRows) {
