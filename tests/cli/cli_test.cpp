@@ -140,6 +140,32 @@ TEST_F(CliTest, SavePicturesOverTheChosenBackground) {
   EXPECT_EQ(bitmap.Pixel(7, 7), clBlack);  // index 0 by default
 }
 
+// Cursors read from an executable point where its resources say (the hot spots the fixture's
+// .CUR files gave: 3, 5 and 7, 1), in CUR files, a cursor library and a DLL, as icoutils read them.
+TEST_F(CliTest, CursorsFromAnExecutableKeepTheirHotSpots) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  for (const std::string format : {"ico", "library", "dll"}) {
+    const std::string output = format == "ico" ? dir / "ico" : dir / ("out." + format);
+    const Result r = Invoke({"save", "--format=" + format, "--output=" + output, "--method=pe", "--select=0,1", dll});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+  }
+  const char* const spots[] = {"--hotspot-x=3 --hotspot-y=5", "--hotspot-x=7 --hotspot-y=1"};
+  const std::string library = test::CaptureText("icotool -l '" + (dir / "out.CUR") + "'");
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string file = test::CaptureText("icotool -l '" + (dir / ("ico/cursors_and_icons(" + std::to_string(i) + ").CUR")) + "'");
+    EXPECT_NE(file.find(spots[i]), std::string::npos) << file;
+    EXPECT_NE(library.find("--index=" + std::to_string(i + 1) + " --width=" + (i == 0 ? "32 --height=32" : "16 --height=16") +
+                           " --bit-depth=1 --palette-size=2 " + spots[i]),
+              std::string::npos)
+        << library;
+    const test::Bytes original = test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + dll + "'");
+    const test::Bytes written =
+        test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + (dir / "out.dll") + "'");
+    ASSERT_GE(original.size(), 4u);
+    EXPECT_EQ(written, original) << "the RT_CURSOR data, hot spot included";
+  }
+}
+
 // A tall image (194 x 313) stored as raw RT_ICON data: its rows list at its own size, the run
 // goes on to the next file, and its icon files and pictures have its own width and height.
 TEST_F(CliTest, TallImagesListAndSaveAtTheirOwnSize) {
