@@ -11,8 +11,8 @@
 namespace pictrove {
 
 // The record's colour image as a BMP file image: its info header with biHeight set to the
-// image's own height (ImageHeight), its colour table and its colour rows. Raises the measures' errors, and
-// EBoundsError when the record holds fewer bytes than its header gives.
+// image's own height (ImageHeight), its colour table and its colour rows. Raises the measures'
+// errors, and EBoundsError when the record holds fewer bytes than its header gives.
 std::vector<uint8_t> ColorImageOf(const TResource& res);
 
 // The record's mask as a 1-bit BMP file image: the info header as above with 1 bit per
