@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -282,6 +283,12 @@ TEST_F(CliTest, KeepGoingReportsEachFailingFileAndGoesOn) {
 // status and the saved files of --jobs=4 are those of --jobs=1, also when a file met in the
 // middle of a tree ends the run.
 TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
+  // PNG files carry the time they were written: both runs write the same one, or a second that
+  // passes between them (often under the sanitizers) makes their bytes differ.
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } unset;
   for (int i = 0; i < 40; ++i) {
     const std::string folder = "tree/d" + std::to_string(i % 3) + "/";
     if (i % 2 == 0) {
