@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A PNG entry was checked by decoding it when it was split off: it must render.
     if (images.Items(i).FPngImage) (void)ResToIcon(images.Items(i));
     try {
-      GetResWidth(images.Items(i));
+      GetResImageWidth(images.Items(i));
+      GetResImageHeight(images.Items(i));
       GetResColors(images.Items(i));
     } catch (const Error&) {
     }

@@ -1,6 +1,7 @@
 // Structure analysis of arbitrary bytes; every image found becomes a record, and the records
-// are written back as a DLL that the analysis must read again. The first input byte chooses
-// the modern-images switch (PNG records, 64-bit files); the rest is the file.
+// are written back as a DLL that the analysis must read again as the same records (sizes, hot
+// spots and data). The first input byte chooses the modern-images switch (PNG records, 64-bit
+// files); the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.FModernImages = modern;
     reader.LoadFromBytes(writer.BuildFile());
     if (static_cast<size_t>(reader.IconCount() + reader.CursorCount()) != records.size()) __builtin_trap();
+    size_t next = 0;
+    const auto same = [&](const TResource& back) {
+      if (back.Bytes() != records[next++]->Bytes()) __builtin_trap();
+    };
+    for (int32_t i = 0; i < reader.CursorCount(); ++i) {
+      TResource back;
+      reader.GetCursor(i, back);
+      same(back);
+    }
+    for (int32_t i = 0; i < reader.IconCount(); ++i) {
+      TResource back;
+      reader.GetIcon(i, back);
+      same(back);
+    }
   } catch (const Error&) {
-    // Images too wide for a group entry are refused by the writer.
+    // A section whose offsets overflow 32 bits cannot be written.
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/image_lists.h"
 
+#include <QPainter>
 #include <algorithm>
 
 namespace pictrove {
@@ -19,10 +20,16 @@ int TImageList::Add(const QImage& picture) {
   } else if (picture.width() == size_ && picture.height() == size_) {
     scaled = picture;
   } else {
-    // Shrinking smooths; enlarging keeps the pixels sharp, as small icons are drawn.
+    // Shrinking smooths; enlarging keeps the pixels sharp, as small icons are drawn. A tall or
+    // wide picture keeps its shape, centred on a transparent square.
     const bool shrink = picture.width() > size_ || picture.height() > size_;
-    scaled = picture.scaled(size_, size_, Qt::IgnoreAspectRatio,
-                            shrink ? Qt::SmoothTransformation : Qt::FastTransformation);
+    const QImage fitted = picture.scaled(size_, size_, Qt::KeepAspectRatio,
+                                         shrink ? Qt::SmoothTransformation : Qt::FastTransformation);
+    scaled = QImage(size_, size_, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    QPainter painter(&scaled);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((size_ - fitted.width()) / 2, (size_ - fitted.height()) / 2, fitted);
   }
   scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const auto side = static_cast<size_t>(size_);

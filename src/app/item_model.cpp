@@ -50,7 +50,7 @@ QVariant TItemModel::data(const QModelIndex& index, int role) const {
   const TResource& res = *item.FResource;
   switch (column) {
     case 0: return QString::fromStdString(item.FName);
-    case 1: return SizeText(GetResWidth(res), GetResHeight(res));
+    case 1: return SizeText(GetResImageWidth(res), GetResImageHeight(res));
     case 2: return ColorsText(GetResColors(res));
     case 3: return TypeText(GetResType(res));
     case 4: return SourceText(QString::fromStdString(item.FSource));

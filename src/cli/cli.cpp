@@ -46,15 +46,12 @@ const char* TypeName(uint16_t type) {
   return "Unknown";
 }
 
-// A size byte as printed: a PNG record's stored 0 is its 256 pixels.
-int SizeText(const TResource& res, uint8_t stored) { return res.FPngImage && stored == 0 ? 256 : stored; }
-
 void PrintRows(std::ostream& out, const TLVItemList& items, bool number) {
   for (size_t i = 0; i < items.Count(); ++i) {
     const TLVItem& item = items.Items(i);
     const TResource& res = *item.FResource;
     if (number) out << i << '\t';
-    out << item.FName << '\t' << SizeText(res, GetResWidth(res)) << " x " << SizeText(res, GetResHeight(res))
+    out << item.FName << '\t' << GetResImageWidth(res) << " x " << GetResImageHeight(res)
         << '\t' << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource << '\n';
   }
 }

@@ -31,12 +31,12 @@ void PutFileHeader(std::vector<uint8_t>& out, int32_t fileSize, int32_t offBits)
   PutU32(out, Narrow<uint32_t>(offBits));
 }
 
-// The record's info header with biHeight set to biWidth: the colour rows alone make a
-// square picture.
-std::vector<uint8_t> SquareInfoHeader(ByteView header) {
+// The record's info header with biHeight set to the image's own height: the colour rows alone
+// make the picture, as wide and as high as the image.
+std::vector<uint8_t> PictureInfoHeader(ByteView header) {
   std::vector<uint8_t> info;
   PutBytes(info, header.Sub(0, kInfoHeaderSize));
-  StoreU32(info.data() + kBiHeight, header.U32(4));
+  StoreU32(info.data() + kBiHeight, static_cast<uint32_t>(ImageHeight(header)));
   return info;
 }
 
@@ -51,7 +51,7 @@ std::vector<uint8_t> ColorImageOf(const TResource& res) {
   std::vector<uint8_t> out;
   out.reserve(kBmpHeadersSize + body.Size());
   PutFileHeader(out, CheckedAdd(kBmpHeadersSize, tableAndRows), CheckedAdd(kBmpHeadersSize, palette));
-  PutBytes(out, ByteView(SquareInfoHeader(header)));
+  PutBytes(out, ByteView(PictureInfoHeader(header)));
   PutBytes(out, body);
   return out;
 }
@@ -63,7 +63,7 @@ std::vector<uint8_t> MaskImageOf(const TResource& res) {
   const ByteView rows = all.Sub(GetResAndBits(res), Narrow<uint32_t>(andSize));
   constexpr int32_t kMaskOffBits = kBmpHeadersSize + 8;  // 62: two colour entries
 
-  std::vector<uint8_t> info = SquareInfoHeader(header);
+  std::vector<uint8_t> info = PictureInfoHeader(header);
   StoreU16(info.data() + kBiBitCount, 1);
   StoreU32(info.data() + kBiSizeImage, Narrow<uint32_t>(andSize));
   StoreU32(info.data() + kBiClrUsed, 2);

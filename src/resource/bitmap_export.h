@@ -10,9 +10,9 @@
 
 namespace pictrove {
 
-// The record's colour image as a BMP file image: its info header with biHeight set to
-// biWidth, its colour table and its colour rows. Raises the measures' errors, and
-// EBoundsError when the record holds fewer bytes than its header gives.
+// The record's colour image as a BMP file image: its info header with biHeight set to the
+// image's own height (ImageHeight), its colour table and its colour rows. Raises the measures'
+// errors, and EBoundsError when the record holds fewer bytes than its header gives.
 std::vector<uint8_t> ColorImageOf(const TResource& res);
 
 // The record's mask as a 1-bit BMP file image: the info header as above with 1 bit per
@@ -26,8 +26,8 @@ std::vector<uint8_t> MaskImageOf(const TResource& res);
 TBitmap ExpandMask(const TBitmap& like, const TBitmap& mask);
 
 // Renders `res` into `bitmap`: the image's own pixels where its mask bit is 0, `backColor`
-// where it is 1 (screen-inverting pixels included). The bitmap is square, as wide as the
-// record, at the record's bits per pixel with its colour table. A PNG record is decoded and
+// where it is 1 (screen-inverting pixels included). The bitmap has the image's own width and
+// height, the record's bits per pixel and its colour table. A PNG record is decoded and
 // blended by its alpha over `backColor` into a 24-bit bitmap of the image's size.
 void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor);
 

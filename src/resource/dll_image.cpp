@@ -209,11 +209,16 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint
   const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FStream.View();
   const size_t position = own ? 0 : list[static_cast<size_t>(index)];
   const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
-  if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize));
+  // Cursors come from RT_CURSOR resources only, whose image follows the 4-byte hot spot; the
+  // record keeps it (0, 0 in a malformed file whose resource data starts before the file).
+  HotSpot hotSpot;
+  const auto hotSpotAt = static_cast<int64_t>(position) - 4;
+  if (typeCode == kResCursor && file.Contains(hotSpotAt, 4)) hotSpot = {file.U16(hotSpotAt), file.U16(hotSpotAt + 2)};
+  if (pngSize != 0) return BuildPngRecord(res, typeCode, file.Sub(static_cast<int64_t>(position), pngSize), hotSpot);
   const ByteView header = file.Sub(position, kInfoHeaderSize);
   const int32_t length = DibSizeExplained(file.Sub(position, file.Size() - position));
   AppendDirHeader(res, 0, typeCode);
-  AppendDirEntry(res, header, length);
+  AppendDirEntry(res, header, length, hotSpot);
   res.WriteBytes(file.Sub(position, Narrow<uint32_t>(length)));
 }
 

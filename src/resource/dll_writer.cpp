@@ -55,8 +55,8 @@ void PutPngGroupEntry(std::vector<uint8_t>& out, uint32_t type, const TResource&
   if (type == kRtGroupCursor) {
     const std::optional<PngIconInfo> info = ReadPngIconInfo(GetResImageData(res));
     if (!info) throw ERangeError();
-    PutU16(out, Narrow<uint16_t>(info->width));
-    PutU16(out, Narrow<uint16_t>(info->height));
+    PutU16(out, EntryMeasure<uint16_t>(info->width));
+    PutU16(out, EntryMeasure<uint16_t>(info->height));
     PutU16(out, 1);
     PutU16(out, info->bitCount);
   } else {
@@ -77,17 +77,19 @@ void PutGroupRecord(std::vector<uint8_t>& out, uint32_t type, const TResource& r
     PutU16(out, id);
     return;
   }
+  // The image's own width and height; a measure its field cannot hold is stored as 0.
   const ByteView header = GetResHeaderView(res);
   const int32_t width = InfoWidth(header);
+  const int32_t height = ImageHeight(header);
   PutU16(out, 0);
   PutU16(out, type == kRtGroupCursor ? kResCursor : kResIcon);
   PutU16(out, 1);
   if (type == kRtGroupCursor) {
-    PutU16(out, Narrow<uint16_t>(width));
-    PutU16(out, Narrow<uint16_t>(width));
+    PutU16(out, EntryMeasure<uint16_t>(width));
+    PutU16(out, EntryMeasure<uint16_t>(height));
   } else {
-    PutU8(out, Narrow<uint8_t>(width));
-    PutU8(out, Narrow<uint8_t>(width));
+    PutU8(out, EntryMeasure<uint8_t>(width));
+    PutU8(out, EntryMeasure<uint8_t>(height));
     PutU8(out, static_cast<uint8_t>(ColorCount(header) % 256));
     PutU8(out, 0);
   }
@@ -146,7 +148,7 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<TypeItems>& types) {
   for (const TypeItems& t : types) {
     if (t.type == kRtCursor) {
       for (const TResource* res : t.records) {
-        PutU32(out, 0);  // hot spot 0, 0
+        PutBytes(out, res->View().Sub(kResHotSpotOffset, 4));  // the record's hot spot
         PutBytes(out, GetResImageData(*res));
         PadToFour(out);
       }

@@ -75,7 +75,7 @@ class ResourceWalk {
   }
 
   // The image's file position is PointerToRawData + (RVA - VirtualAddress); a cursor's data
-  // starts with a 4-byte hot spot that is skipped.
+  // starts with its 4-byte hot spot, and its image follows (GetCursor reads the hot spot there).
   void AddDataEntry(uint32_t type, int64_t entry) {
     const ByteView dataEntry = file_.Sub(entry, kDataEntrySize);
     const uint32_t rva = dataEntry.U32(0);
@@ -84,7 +84,8 @@ class ResourceWalk {
     FoundImages& found = type == kRtCursor ? cursors_ : icons_;
     if (modern_ && file_.Matches(position, kPngSignatureText)) {
       // PNG data: its length is the data entry's size (less a cursor's hot spot), clamped to
-      // the file. Data that does not decode is no image.
+      // the file. Data that does not decode, or is larger than kMaxResourcePngSide a side, is
+      // no image.
       const uint32_t hotSpot = type == kRtCursor ? 4 : 0;
       const uint32_t size = dataEntry.U32(4);
       const uint64_t length =
@@ -107,7 +108,7 @@ class ResourceWalk {
     const auto [it, added] = pngChecked_.try_emplace({position, checked}, false);
     if (added && checked <= decodeBudget_) {
       decodeBudget_ -= checked;
-      it->second = IsReadablePngIcon(png.Sub(0, checked));
+      it->second = IsReadablePngIcon(png.Sub(0, checked), kMaxResourcePngSide);
     }
     return it->second;
   }

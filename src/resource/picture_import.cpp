@@ -53,6 +53,8 @@ void BitmapToRes(TResource& res, ByteView bmp) {
   StoreU32(info.data() + kBiHeight, static_cast<uint32_t>(CheckedMul(2, InfoWidth(header))));
   const ByteView icon(info);
 
+  // Only icon-shaped and fitted pictures come here; a wider one is refused, not stored as 0.
+  if (InfoWidth(icon) > 255) throw ERangeError();
   AppendDirEntry(res, icon, DibSize(icon));
   res.WriteBytes(icon);
   res.WriteBytes(header.Sub(kInfoHeaderSize, Narrow<uint32_t>(CheckedAdd(PaletteSize(icon), XorMaskSize(icon)))));

@@ -89,9 +89,9 @@ std::optional<uint64_t> PngLengthThroughIend(uint64_t size, const ReadBytesAt& r
   return std::nullopt;
 }
 
-bool IsReadablePngIcon(ByteView png) {
+bool IsReadablePngIcon(ByteView png, uint32_t maxSide) {
   const std::optional<PngIconInfo> info = ReadPngIconInfo(png);
-  if (!info || info->width > kMaxPngIconSide || info->height > kMaxPngIconSide) return false;
+  if (!info || info->width > maxSide || info->height > maxSide) return false;
   try {
     TPngGraphic graphic;
     LoadPng(graphic, png);
@@ -134,18 +134,18 @@ RgbaImage RenderPngIcon(ByteView png) {
   return out;
 }
 
-void BuildPngRecord(TResource& res, uint16_t typeCode, ByteView png) {
+void BuildPngRecord(TResource& res, uint16_t typeCode, ByteView png, HotSpot hotSpot) {
   const std::optional<PngIconInfo> info = ReadPngIconInfo(png);
-  if (!info || info->width > kMaxPngIconSide || info->height > kMaxPngIconSide) throw ERangeError();
+  if (!info || info->width > kMaxResourcePngSide || info->height > kMaxResourcePngSide) throw ERangeError();
   const bool cursor = typeCode == kResCursor;
   AppendDirHeader(res, 0, typeCode);
   std::vector<uint8_t> entry;
-  PutU8(entry, static_cast<uint8_t>(info->width % kMaxPngIconSide));
-  PutU8(entry, static_cast<uint8_t>(info->height % kMaxPngIconSide));
+  PutU8(entry, EntryMeasure<uint8_t>(info->width));
+  PutU8(entry, EntryMeasure<uint8_t>(info->height));
   PutU8(entry, info->colorCount);
   PutU8(entry, 0);
-  PutU16(entry, cursor ? 0 : 1);                // planes, or hot-spot X
-  PutU16(entry, cursor ? 0 : info->bitCount);   // bit count, or hot-spot Y
+  PutU16(entry, cursor ? hotSpot.x : 1);               // planes, or hot-spot X
+  PutU16(entry, cursor ? hotSpot.y : info->bitCount);  // bit count, or hot-spot Y
   PutU32(entry, Narrow<uint32_t>(png.Size()));
   PutU32(entry, kRecordImageOffset);
   res.WriteBuffer(entry.data(), entry.size());

@@ -14,8 +14,12 @@
 
 namespace pictrove {
 
-// The largest side a directory entry can describe (stored there as 0).
+// The largest side a directory entry can describe (stored there as 0): the limit of PNG images
+// in icon files and of those the header search finds.
 constexpr uint32_t kMaxPngIconSide = 256;
+// The largest side of PNG data taken from an RT_ICON or RT_CURSOR resource, where larger images
+// are stored; a side over 255 is stored in the record's entry as 0.
+constexpr uint32_t kMaxResourcePngSide = 1024;
 
 // What the IHDR chunk says, and the directory-entry values that follow from it.
 struct PngIconInfo {
@@ -56,18 +60,18 @@ std::optional<uint64_t> PngLengthThroughIend(uint64_t size, const ReadBytesAt& r
 // rest counts as unreadable.
 size_t PngDecodeBudget(size_t fileSize);
 
-// True when `png` is PNG data that a directory entry can describe (each side 1 to 256) and that
-// our decoder reads without an error. Malformed data is simply not an image.
-bool IsReadablePngIcon(ByteView png);
+// True when `png` is PNG data with each side from 1 to `maxSide` that our decoder reads without
+// an error. Malformed data is simply not an image.
+bool IsReadablePngIcon(ByteView png, uint32_t maxSide = kMaxPngIconSide);
 
 // Decodes PNG image data to RGBA, alpha kept (an image without transparency is opaque).
 // Raises the decoder's errors for malformed data.
 RgbaImage RenderPngIcon(ByteView png);
 
 // Builds the empty record `res` as a single-image icon or cursor file holding `png` whole: the
-// entry's width and height from IHDR (256 as 0), its colour count and bit count from the
-// colour type and depth, one plane for an icon and hot spot 0, 0 for a cursor. Raises
-// ERangeError when `png` is not PNG data of an entry's size.
-void BuildPngRecord(TResource& res, uint16_t typeCode, ByteView png);
+// entry's width and height from IHDR (EntryMeasure: 0 above 255), its colour count and bit
+// count from the colour type and depth, one plane for an icon and `hotSpot` for a cursor.
+// Raises ERangeError when `png` is not PNG data of at most kMaxResourcePngSide a side.
+void BuildPngRecord(TResource& res, uint16_t typeCode, ByteView png, HotSpot hotSpot = {});
 
 }  // namespace pictrove

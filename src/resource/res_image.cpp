@@ -71,7 +71,8 @@ void TResImage::LoadIconFile(ByteView file) {
     if (!file.Contains(offset, size)) continue;
     const ByteView image = file.Sub(offset, size);
     const bool png = FModernImages && IsPngImageData(image);
-    if (png && !IsReadablePngIcon(image)) continue;
+    // As large as a resource's: an icon file saved from a large RT_ICON image reads back.
+    if (png && !IsReadablePngIcon(image, kMaxResourcePngSide)) continue;
 
     auto res = std::make_unique<TResource>();
     res->FPngImage = png;

@@ -19,7 +19,8 @@ bool IsIconFileImage(ByteView file, bool modern = false);
 class TResImage {
  public:
   // Also read PNG-compressed images: an icon-file entry whose data is PNG becomes a PNG record
-  // (and is skipped when it does not decode), and the icon-file test accepts such files.
+  // (and is skipped when it does not decode or is larger than kMaxResourcePngSide a side), and
+  // the icon-file test accepts such files.
   bool FModernImages = false;
 
   // Empties the collection and reads `fileName` into it; raises EFOpenError.

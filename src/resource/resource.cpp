@@ -1,9 +1,12 @@
 #include "resource/resource.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "platform/checked.h"
+#include "resource/png_icon.h"
 
 namespace pictrove {
 
@@ -24,15 +27,14 @@ int32_t ColorCount(ByteView header) {
 
 int32_t PaletteSize(ByteView header) { return 4 * ColorCount(header); }
 
+// |INT32_MIN| / 2 fits: the result is always a non-negative int32.
+int32_t ImageHeight(ByteView header) { return static_cast<int32_t>(std::llabs(int64_t{InfoHeight(header)}) / 2); }
+
 int32_t XorMaskSize(ByteView header) {
-  const int32_t width = InfoWidth(header);
-  return CheckedMul(RowBytes(width, InfoBitCount(header)), width);
+  return CheckedMul(RowBytes(InfoWidth(header), InfoBitCount(header)), ImageHeight(header));
 }
 
-int32_t AndMaskSize(ByteView header) {
-  const int32_t width = InfoWidth(header);
-  return CheckedMul(RowBytes(width, 1), width);
-}
+int32_t AndMaskSize(ByteView header) { return CheckedMul(RowBytes(InfoWidth(header), 1), ImageHeight(header)); }
 
 int32_t DibSize(ByteView header) {
   int32_t size = CheckedAdd(kInfoHeaderSize, PaletteSize(header));
@@ -51,6 +53,33 @@ uint8_t GetResHeight(const TResource& res) { return res.View().U8(7); }
 ByteView GetResHeaderView(const TResource& res) {
   const ByteView all = res.View();
   return all.Sub(kRecordImageOffset, all.Size() - std::min<size_t>(all.Size(), kRecordImageOffset));
+}
+
+namespace {
+
+// The image's own width and height, as its PNG header or its info header gives them.
+std::pair<int32_t, int32_t> OwnMeasures(const TResource& res) {
+  const ByteView data = GetResHeaderView(res);
+  if (IsPngImageData(data)) {
+    const std::optional<PngIconInfo> info = ReadPngIconInfo(data);
+    if (!info) return {0, 0};
+    constexpr uint32_t kMost = std::numeric_limits<int32_t>::max();
+    return {static_cast<int32_t>(std::min(info->width, kMost)), static_cast<int32_t>(std::min(info->height, kMost))};
+  }
+  if (data.Size() < kInfoHeaderSize) return {0, 0};
+  return {std::max(InfoWidth(data), 0), ImageHeight(data)};
+}
+
+}  // namespace
+
+int32_t GetResImageWidth(const TResource& res) {
+  const uint8_t stored = GetResWidth(res);
+  return stored != 0 ? stored : OwnMeasures(res).first;
+}
+
+int32_t GetResImageHeight(const TResource& res) {
+  const uint8_t stored = GetResHeight(res);
+  return stored != 0 ? stored : OwnMeasures(res).second;
 }
 
 // An icon-file entry may hold fewer bytes than an info header; such a record has no colour
@@ -91,14 +120,14 @@ void AppendDirHeader(TResource& res, uint16_t reserved, uint16_t typeCode) {
   res.WriteBuffer(bytes.data(), bytes.size());
 }
 
-void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize) {
+void AppendDirEntry(TResource& res, ByteView header, int32_t imageSize, HotSpot hotSpot) {
   std::vector<uint8_t> bytes;
-  PutU8(bytes, Narrow<uint8_t>(InfoWidth(header)));
-  PutU8(bytes, Narrow<uint8_t>(InfoHeight(header) / 2));
+  PutU8(bytes, EntryMeasure<uint8_t>(InfoWidth(header)));
+  PutU8(bytes, EntryMeasure<uint8_t>(ImageHeight(header)));
   PutU8(bytes, ColorCountByte(InfoBitCount(header)));
   PutU8(bytes, 0);
-  PutU16(bytes, 0);
-  PutU16(bytes, 0);
+  PutU16(bytes, hotSpot.x);
+  PutU16(bytes, hotSpot.y);
   PutU32(bytes, Narrow<uint32_t>(imageSize));
   PutU32(bytes, kRecordImageOffset);
   res.WriteBuffer(bytes.data(), bytes.size());

@@ -17,7 +17,9 @@ int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compar
   int result = 0;
   switch (SortColumn) {
     case kColumnName: result = Sign(compare(a.FName, b.FName)); break;
-    case kColumnSize: result = Sign(int{GetResWidth(*a.FResource)} - int{GetResWidth(*b.FResource)}); break;
+    case kColumnSize:
+      result = Sign(int64_t{GetResImageWidth(*a.FResource)} - GetResImageWidth(*b.FResource));
+      break;
     case kColumnColors: result = Sign(int64_t{GetResColors(*a.FResource)} - GetResColors(*b.FResource)); break;
     case kColumnType: result = Sign(int{GetResType(*a.FResource)} - int{GetResType(*b.FResource)}); break;
     case kColumnSource: result = Sign(compare(a.FSource, b.FSource)); break;

@@ -535,6 +535,37 @@ class MainFormTest : public QObject {
     QCOMPARE(form->ListView->ReportView()->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
   }
 
+  // A tall image (16 x 32) and a 256-pixel one, whose entry bytes hold 0: the size column shows
+  // each image's own measure and the row picture keeps the image's shape.
+  void tallAndLargeImagesShowTheirOwnSize() {
+    test::Bytes tall = test::InfoHeader(16, 64, 4);
+    tall.insert(tall.end(), {0, 0, 0, 0, 0, 0, 255, 0});  // colours 0 black, 1 red
+    tall.resize(40 + 64, 0);
+    tall.resize(40 + 64 + 8 * 32, 0x11);  // every pixel colour 1
+    tall.resize(40 + 64 + 8 * 32 + 4 * 32, 0);  // every pixel opaque
+    test::Bytes large = test::InfoHeader(256, 512, 1);
+    large.resize(static_cast<size_t>(DibSize(ByteView(large))), 0);
+    const test::Bytes bytes =
+        test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}, {tall, 16, 32}, {large, 0, 0}});
+    const QString path = dir->filePath(QStringLiteral("shapes.ico"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    form->ExtractFileList({path});
+    QCOMPARE(form->FItems.Count(), size_t{3});
+    TItemModel* model = form->Model;
+    QCOMPARE(model->data(model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral(" 16 X 32 "));
+    QCOMPARE(model->data(model->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral(" 256 X 256 "));
+
+    const QImage picture = form->ImageList.Picture(form->FItems.Items(1).FImageIndex).toImage();
+    QCOMPARE(picture.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(picture.pixel(2, 16)), 0);    // beside the image: transparent
+    QCOMPARE(qAlpha(picture.pixel(29, 16)), 0);
+    QCOMPARE(picture.pixelColor(16, 16), QColor(255, 0, 0));
+    QCOMPARE(picture.pixelColor(8, 0), QColor(255, 0, 0));
+  }
+
   void resizeGivesTheSourceColumnTheRest() {
     form->resize(900, 500);
     QTest::qWait(10);

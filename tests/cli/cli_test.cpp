@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -139,6 +141,87 @@ TEST_F(CliTest, SavePicturesOverTheChosenBackground) {
   EXPECT_EQ(bitmap.Pixel(7, 7), clBlack);  // index 0 by default
 }
 
+// Cursors read from an executable point where its resources say (the hot spots the fixture's
+// .CUR files gave: 3, 5 and 7, 1), in CUR files, a cursor library and a DLL, as icoutils read them.
+TEST_F(CliTest, CursorsFromAnExecutableKeepTheirHotSpots) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  for (const std::string format : {"ico", "library", "dll"}) {
+    const std::string output = format == "ico" ? dir / "ico" : dir / ("out." + format);
+    const Result r = Invoke({"save", "--format=" + format, "--output=" + output, "--method=pe", "--select=0,1", dll});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+  }
+  const char* const spots[] = {"--hotspot-x=3 --hotspot-y=5", "--hotspot-x=7 --hotspot-y=1"};
+  const std::string library = test::CaptureText("icotool -l '" + (dir / "out.CUR") + "'");
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string file = test::CaptureText("icotool -l '" + (dir / ("ico/cursors_and_icons(" + std::to_string(i) + ").CUR")) + "'");
+    EXPECT_NE(file.find(spots[i]), std::string::npos) << file;
+    EXPECT_NE(library.find("--index=" + std::to_string(i + 1) + " --width=" + (i == 0 ? "32 --height=32" : "16 --height=16") +
+                           " --bit-depth=1 --palette-size=2 " + spots[i]),
+              std::string::npos)
+        << library;
+    const test::Bytes original = test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + dll + "'");
+    const test::Bytes written =
+        test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + (dir / "out.dll") + "'");
+    ASSERT_GE(original.size(), 4u);
+    EXPECT_EQ(written, original) << "the RT_CURSOR data, hot spot included";
+  }
+}
+
+// A tall image (194 x 313) stored as raw RT_ICON data: its rows list at its own size, the run
+// goes on to the next file, and its icon files and pictures have its own width and height.
+TEST_F(CliTest, TallImagesListAndSaveAtTheirOwnSize) {
+  const std::string bitmaps = test::Fixture("tall_icons.dll");
+  const std::string withPng = test::Fixture("tall_icons_png.dll");
+  const std::string later = test::Fixture("three.ico");
+  const std::string laterRows = "three(0)\t32 x 32\t16\tIcon\t" + later + "\nthree(1)\t16 x 16\t16\tIcon\t" + later +
+                                "\nthree(2)\t48 x 48\t16\tIcon\t" + later + "\n";
+  Result r = Invoke({"list", "--method=pe", bitmaps, later});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "tall_icons(0)\t32 x 32\t16\tIcon\t" + bitmaps + "\ntall_icons(1)\t194 x 313\t256\tIcon\t" +
+                       bitmaps + "\ntall_icons(2)\t194 x 313\t16\tIcon\t" + bitmaps + "\n" + laterRows);
+  r = Invoke({"list", "--method=pe", "--modern", withPng, later});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tall_icons_png(2)\t194 x 313\t0\tIcon\t" + withPng + "\n" + laterRows), std::string::npos)
+      << r.out;
+  for (const char* modern : {"--modern", "--method=header"}) {
+    r = Invoke({"list", modern, bitmaps, withPng, later});
+    EXPECT_EQ(r.status, 0) << modern << ": " << r.err;
+    EXPECT_EQ(r.out, "tall_icons(0)\t32 x 32\t16\tIcon\t" + bitmaps + "\n" + laterRows) << modern;
+  }
+
+  // Rows 0-2: 8-bit, 4-bit and PNG. Each icon file reads back in icoutils at 194 x 313; each
+  // picture decodes at that size with the image's pixels, the background where it is clear.
+  for (const char* format : {"ico", "bmp", "gif", "png"}) {
+    r = Invoke({"save", std::string("--format=") + format, "--output=" + (dir / format), "--method=pe", "--modern", withPng});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+  }
+  const test::MagickImage source = test::ReadWithMagick(test::Fixture("tall.png"));
+  ASSERT_EQ(source.width, 194);
+  for (int row = 0; row < 3; ++row) {
+    const std::string stem = "tall_icons_png(" + std::to_string(row) + ")";
+    const std::string icon = dir / ("ico/" + stem + ".ICO");
+    EXPECT_NE(test::CaptureText("icotool -l '" + icon + "'").find("--width=194 --height=313"), std::string::npos) << icon;
+    ASSERT_EQ(std::system(("icotool -x -o '" + (dir / (stem + ".extracted.png")) + "' '" + icon + "'").c_str()), 0);
+    std::vector<std::string> pictures = {dir / (stem + ".extracted.png")};
+    for (const char* format : {"bmp", "gif", "png"}) pictures.push_back(dir / (std::string(format) + "/" + stem + "." + format));
+    for (const std::string& picture : pictures) {
+      const test::MagickImage image = test::ReadWithMagick(picture);
+      ASSERT_EQ(image.width, 194) << picture;
+      ASSERT_EQ(image.height, 313) << picture;
+      for (const auto& [x, y] : {std::pair{20, 20}, {97, 230}, {5, 305}, {183, 150}, {0, 0}, {190, 200}}) {
+        const bool extracted = picture.find(".extracted") != std::string::npos;
+        if (source.Alpha(x, y) == 0) {
+          if (!extracted) {
+            EXPECT_EQ(image.Color(x, y), clBlack) << picture;  // the background, index 0
+          }
+        } else {
+          EXPECT_EQ(image.Color(x, y), source.Color(x, y)) << picture << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, BitmapAndPngPicturesBecomeIconRows) {
   const std::string bmp = dir / "wide.bmp";
   const std::string png = dir / "logo.PNG";
@@ -200,6 +283,12 @@ TEST_F(CliTest, KeepGoingReportsEachFailingFileAndGoesOn) {
 // status and the saved files of --jobs=4 are those of --jobs=1, also when a file met in the
 // middle of a tree ends the run.
 TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
+  // PNG files carry the time they were written: both runs write the same one, or a second that
+  // passes between them (often under the sanitizers) makes their bytes differ.
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } unset;
   for (int i = 0; i < 40; ++i) {
     const std::string folder = "tree/d" + std::to_string(i % 3) + "/";
     if (i % 2 == 0) {

@@ -28,6 +28,14 @@ icotool -c --cursor -X 7 -Y 1 -o small.cur green16.png
 icotool -c -b 32 -o modern.ico green16.png red32.png -r png48.png -r big256.png
 icotool -c --cursor -X 9 -Y 11 -o png48.cur -r png48.png
 convert red32.png -type Palette -colors 16 bmp3:bitmap.bmp
+# A tall image, 194 x 313, as raw RT_ICON data: 8-bit and 4-bit bitmaps (info header height
+# 626), the image data of icon files after their 22-byte header and entry, and the PNG itself.
+convert -size 194x313 xc:none +antialias -fill "#c04020" -draw "rectangle 10,10 183,150" \
+  -fill "#2040c0" -draw "circle 97,230 97,170" -fill "#20a040" -draw "rectangle 0,300 193,312" png32:tall.png
+icotool -c -b 8 -o tall8.ico tall.png
+icotool -c -b 4 -o tall4.ico tall.png
+tail -c +23 tall8.ico >tall8.bin
+tail -c +23 tall4.ico >tall4.bin
 
 for rc in "$src"/*.rc; do
   name=$(basename "$rc" .rc)

@@ -132,7 +132,9 @@ TEST(DllWriter, ReadBackByTheStructureAnalysisInTheSameOrder) {
   TDLLImage writer;
   uint8_t seed = 1;
   for (const auto& image : images) {
-    records.push_back(std::make_unique<TResource>(test::MakeResource(test::Record(image.type, test::ImageData(image.width, image.bits, seed++)))));
+    Bytes record = test::Record(image.type, test::ImageData(image.width, image.bits, seed++));
+    if (image.type == kResCursor) StoreU32(&record[10], 0x00050000u + seed);  // hot spot (seed, 5)
+    records.push_back(std::make_unique<TResource>(test::MakeResource(record)));
     writer.Add(*records.back());
   }
   test::TempDir dir;
@@ -171,6 +173,12 @@ TEST(DllWriter, ReadBackByTheStructureAnalysisInTheSameOrder) {
     EXPECT_NE(listing.find(expected), std::string::npos) << expected << "\n" << listing;
   }
   EXPECT_NE(listing.find("size=300]"), std::string::npos) << "16x16 4-bit cursor: 296 + 4";
+  // Each cursor's data starts with its record's hot spot.
+  for (size_t name = 1; name <= 2; ++name) {
+    const Bytes raw = test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(name) + " " + path);
+    ASSERT_GE(raw.size(), 4u) << name;
+    EXPECT_EQ(ByteView(raw).U32(0), records[cursorsInOrder[name - 1]]->View().U32(10)) << name;
+  }
 }
 
 // Cursors, then icons, as the finder reads them from a file.
@@ -221,9 +229,10 @@ TEST(DllWriter, FilesWithTheSectionSizeAsSizeOfHeadersReadTheSame) {
   EXPECT_EQ(test::CaptureText("wrestool -l " + dir.Write("earlier.dll", earlier)), listing);
 }
 
-TEST(DllWriter, CursorDataStartsWithAZeroHotSpot) {
+TEST(DllWriter, CursorDataStartsWithTheRecordsHotSpot) {
   Bytes cursorBytes = test::Record(kResCursor, test::ImageData(32, 1));
-  cursorBytes[10] = 9;
+  StoreU16(&cursorBytes[10], 9);
+  StoreU16(&cursorBytes[12], 300);
   const TResource cursor = test::MakeResource(cursorBytes);
   TDLLImage writer;
   writer.Add(cursor);
@@ -234,7 +243,8 @@ TEST(DllWriter, CursorDataStartsWithAZeroHotSpot) {
   const uint32_t size = section.U32(128 + 4);
   EXPECT_EQ(size, 308u);
   const uint32_t data = section.U32(128) - 0x6000;
-  EXPECT_EQ(section.U32(data), 0u);
+  EXPECT_EQ(section.U16(data), 9);
+  EXPECT_EQ(section.U16(data + 2), 300);
   EXPECT_EQ(section.U8(data + 4), 40);
   const uint32_t group = section.U32(144) - 0x6000;
   EXPECT_EQ(section.U16(group + 2), 2);
@@ -244,30 +254,55 @@ TEST(DllWriter, CursorDataStartsWithAZeroHotSpot) {
   EXPECT_EQ(section.U16(group + 18), 1);
 }
 
-TEST(DllWriter, ImagesThatCannotBeWrittenLeaveNoFile) {
-  test::TempDir dir;
-  // Width 256 does not fit the group entry's byte.
-  TResource wide;
-  AppendDirHeader(wide, 0, kResIcon);
-  const Bytes header = test::InfoHeader(256, 512, 1);
-  Bytes image = header;
-  image.resize(static_cast<size_t>(DibSize(ByteView(header))), 0);
-  std::vector<uint8_t> entry(16, 0);
-  StoreU32(&entry[8], static_cast<uint32_t>(image.size()));
-  StoreU32(&entry[12], 22);
-  wide.WriteBuffer(entry.data(), entry.size());
-  wide.WriteBytes(ByteView(image));
-  TDLLImage writer;
-  writer.Add(wide);
-  EXPECT_THROW(writer.SaveToFile(dir / "wide.dll"), ERangeError);
-  EXPECT_FALSE(std::filesystem::exists(dir / "wide.dll"));
+// Group entries give each image's own width and height; a measure the field cannot hold is
+// stored as 0, as the records store it.
+TEST(DllWriter, GroupEntriesMeasureTallAndLargeImages) {
+  const struct {
+    uint16_t type;
+    int32_t width, heightField;
+    uint16_t bits;
+    uint16_t groupWidth, groupHeight;
+  } cases[] = {
+      {kResIcon, 194, 626, 4, 194, 0},
+      {kResIcon, 256, 512, 1, 0, 0},
+      {kResIcon, 48, 32, 8, 48, 16},
+      {kResCursor, 194, 626, 4, 194, 313},
+      {kResCursor, 32, 128, 1, 32, 64},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.type) + ":" + std::to_string(c.width) + "x" + std::to_string(c.heightField);
+    Bytes image = test::InfoHeader(c.width, c.heightField, c.bits);
+    const int32_t dib = DibSize(ByteView(image));
+    image.resize(static_cast<size_t>(dib), 0x5A);
+    const TResource res = test::MakeResource(test::Record(c.type, image));
+    TDLLImage writer;
+    writer.Add(res);
+    const Bytes file = writer.BuildFile();
+    const ByteView section = ByteView(file).Sub(352, file.size() - 352);
+    const uint32_t group = section.U32(144) - 0x6000;
+    if (c.type == kResCursor) {
+      EXPECT_EQ(section.U16(group + 6), c.groupWidth) << what;
+      EXPECT_EQ(section.U16(group + 8), c.groupHeight) << what;
+    } else {
+      EXPECT_EQ(section.U8(group + 6), c.groupWidth) << what;
+      EXPECT_EQ(section.U8(group + 7), c.groupHeight) << what;
+    }
+    // The whole image is written, and the structure analysis reads back the same record.
+    EXPECT_EQ(section.U32(128 + 4), static_cast<uint32_t>(dib) + (c.type == kResCursor ? 4 : 0)) << what;
+    const std::vector<Bytes> back = ReadRecords(file, true);
+    ASSERT_EQ(back.size(), 1u) << what;
+    EXPECT_EQ(back[0], res.Bytes()) << what;
+  }
+}
 
+TEST(DllWriter, ARecordShorterThanItsImageLeavesNoFile) {
+  test::TempDir dir;
   Bytes shortBytes = test::Record(kResIcon, test::ImageData(32, 4));
   shortBytes.resize(400);
   const TResource shortRecord = test::MakeResource(shortBytes);
-  TDLLImage second;
-  second.Add(shortRecord);
-  EXPECT_THROW(second.SaveToFile(dir / "short.dll"), EBoundsError);
+  TDLLImage writer;
+  writer.Add(shortRecord);
+  EXPECT_THROW(writer.SaveToFile(dir / "short.dll"), EBoundsError);
   EXPECT_FALSE(std::filesystem::exists(dir / "short.dll"));
 }
 

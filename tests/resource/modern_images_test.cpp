@@ -117,8 +117,12 @@ TEST_P(ModernPe, EveryImageIsWhatWrestoolExtracts) {
     EXPECT_EQ(DataOf(res), Bytes(raw.begin() + 4, raw.end())) << name;
     EXPECT_EQ(res.FPngImage, name == 2);
   }
+  // The PNG cursor keeps the hot spot its resource stores (9, 11, as the fixture made it).
   const Bytes png48 = Wrestool(path, 1, 2);
-  EXPECT_EQ(found.cursors[1]->Bytes(), PngRecord(kResCursor, 48, 0, 0, Bytes(png48.begin() + 4, png48.end())));
+  const ByteView hotSpot(png48);
+  EXPECT_EQ(hotSpot.U32(0), 9u | 11u << 16);
+  EXPECT_EQ(found.cursors[1]->Bytes(),
+            PngRecord(kResCursor, 48, hotSpot.U16(0), hotSpot.U16(2), Bytes(png48.begin() + 4, png48.end())));
 
   for (int name = 1; name <= 4; ++name) {
     const TResource& res = *found.icons[static_cast<size_t>(name - 1)];
@@ -362,10 +366,15 @@ TEST(ModernRecords, EntryMeasuresFollowTheColourTypeAndDepth) {
     EXPECT_EQ(res.View().U16(12), c.bits) << what;
     EXPECT_EQ(GetResColors(res), c.colors) << what;
   }
-  // Colour types and depths PNG does not define, a zero size, and sides over 256 cannot be
-  // described.
+  // A side a byte cannot hold is stored as 0.
+  TResource tall;
+  BuildPngRecord(tall, kResIcon, ByteView(PngHeader(194, 313, 8, 6)));
+  EXPECT_EQ(tall.View().U8(6), 194);
+  EXPECT_EQ(tall.View().U8(7), 0);
+  EXPECT_EQ(GetResImageHeight(tall), 313);
+  // Colour types and depths PNG does not define, a zero size, and sides over 1024 are refused.
   for (const Bytes& bad : {PngHeader(16, 16, 16, 3), PngHeader(16, 16, 4, 2), PngHeader(16, 16, 8, 5),
-                           PngHeader(0, 16, 8, 6), PngHeader(257, 16, 8, 6)}) {
+                           PngHeader(0, 16, 8, 6), PngHeader(1025, 16, 8, 6)}) {
     TResource res;
     EXPECT_THROW(BuildPngRecord(res, kResIcon, ByteView(bad)), ERangeError);
   }
@@ -434,6 +443,7 @@ TEST(ModernRecords, LibraryAndDllKeepThePngData) {
   const std::string path = dir.Write("out.dll", writer.BuildFile());
   EXPECT_EQ(Wrestool(path, 3, 4), DataOf(*found.icons[3]));
   const Bytes cursor = Wrestool(path, 1, 2);
+  EXPECT_EQ(ByteView(cursor).U32(0), found.cursors[1]->View().U32(10)) << "the record's hot spot";
   EXPECT_EQ(Bytes(cursor.begin() + 4, cursor.end()), DataOf(*found.cursors[1]));
   const Bytes group = Wrestool(path, 14, 4);
   ASSERT_EQ(group.size(), 20u);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
@@ -18,9 +20,10 @@ struct Found {
   std::vector<Bytes> cursors;
 };
 
-Found Analyze(Bytes file) {
+Found Analyze(Bytes file, bool modern = false) {
   TDLLImage finder;
   finder.FStructAnalysis = true;
+  finder.FModernImages = modern;
   finder.LoadFromBytes(std::move(file));
   Found found;
   for (int32_t i = 0; i < finder.CursorCount(); ++i) {
@@ -52,6 +55,11 @@ std::vector<Bytes> ImagesOf(const std::string& file) {
 
 Bytes ImageDataOf(const Bytes& record) { return Bytes(record.begin() + 22, record.end()); }
 
+Bytes Wrestool(const std::string& path, int type, int name) {
+  return test::Capture("wrestool -x --raw --type=" + std::to_string(type) + " --name=" + std::to_string(name) +
+                       " '" + path + "'");
+}
+
 size_t SectionHeaderOffset(const Bytes& file, const char* name) {
   const char* begin = reinterpret_cast<const char*>(file.data());
   const auto* at = std::search(begin, begin + std::min<size_t>(file.size(), 1024), name, name + 8);
@@ -70,14 +78,27 @@ TEST(PeAnalysis, EveryLanguageVersionOfEveryGroupImageIsARecord) {
   }
 }
 
-TEST(PeAnalysis, CursorsDropTheirHotSpot) {
-  const Found found = Analyze(FixtureBytes("cursors_and_icons.dll"));
+// Each cursor record keeps the hot spot its resource stores, the first 4 bytes of the
+// RT_CURSOR data as wrestool extracts it; it is the one of the .CUR file the DLL was built from.
+TEST(PeAnalysis, CursorsKeepTheirHotSpot) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  const Found found = Analyze(ReadWholeFile(dll));
   ASSERT_EQ(found.cursors.size(), 2u);
   ASSERT_EQ(found.icons.size(), 3u);
-  const std::vector<Bytes> arrow = ImagesOf("arrow.cur");
-  EXPECT_EQ(ImageDataOf(found.cursors[0]), arrow[0]);
-  EXPECT_EQ(found.cursors[0], test::Record(kResCursor, arrow[0]));
-  EXPECT_EQ(ByteView(found.cursors[0]).U32(10), 0u);  // hot spot 0, 0
+  const char* const files[] = {"arrow.cur", "small.cur"};
+  for (size_t i = 0; i < 2; ++i) {
+    const Bytes raw = test::Capture("wrestool -x --raw --type=1 --name=" + std::to_string(i + 1) + " '" + dll + "'");
+    ASSERT_GT(raw.size(), 4u) << i;
+    const Bytes image = ImagesOf(files[i])[0];
+    EXPECT_EQ(ImageDataOf(found.cursors[i]), image) << i;
+    Bytes expected = test::Record(kResCursor, image);
+    std::copy_n(raw.begin(), 4, expected.begin() + 10);
+    EXPECT_EQ(found.cursors[i], expected) << i;
+    TResImage cur;
+    cur.LoadFromFile(test::Fixture(files[i]));
+    EXPECT_EQ(ByteView(found.cursors[i]).U32(10), cur.Items(0).View().U32(10)) << i;
+    EXPECT_NE(ByteView(found.cursors[i]).U32(10), 0u) << i;
+  }
 }
 
 TEST(PeAnalysis, FilesThatYieldNothing) {
@@ -202,6 +223,75 @@ TEST(PeAnalysis, DirectoriesPointingIntoEachOtherEndTheFile) {
   TDLLImage finder;
   finder.FStructAnalysis = true;
   EXPECT_THROW(finder.LoadFromBytes(file), EAbort);
+}
+
+// A tall image (194 x 313, info header height 626) stored as raw RT_ICON data, as an 8-bit and
+// a 4-bit bitmap and as PNG: each is a record of its whole data as wrestool extracts it, its
+// entry holding the width and 0 for the height no byte holds. The header search passes over them.
+TEST(PeAnalysis, TallImagesAreRecordsOfTheirWholeData) {
+  const std::string bitmaps = test::Fixture("tall_icons.dll");
+  const Found found = Analyze(ReadWholeFile(bitmaps));
+  ASSERT_EQ(found.icons.size(), 3u);
+  EXPECT_EQ(ImageDataOf(found.icons[0]), ImagesOf("red32_4bit.ico")[0]);
+  const struct {
+    int name;
+    size_t size;
+    uint8_t colors;
+  } tall[] = {{50, 40 + 1024 + 196 * 313 + 28 * 313, 0}, {51, 40 + 64 + 100 * 313 + 28 * 313, 16}};
+  for (size_t i = 0; i < 2; ++i) {
+    const Bytes raw = Wrestool(bitmaps, 3, tall[i].name);
+    ASSERT_EQ(raw.size(), tall[i].size) << tall[i].name;
+    const Bytes& record = found.icons[i + 1];
+    EXPECT_EQ(ImageDataOf(record), raw) << tall[i].name;
+    const Bytes entry = {194, 0, tall[i].colors, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Bytes(record.begin() + 6, record.begin() + 14), entry) << tall[i].name;
+    EXPECT_EQ(ByteView(record).U32(14), raw.size()) << tall[i].name;
+  }
+
+  for (const char* name : {"tall_icons_png.dll", "tall_icons_png64.dll"}) {
+    const std::string path = test::Fixture(name);
+    const Found modern = Analyze(ReadWholeFile(path), true);
+    ASSERT_EQ(modern.icons.size(), 3u) << name;
+    EXPECT_EQ(modern.icons[0], found.icons[1]) << name;
+    EXPECT_EQ(modern.icons[1], found.icons[2]) << name;
+    const Bytes png = Wrestool(path, 3, 52);
+    EXPECT_EQ(png, ReadWholeFile(test::Fixture("tall.png"))) << name;
+    EXPECT_EQ(modern.icons[2], test::IconFile(kResIcon, {{png, 194, 0, 1, 32}})) << name;
+  }
+
+  for (const char* name : {"tall_icons.dll", "tall_icons_png.dll"}) {
+    TDLLImage search;
+    search.FHeaderSearch = true;
+    search.FModernImages = true;
+    EXPECT_NO_THROW(search.LoadFromFile(test::Fixture(name))) << name;
+    EXPECT_EQ(search.IconCount(), std::string(name) == "tall_icons.dll" ? 1 : 0) << name;
+  }
+}
+
+// Real Windows programs: the structure analysis finds the images wrestool lists, each the
+// resource's data. Debian's python3-distlib ships launchers for 32-bit, 64-bit and ARM64.
+TEST(PeAnalysis, RealLaunchersYieldEveryImageWrestoolLists) {
+  const std::string folder = "/usr/lib/python3/dist-packages/distlib";
+  size_t files = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    const std::string path = file.path().string();
+    if (file.path().extension() != ".exe") continue;
+    ++files;
+    const std::string listing = test::CaptureText("wrestool -l '" + path + "'");
+    const Found found = Analyze(ReadWholeFile(path), true);
+    const auto count = [&listing](const std::string& type) {
+      size_t n = 0;
+      for (size_t at = listing.find(type); at != std::string::npos; at = listing.find(type, at + 1)) ++n;
+      return n;
+    };
+    ASSERT_GT(count("--type=3 "), 0u) << path;
+    EXPECT_EQ(found.icons.size(), count("--type=3 ")) << path;
+    EXPECT_EQ(found.cursors.size(), count("--type=1 ")) << path;
+    for (size_t i = 0; i < found.icons.size(); ++i) {
+      EXPECT_EQ(ImageDataOf(found.icons[i]), Wrestool(path, 3, static_cast<int>(i + 1))) << path << " " << i;
+    }
+  }
+  EXPECT_GE(files, 4u) << "python3-distlib's launchers";
 }
 
 TEST(PeAnalysis, HeaderSearchTakesPrecedence) {

@@ -82,10 +82,58 @@ TEST(ResourceRecord, ColourCountByteAndColumn) {
   }
 }
 
-TEST(ResourceRecord, WidthAboveAByteIsARangeError) {
-  TResource res;
-  const Bytes header = test::InfoHeader(256, 512, 32);
-  EXPECT_THROW(AppendDirEntry(res, ByteView(header), 100), ERangeError);
+// A tall or wide image is measured with its own height, half the height field; an entry byte
+// that cannot hold a measure stores 0, and the image's own measure is shown instead.
+TEST(ResourceRecord, NonSquareAndLargeImagesAreMeasuredAsStored) {
+  const struct {
+    int32_t width, heightField;
+    uint16_t bits;
+    int32_t dib;
+    uint8_t widthByte, heightByte;
+    int32_t shownWidth, shownHeight;
+  } cases[] = {
+      {194, 626, 8, 40 + 1024 + 196 * 313 + 28 * 313, 194, 0, 194, 313},
+      {194, 626, 4, 40 + 64 + 100 * 313 + 28 * 313, 194, 0, 194, 313},
+      {48, 32, 4, 40 + 64 + 24 * 16 + 8 * 16, 48, 16, 48, 16},
+      {16, 64, 1, 40 + 8 + 4 * 32 + 4 * 32, 16, 32, 16, 32},
+      {256, 512, 32, 40 + 1024 * 256 + 32 * 256, 0, 0, 256, 256},
+      {300, 40, 24, 40 + 900 * 20 + 40 * 20, 0, 20, 300, 20},
+      {32, -64, 4, 744, 32, 32, 32, 32},  // the height field's sign plays no part
+      {32, 0, 4, 40 + 64, 32, 0, 32, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.heightField) + "@" + std::to_string(c.bits);
+    const Bytes header = test::InfoHeader(c.width, c.heightField, c.bits);
+    EXPECT_EQ(DibSize(ByteView(header)), c.dib) << what;
+    Bytes image = header;
+    image.resize(static_cast<size_t>(c.dib), 0);
+    const TResource res = test::MakeResource(test::Record(kResIcon, image));
+    EXPECT_EQ(GetResWidth(res), c.widthByte) << what;
+    EXPECT_EQ(GetResHeight(res), c.heightByte) << what;
+    EXPECT_EQ(GetResImageWidth(res), c.shownWidth) << what;
+    EXPECT_EQ(GetResImageHeight(res), c.shownHeight) << what;
+    EXPECT_EQ(GetResImageData(res).Size(), static_cast<size_t>(c.dib)) << what;
+  }
+  TResource negative;
+  EXPECT_THROW(AppendDirEntry(negative, ByteView(test::InfoHeader(-32, 64, 4)), 100), ERangeError);
+}
+
+// An icon-file record keeps its own entry; where its byte holds 0 the image says its size,
+// PNG data by its header whether or not it is read as PNG.
+TEST(ResourceRecord, AZeroEntryByteShowsTheImagesOwnMeasure) {
+  // A one-image file is a record: its image data starts at offset 22.
+  const Bytes record = test::IconFile(kResIcon, {{test::ImageData(16, 4), 0, 0}});
+  EXPECT_EQ(GetResImageWidth(test::MakeResource(record)), 16);
+  EXPECT_EQ(GetResImageHeight(test::MakeResource(record)), 16);
+
+  Bytes png(record.begin(), record.begin() + 22);
+  const Bytes ihdr = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                      0, 0, 0x01, 0x39, 0, 0, 0, 0xC2, 8, 6, 0, 0, 0};
+  png.insert(png.end(), ihdr.begin(), ihdr.end());
+  EXPECT_EQ(GetResImageWidth(test::MakeResource(png)), 313);
+  EXPECT_EQ(GetResImageHeight(test::MakeResource(png)), 194);
+  png[6] = 48;  // a stored byte is shown as stored
+  EXPECT_EQ(GetResImageWidth(test::MakeResource(png)), 48);
 }
 
 TEST(ResourceRecord, AccessorsOnAShortRecordNeverReadPastIt) {

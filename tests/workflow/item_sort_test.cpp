@@ -81,6 +81,21 @@ TEST_F(ItemSortTest, SizeComparesWidthOnlyAndColoursByCount) {
   EXPECT_EQ(CompareItems(*mono, *tall, ByteCompare), -1);  // 2 colours before 16
 }
 
+// A width byte of 0 (256 pixels, or a width no byte holds) sorts by the image's own width.
+TEST_F(ItemSortTest, AZeroWidthByteSortsByTheImagesOwnWidth) {
+  for (const auto& [name, width] : {std::pair{"d", 313}, {"b", 48}, {"c", 256}, {"a", 16}}) {
+    Bytes image = test::InfoHeader(width, 2, 1);
+    image.resize(static_cast<size_t>(DibSize(ByteView(image))), 0);
+    auto item = std::make_unique<TLVItem>();
+    item->FResource = std::make_unique<TResource>(test::MakeResource(test::Record(kResIcon, image)));
+    item->FName = name;
+    items.Add(std::move(item));
+  }
+  SortColumn = kColumnName;
+  SortByColumn(items, kColumnSize, ByteCompare);
+  EXPECT_EQ(Names(), "abcd");
+}
+
 TEST_F(ItemSortTest, NamesAndSourcesUseTheGivenComparison) {
   const auto upper = Row("B", 16, 16);
   const auto lower = Row("a", 16, 16);
