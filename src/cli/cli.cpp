@@ -19,6 +19,8 @@
 #include "platform/streams.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
+#include "workflow/group_reads.h"
+#include "workflow/group_saves.h"
 #include "workflow/parallel_loads.h"
 #include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
@@ -93,6 +95,9 @@ class Runner {
     err_ << kProgram << "warning: " << text << '\n';
   }
   std::vector<std::string> ReadablePaths();
+  int RunGroups(const InputReader& readInput);
+  void PrintGroups(const std::vector<GroupSourceFile>& files);
+  void SaveGroupFiles(const std::vector<GroupSourceFile>& files);
   void Save();
   void SaveOneFile(Format format, const std::vector<size_t>& selected);
   void SavePerRow(Format format, const std::vector<size_t>& selected);
@@ -122,6 +127,7 @@ std::vector<std::string> Runner::ReadablePaths() {
 }
 
 int Runner::Run(const InputReader& readInput) {
+  if (options_.groups || options_.format == Format::Groups) return RunGroups(readInput);
   IProgress progress;
   ExtractionDriver driver(items_, progress, view_);
   driver.FBmpHdrSearch = options_.method == Method::Header;
@@ -170,6 +176,71 @@ int Runner::Run(const InputReader& readInput) {
   return failed_ ? 1 : 0;
 }
 
+// Groups are read one file after another whatever --jobs says: each takes a few small reads.
+int Runner::RunGroups(const InputReader& readInput) {
+  GroupReadHooks hooks;
+  hooks.readStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
+  hooks.onFile = [&](const std::string& path, size_t groupsSoFar) {
+    const bool standardInput = path == ExtractionDriver::kStandardInputPath;
+    view_.SetStatusText(ExtractionDriver::CheckingText(groupsSoFar, standardInput ? ExtractionDriver::kStandardInputName : path));
+  };
+  if (options_.verbose) {
+    hooks.onPassedOver = [&](const std::string& path, const std::string& reason) {
+      view_.Clear();
+      err_ << kProgram << "passed over " << path << ": " << reason << '\n';
+    };
+  }
+  if (options_.keepGoing) {
+    hooks.onFileError = [&](const std::string& path, const std::exception& error) {
+      view_.Clear();
+      err_ << kProgram << path << ": " << Message(error) << '\n';
+      failed_ = true;
+      return true;
+    };
+  }
+  const std::vector<GroupSourceFile> files = ReadDropGroups(ReadablePaths(), hooks);
+  view_.Clear();
+  if (options_.command == Command::List) {
+    PrintGroups(files);
+  } else {
+    SaveGroupFiles(files);
+  }
+  return failed_ ? 1 : 0;
+}
+
+void Runner::PrintGroups(const std::vector<GroupSourceFile>& files) {
+  size_t index = 0;
+  for (const GroupSourceFile& file : files) {
+    for (const IconGroup& group : file.groups) {
+      out_ << index++ << '\t' << file.stem << '\t' << GroupNameText(group) << '\t' << GroupLanguageText(group) << '\t'
+           << TypeName(group.type) << '\t' << GroupImagesText(group) << '\t'
+           << (file.standardInput ? ExtractionDriver::kStandardInputName : file.path) << '\n';
+    }
+  }
+}
+
+void Runner::SaveGroupFiles(const std::vector<GroupSourceFile>& files) {
+  size_t total = 0;
+  for (const GroupSourceFile& file : files) total += file.groups.size();
+  const std::vector<size_t> selected =
+      options_.select ? ParseSelection(*options_.select, total, "group") : std::vector<size_t>{};
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.output, ignored);
+  GroupSaveEvents events;
+  events.OnRenamed = [&](size_t index, const std::string& wanted, const std::string& written) {
+    Warn("group " + std::to_string(index) + ": " + wanted + " is already written by an earlier group; saved as " + written);
+  };
+  events.OnSkipped = [&](size_t index, const std::string& file, GroupSkip why) {
+    if (why == GroupSkip::TooLarge) {
+      Warn("group " + std::to_string(index) + ": " + file + " would be larger than 256 MiB; not written");
+      failed_ = true;
+    } else if (options_.verbose) {
+      err_ << kProgram << "kept " << file << " (--no-clobber)\n";
+    }
+  };
+  SaveGroups(files, selected, options_.output, options_.noClobber, events);
+}
+
 void Runner::Save() {
   const std::vector<size_t> selected =
       options_.select ? ParseSelection(*options_.select, items_.Count()) : std::vector<size_t>{};
@@ -205,7 +276,8 @@ RowFormat RowFormatOf(Format format) {
     case Format::Gif: return RowFormat::Gif;
     case Format::Png:
     case Format::Library:
-    case Format::Dll: break;
+    case Format::Dll:
+    case Format::Groups: break;
   }
   return RowFormat::Png;
 }

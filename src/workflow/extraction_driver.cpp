@@ -1,13 +1,9 @@
 #include "workflow/extraction_driver.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "resource/file_names.h"
+#include "workflow/path_walk.h"
 
 namespace pictrove {
-
-namespace fs = std::filesystem;
 
 std::string ExtractionDriver::TotalText(size_t rowCount) { return "Total Item = " + std::to_string(rowCount); }
 
@@ -82,50 +78,23 @@ void ExtractionDriver::ExtractDirectoryTree(const std::string& folder) {
 }
 
 void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (IsStandardInput(name)) {
-      files.push_back(name);
-      continue;
-    }
-    std::error_code error;
-    const fs::file_status status = fs::status(name, error);
-    // A name whose attributes cannot be read counts as a folder and yields nothing.
-    if (error || status.type() == fs::file_type::not_found) continue;
-    if (fs::is_directory(status)) {
-      ExtractDirectoryTree(name);
-      if (cancelled_) return;
-    } else {
-      files.push_back(name);
-    }
+  const DropPaths drop = SplitDrop(names, [this](const std::string& name) { return IsStandardInput(name); });
+  for (const std::string& folder : drop.folders) {
+    ExtractDirectoryTree(folder);
+    if (cancelled_) return;
   }
-  if (!files.empty()) ExtractFileList(files);
+  if (!drop.files.empty()) ExtractFileList(drop.files);
 }
 
 // Depth first, in the order the file system gives the entries. Links to folders are passed
 // over whatever their name (a link loop cannot recurse); a folder that cannot be read is
 // skipped like a file that cannot be opened.
 void ExtractionDriver::ExtractDirectory(const std::string& folder) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (progress_.Cancelled()) {
-      cancelled_ = true;
-      return;
-    }
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    const bool isFolder = it->is_directory(typeError);
-    if (isFolder && it->is_symlink(typeError)) {
-      PassOver(folder + name, "a link to a folder");
-    } else if (isFolder) {
-      ExtractDirectory(folder + name + "/");
-    } else {
-      const std::string path = folder + name;
-      GuardFile(path, [&] { ExtractFile(path); });
-    }
-  }
-  if (error) PassOver(folder, error.message());
+  FolderWalk walk;
+  walk.onFile = [this](const std::string& path) { GuardFile(path, [&] { ExtractFile(path); }); };
+  walk.onPassedOver = [this](const std::string& path, const std::string& reason) { PassOver(path, reason); };
+  walk.cancelled = [this] { return progress_.Cancelled(); };
+  if (!WalkFolder(folder, walk)) cancelled_ = true;
 }
 
 void ExtractionDriver::ExtractFile(const std::string& path) {

@@ -62,8 +62,8 @@ TEST(IconGroups, WindresProgramsIn32And64Bits) {
     std::vector<std::string> seen;
     for (const IconGroup& group : ReadIconGroups(source)) seen.push_back(Describe(group));
     EXPECT_THAT(seen, ElementsAre("Cursor 'POINTER' 1033: 48x48/32", "Cursor 1 1033: 32x32/1",
-                                  "Icon '101' 1033: 32x32/32",
                                   "Icon 'APP' 1033: 16x16/32 32x32/32 48x48/32 256x256/32",
+                                  "Icon 'PROG' 1033: 32x32/32",
                                   "Icon 7 1033: 16x16/8", "Icon 101 1031: 32x32/4",
                                   "Icon 101 1033: 32x32/4 16x16/4 48x48/4"));
   }
@@ -237,7 +237,7 @@ TEST(IconGroups, StopsWhenAskedAndReadsOneTypeOnly) {
     return seen.size() < 2;
   };
   ReadIconGroups(source, options);
-  EXPECT_THAT(seen, ElementsAre("Icon '101' 1033: 32x32/32", "Icon 'APP' 1033: 16x16/32 32x32/32 48x48/32 256x256/32"));
+  EXPECT_THAT(seen, ElementsAre("Icon 'APP' 1033: 16x16/32 32x32/32 48x48/32 256x256/32", "Icon 'PROG' 1033: 32x32/32"));
 }
 
 }  // namespace
