@@ -97,7 +97,7 @@ class Runner {
   std::vector<std::string> ReadablePaths();
   int RunGroups(const InputReader& readInput);
   void PrintGroups(const std::vector<GroupSourceFile>& files);
-  void SaveGroupFiles(const std::vector<GroupSourceFile>& files);
+  GroupSaver PrepareGroupSave(std::vector<size_t> selected);
   void Save();
   void SaveOneFile(Format format, const std::vector<size_t>& selected);
   void SavePerRow(Format format, const std::vector<size_t>& selected);
@@ -198,12 +198,22 @@ int Runner::RunGroups(const InputReader& readInput) {
       return true;
     };
   }
+  // Without --select each file's groups are written while the file is open; a selection is
+  // checked against the number of groups before anything is written.
+  std::optional<GroupSaver> saver;
+  if (options_.command == Command::Save && !options_.select) {
+    saver.emplace(PrepareGroupSave({}));
+    hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { saver->SaveFile(file, &source); };
+  }
   const std::vector<GroupSourceFile> files = ReadDropGroups(ReadablePaths(), hooks);
   view_.Clear();
   if (options_.command == Command::List) {
     PrintGroups(files);
-  } else {
-    SaveGroupFiles(files);
+  } else if (!saver) {
+    size_t total = 0;
+    for (const GroupSourceFile& file : files) total += file.groups.size();
+    GroupSaver selected = PrepareGroupSave(ParseSelection(*options_.select, total, "group"));
+    for (const GroupSourceFile& file : files) selected.SaveFile(file);
   }
   return failed_ ? 1 : 0;
 }
@@ -219,26 +229,24 @@ void Runner::PrintGroups(const std::vector<GroupSourceFile>& files) {
   }
 }
 
-void Runner::SaveGroupFiles(const std::vector<GroupSourceFile>& files) {
-  size_t total = 0;
-  for (const GroupSourceFile& file : files) total += file.groups.size();
-  const std::vector<size_t> selected =
-      options_.select ? ParseSelection(*options_.select, total, "group") : std::vector<size_t>{};
+// The folder OUT made, and the save's warnings wired to standard error.
+GroupSaver Runner::PrepareGroupSave(std::vector<size_t> selected) {
   std::error_code ignored;
   std::filesystem::create_directories(options_.output, ignored);
   GroupSaveEvents events;
-  events.OnRenamed = [&](size_t index, const std::string& wanted, const std::string& written) {
+  events.OnRenamed = [this](size_t index, const std::string& wanted, const std::string& written) {
     Warn("group " + std::to_string(index) + ": " + wanted + " is already written by an earlier group; saved as " + written);
   };
-  events.OnSkipped = [&](size_t index, const std::string& file, GroupSkip why) {
+  events.OnSkipped = [this](size_t index, const std::string& file, GroupSkip why) {
     if (why == GroupSkip::TooLarge) {
       Warn("group " + std::to_string(index) + ": " + file + " would be larger than 256 MiB; not written");
       failed_ = true;
     } else if (options_.verbose) {
+      view_.Clear();
       err_ << kProgram << "kept " << file << " (--no-clobber)\n";
     }
   };
-  SaveGroups(files, selected, options_.output, options_.noClobber, events);
+  return GroupSaver(options_.output, options_.noClobber, std::move(selected), std::move(events));
 }
 
 void Runner::Save() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,10 @@ class RandomSource {
   virtual size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count) = 0;
 };
 
-// A regular file, read with positioned reads through a small block (TFileReader::ReadAt);
-// never mapped, so a file truncated while it is read ends the reads instead of raising SIGBUS.
+// A regular file, read with positioned reads; never mapped, so a file truncated while it is
+// read ends the reads instead of raising SIGBUS. Small reads are served from a few aligned
+// blocks kept between calls: a resource directory and the images it names lie close together
+// and are read back and forth, so one system call serves many reads.
 class FileSource : public RandomSource {
  public:
   // Raises EFOpenError when the file cannot be opened or is not a regular file.
@@ -46,12 +49,24 @@ class FileSource : public RandomSource {
   uint64_t Size() const override { return reader_.SizeHint(); }
 
  protected:
-  size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count) override {
-    return reader_.ReadAt(offset, buffer, count);
-  }
+  size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count) override;
 
  private:
+  // Small blocks: what is read around a directory entry or an image's header is little, and
+  // every byte of a block is copied once more on its way in.
+  static constexpr size_t kBlockSize = size_t{16} << 10;
+  static constexpr size_t kBlocks = 8;  // 128 KiB at most
+  struct Block {
+    uint64_t start = UINT64_MAX;
+    size_t held = 0;
+    uint64_t lastUse = 0;
+    std::unique_ptr<uint8_t[]> bytes;  // allocated when first used, left uninitialised
+  };
+  const Block& BlockAt(uint64_t start);
+
   TFileReader reader_;
+  Block blocks_[kBlocks];
+  uint64_t uses_ = 0;
 };
 
 // Bytes already in memory (standard input, tests, fuzzing); they must outlive the source.

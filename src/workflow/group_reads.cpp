@@ -87,6 +87,7 @@ class DropGroupReader {
     } catch (const EBoundsError&) {
       PassOver(file.path, "malformed data");
     }
+    if (hooks_.onFileRead && !file.groups.empty()) hooks_.onFileRead(file, *source);
   }
 
   bool Handled(const std::string& path, const std::exception& error) const {

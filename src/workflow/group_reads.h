@@ -31,6 +31,8 @@ struct GroupReadHooks {
   // malformed file (its groups read before the fault stay), a group whose images cannot be
   // resolved or read; with the reason in English.
   std::function<void(const std::string& path, const std::string& reason)> onPassedOver;
+  // Each file's groups once they are read, while its bytes are still open in `source`.
+  std::function<void(const GroupSourceFile& file, RandomSource& source)> onFileRead;
   // Any other error of one file; the command goes on with the next file when it returns
   // true. Without a handler the error ends the command.
   std::function<bool(const std::string& path, const std::exception& error)> onFileError;

@@ -40,41 +40,47 @@ std::vector<std::string> GroupFileStems(const GroupSourceFile& file) {
 
 const char* GroupFileExtension(const IconGroup& group) { return group.type == kResCursor ? ".cur" : ".ico"; }
 
+GroupSaver::GroupSaver(std::string folder, bool noClobber, std::vector<size_t> indexes, GroupSaveEvents events)
+    : folder_(AddTrailingSlash(folder)), noClobber_(noClobber), indexes_(std::move(indexes)), events_(std::move(events)) {}
+
+void GroupSaver::SaveFile(const GroupSourceFile& file, RandomSource* source) {
+  std::unique_ptr<RandomSource> opened;
+  std::vector<std::string> stems;
+  for (size_t i = 0; i < file.groups.size(); ++i) {
+    const IconGroup& group = file.groups[i];
+    const size_t current = index_++;
+    if (!indexes_.empty()) {
+      if (next_ == indexes_.size() || indexes_[next_] != current) continue;
+      ++next_;
+    }
+    const std::string extension = GroupFileExtension(group);
+    if (stems.empty()) stems = GroupFileStems(file);
+    const std::string wanted = folder_ + stems[i];
+    const std::string basePath = names_.Claim(wanted, extension);
+    if (basePath != wanted && events_.OnRenamed) events_.OnRenamed(current, wanted + extension, basePath + extension);
+    if (noClobber_ && NameTaken(basePath + extension)) {
+      if (events_.OnSkipped) events_.OnSkipped(current, basePath + extension, GroupSkip::Existed);
+      continue;
+    }
+    if (source == nullptr) {
+      opened = OpenGroupSource(file);
+      source = opened.get();
+    }
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = BuildGroupFile(*source, group);
+    } catch (const EGroupTooLarge&) {
+      if (events_.OnSkipped) events_.OnSkipped(current, basePath + extension, GroupSkip::TooLarge);
+      continue;
+    }
+    WriteWholeFile(basePath + extension, ByteView(bytes));
+  }
+}
+
 void SaveGroups(const std::vector<GroupSourceFile>& files, const std::vector<size_t>& indexes,
                 const std::string& folder, bool noClobber, const GroupSaveEvents& events) {
-  UniqueFileNames names;
-  size_t index = 0;
-  size_t next = 0;  // the next of `indexes` to write
-  for (const GroupSourceFile& file : files) {
-    std::unique_ptr<RandomSource> source;
-    std::vector<std::string> stems;
-    for (size_t i = 0; i < file.groups.size(); ++i) {
-      const IconGroup& group = file.groups[i];
-      const size_t current = index++;
-      if (!indexes.empty()) {
-        if (next == indexes.size() || indexes[next] != current) continue;
-        ++next;
-      }
-      const std::string extension = GroupFileExtension(group);
-      if (stems.empty()) stems = GroupFileStems(file);
-      const std::string wanted = AddTrailingSlash(folder) + stems[i];
-      const std::string basePath = names.Claim(wanted, extension);
-      if (basePath != wanted && events.OnRenamed) events.OnRenamed(current, wanted + extension, basePath + extension);
-      if (noClobber && NameTaken(basePath + extension)) {
-        if (events.OnSkipped) events.OnSkipped(current, basePath + extension, GroupSkip::Existed);
-        continue;
-      }
-      if (!source) source = OpenGroupSource(file);
-      std::vector<uint8_t> bytes;
-      try {
-        bytes = BuildGroupFile(*source, group);
-      } catch (const EGroupTooLarge&) {
-        if (events.OnSkipped) events.OnSkipped(current, basePath + extension, GroupSkip::TooLarge);
-        continue;
-      }
-      WriteWholeFile(basePath + extension, ByteView(bytes));
-    }
-  }
+  GroupSaver saver(folder, noClobber, indexes, events);
+  for (const GroupSourceFile& file : files) saver.SaveFile(file);
 }
 
 }  // namespace pictrove

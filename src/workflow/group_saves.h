@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workflow/group_reads.h"
+#include "workflow/unique_names.h"
 
 namespace pictrove {
 
@@ -30,6 +31,26 @@ struct GroupSaveEvents {
   std::function<void(size_t index, const std::string& wanted, const std::string& written)> OnRenamed;
   // The group's file `file` is not written.
   std::function<void(size_t index, const std::string& file, GroupSkip why)> OnSkipped;
+};
+
+// The save, one file after another, as the files are read or afterwards.
+class GroupSaver {
+ public:
+  // `indexes` as SaveGroups takes them; `folder` must exist.
+  GroupSaver(std::string folder, bool noClobber, std::vector<size_t> indexes, GroupSaveEvents events = {});
+
+  // Writes the chosen groups of the next file, reading their images through `source`, or
+  // through the file opened again (OpenGroupSource) when it is not given.
+  void SaveFile(const GroupSourceFile& file, RandomSource* source = nullptr);
+
+ private:
+  std::string folder_;
+  bool noClobber_;
+  std::vector<size_t> indexes_;
+  GroupSaveEvents events_;
+  UniqueFileNames names_;
+  size_t index_ = 0;  // of the next group, over all files
+  size_t next_ = 0;   // the next of indexes_ to write
 };
 
 // Writes the groups with the given indexes (ascending, counted over all files' groups in

@@ -166,6 +166,41 @@ inline std::vector<uint8_t> GroupData(uint16_t type, const std::vector<uint16_t>
   return out;
 }
 
+// Group data as a resource compiler writes it: an icon entry's width and height bytes, colour
+// count, planes, bit count, size and ID; a cursor entry's 16-bit width and doubled height.
+struct GroupEntry {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t colorCount = 0;
+  uint16_t planes = 1;
+  uint16_t bitCount = 0;
+  uint32_t size = 0;  // of the RT_ICON or RT_CURSOR data, a cursor's hot spot included
+  uint16_t id = 0;
+};
+
+inline std::vector<uint8_t> CompiledGroupData(uint16_t type, const std::vector<GroupEntry>& entries) {
+  std::vector<uint8_t> out;
+  PutU16(out, 0);
+  PutU16(out, type);
+  PutU16(out, static_cast<uint16_t>(entries.size()));
+  for (const GroupEntry& e : entries) {
+    if (type == 2) {
+      PutU16(out, e.width);
+      PutU16(out, static_cast<uint16_t>(2 * e.height));
+    } else {
+      PutU8(out, static_cast<uint8_t>(e.width));
+      PutU8(out, static_cast<uint8_t>(e.height));
+      PutU8(out, e.colorCount);
+      PutU8(out, 0);
+    }
+    PutU16(out, e.planes);
+    PutU16(out, e.bitCount);
+    PutU32(out, e.size);
+    PutU16(out, e.id);
+  }
+  return out;
+}
+
 // The virtual address the resource section of BuildPe gets.
 inline uint32_t ResourceRva(const PeLayout& layout) { return 0x1000 + (layout.leadingBytes + 0xFFF) / 0x1000 * 0x1000; }
 
