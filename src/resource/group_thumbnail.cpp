@@ -23,10 +23,14 @@ bool Better(const GroupImage& a, const GroupImage& b, uint32_t size) {
   return a.bitCount > b.bitCount;
 }
 
-// The image at `size`, or nullopt when no image of the group decodes.
-std::optional<RgbaImage> BestPicture(RandomSource& source, const IconGroup& group, uint32_t size) {
+// The image at `size`, or nullopt when no image of the group decodes; each decode tried
+// takes one of `decodesLeft`.
+std::optional<RgbaImage> BestPicture(RandomSource& source, const IconGroup& group, uint32_t size,
+                                     uint32_t& decodesLeft) {
   std::vector<bool> refused(group.images.size(), false);
   while (const std::optional<size_t> chosen = ChooseThumbnailImage(group, size, refused)) {
+    if (decodesLeft == 0) return std::nullopt;
+    --decodesLeft;
     try {
       return RenderGroupImage(source, group.images[*chosen]);
     } catch (const Error&) {
@@ -59,11 +63,12 @@ RgbaImage RenderGroupImage(RandomSource& source, const GroupImage& image) {
 
 std::optional<RgbaImage> GroupThumbnail(RandomSource& source, uint32_t size) {
   std::optional<RgbaImage> picture;
+  uint32_t decodesLeft = kMaxThumbnailDecodes;
   GroupReadOptions options;
   options.onlyType = kResIcon;
   options.onGroup = [&](IconGroup&& group) {
-    picture = BestPicture(source, group, size);
-    return !picture;
+    picture = BestPicture(source, group, size, decodesLeft);
+    return !picture && decodesLeft > 0;
   };
   try {
     ReadIconGroups(source, options);

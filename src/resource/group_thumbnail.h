@@ -3,7 +3,7 @@
 //
 // Every downloaded file meets this code, so its work is bounded whatever the file holds: the
 // group reader's bounds (kMaxGroupEntries), images above kMaxThumbnailSide or kMaxThumbnailBytes
-// are never decoded, and at most one image is decoded per image of a group.
+// are never decoded, and at most kMaxThumbnailDecodes images are decoded in one file.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ namespace pictrove {
 // The widest or tallest image decoded, and the most image data read for one image.
 constexpr uint32_t kMaxThumbnailSide = 1024;
 constexpr uint32_t kMaxThumbnailBytes = uint32_t{8} << 20;
+// Images decoded in one file before it counts as having none: a real program's first choice
+// decodes; a hostile one could name damaged data in every group.
+constexpr uint32_t kMaxThumbnailDecodes = 32;
 
 // The image of `group` to show at `size`, among those within the bounds and not `refused`:
 // the smallest at least `size` wide, else the largest; among equal widths the highest bit

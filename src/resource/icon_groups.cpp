@@ -131,6 +131,7 @@ class GroupReader {
       key.reason = "data outside the file";
     }
     if (!key.reason.empty()) {
+      Spend(1, passedOverLeft_);
       if (options_.onPassedOver) options_.onPassedOver(key);
       return true;
     }
@@ -266,6 +267,7 @@ class GroupReader {
         languages = ReadDirectory(nameEntry.target);
       } catch (const EBoundsError&) {
         key.reason = "a resource directory outside the file";
+        Spend(1, passedOverLeft_);
         if (options_.onPassedOver) options_.onPassedOver(key);
         continue;
       }
@@ -366,6 +368,7 @@ class GroupReader {
   std::map<uint32_t, std::vector<IndexedImage>> indexes_;
   uint32_t entriesLeft_ = kMaxGroupEntries;
   uint32_t nameUnitsLeft_ = kMaxGroupNameUnits;
+  uint32_t passedOverLeft_ = kMaxPassedOverGroups;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 //
 // It reads through a RandomSource: the directories, the group data and the first bytes of
 // each image, never the whole file. Everything it reads is bounded (kMaxGroupEntries,
-// kMaxGroupNameUnits), so a hostile file costs bounded time and memory.
+// kMaxGroupNameUnits, kMaxPassedOverGroups), so a hostile file costs bounded time and memory.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ namespace pictrove {
 constexpr uint32_t kMaxGroupEntries = uint32_t{1} << 18;
 // UTF-16 units of string names read in one file.
 constexpr uint32_t kMaxGroupNameUnits = uint32_t{1} << 19;
+// Groups passed over in one file; a file with more is malformed.
+constexpr uint32_t kMaxPassedOverGroups = 4096;
 
 // A resource name: a number, or a string as the file stores it (UTF-16, any units at all).
 struct ResourceName {

@@ -224,7 +224,7 @@ TEST(IconGroups, SharedDirectoriesEndInBoundedWork) {
   GroupReadOptions options;
   options.onPassedOver = [&](const PassedOverGroup&) { ++passedOver; };
   EXPECT_THROW(ReadIconGroups(source, options), EAbort);
-  EXPECT_LT(passedOver, size_t{kMaxGroupEntries});
+  EXPECT_EQ(passedOver, size_t{kMaxPassedOverGroups});
 }
 
 TEST(IconGroups, StopsWhenAskedAndReadsOneTypeOnly) {

@@ -173,6 +173,12 @@ TEST_F(ThumbnailerTest, DamagedGroupsAndImagesArePassedOver) {
   const std::string out = dir / "t.png";
   ASSERT_EQ(Thumbnail({"-s", "256", pe, out}).status, 0);
   EXPECT_EQ(LibPng(out).width, 32);
+
+  // Decodes are bounded: behind as many groups of damaged data, a good group is not reached.
+  std::vector<test::TestResource> many = {{3, 1u, 0, cutPng}, {3, 2u, 0, test::ImageData(32, 4, 1)}};
+  for (uint32_t id = 1; id <= kMaxThumbnailDecodes; ++id) many.push_back({14, id, 0, test::GroupData(1, {1})});
+  many.push_back({14, 1000u, 0, test::GroupData(1, {2})});
+  EXPECT_EQ(Thumbnail({dir.Write("many.exe", test::BuildPe(many)), dir / "many.png"}).status, 1);
 }
 
 TEST_F(ThumbnailerTest, UsageAndOutputErrors) {
