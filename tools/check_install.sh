@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and checks what a user gets there: the command line
-# runs, the man page reads, the desktop entry is valid, the icons are the sizes they say.
+# runs, the man page reads, the desktop entry is valid, the thumbnailer and its entry are in
+# place, the icons are the sizes they say.
 # Usage: tools/check_install.sh BUILD_DIR PREFIX   (PREFIX is emptied first)
 set -euo pipefail
 build=$1
@@ -17,6 +18,20 @@ version=$("$prefix/bin/pictrove-cli" --version)
 [[ $version =~ ^pictrove-cli\ [0-9]+\.[0-9]+ ]] || fail "pictrove-cli --version printed '$version'"
 if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   [ -x "$prefix/bin/pictrove" ] || fail "no bin/pictrove"
+fi
+
+thumbnailer=$prefix/bin/pictrove-thumbnailer
+[ -x "$thumbnailer" ] || fail "no bin/pictrove-thumbnailer"
+"$thumbnailer" --version | grep -q '^pictrove-thumbnailer ' || fail "pictrove-thumbnailer --version failed"
+thumbnailer_entry=$prefix/share/thumbnailers/pictrove.thumbnailer
+[ -f "$thumbnailer_entry" ] || fail "no share/thumbnailers/pictrove.thumbnailer"
+grep -qx 'Exec=pictrove-thumbnailer -s %s %u %o' "$thumbnailer_entry" || fail "the thumbnailer entry runs something else"
+launcher=/usr/lib/python3/dist-packages/distlib/w32.exe
+if [ -f "$launcher" ]; then
+  thumbnail=$prefix/thumbnail.png
+  "$thumbnailer" -s 128 "file://$launcher" "$thumbnail" || fail "the thumbnailer failed on ${launcher}"
+  got=$(identify -format '%w %h %[channels]' "$thumbnail") || fail "ImageMagick cannot read the thumbnail"
+  [[ $got == "48 48 srgba"* ]] || fail "the thumbnail of w32.exe reads as '$got'"
 fi
 
 page=$prefix/share/man/man1/pictrove-cli.1.gz

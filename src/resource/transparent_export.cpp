@@ -51,8 +51,7 @@ std::vector<uint8_t> MarkTransparent(const std::vector<uint8_t>& gif, uint8_t in
 
 }  // namespace
 
-void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath) {
-  const RgbaImage image = ResToIcon(res);
+std::vector<uint8_t> EncodeRgbaPng(const RgbaImage& image) {
   TPngGraphic png;
   TBitmap colors(image.width, image.height, pf24bit);
   TBitmap& alpha = png.AlphaBitmap();
@@ -66,7 +65,14 @@ void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePa
   }
   png.AssignFrom(colors);
   png.HasAlpha = true;
-  png.SavePngFile(basePath + ".png");
+  TMemoryStream out;
+  png.SavePng(out);
+  return out.Bytes();
+}
+
+void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath) {
+  const std::vector<uint8_t> png = EncodeRgbaPng(ResToIcon(res));
+  WriteWholeFile(basePath + ".png", ByteView(png));
 }
 
 void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath) {

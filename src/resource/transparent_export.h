@@ -2,11 +2,17 @@
 // alpha channel instead of being drawn over a background colour.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/icon_render.h"
 #include "resource/resource.h"
 
 namespace pictrove {
+
+// The PNG file of an RGBA picture: 8-bit RGBA, the picture's own alpha.
+std::vector<uint8_t> EncodeRgbaPng(const RgbaImage& image);
 
 // Writes basePath + ".png" as 8-bit RGBA: each pixel's colour and alpha as the icon shows
 // them (mask bit 1 transparent; a 32-bit image with alpha uses its alpha).
