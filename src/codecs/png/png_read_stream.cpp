@@ -1,12 +1,11 @@
 #include "codecs/png/png_read_stream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "codecs/png/graphic_helpers.h"
+#include "codecs/png/png_crc.h"
 #include "codecs/png/png_error.h"
 #include "platform/checked.h"
 
@@ -28,7 +27,7 @@ void TPngReadStream::BeginChunk(uint32_t length, uint32_t type) {
     const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24),
                                   static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 8),
                                   static_cast<uint8_t>(type)};
-    FChunkCrc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), typeBytes, 4));
+    FChunkCrc = ChunkCrc(0, typeBytes);
   }
 }
 
@@ -37,7 +36,7 @@ size_t TPngReadStream::ChunkBytes(std::span<uint8_t> out) {
   const size_t n = ReadBytes(out.data(), out.size());
   if (n == 0) return 0;
   FChunkLeft -= static_cast<int64_t>(n);
-  if (FChunkCritical) FChunkCrc = static_cast<uint32_t>(crc32_z(FChunkCrc, out.data(), n));
+  if (FChunkCritical) FChunkCrc = ChunkCrc(FChunkCrc, out.first(n));
   return n;
 }
 

@@ -1,12 +1,11 @@
 #include "codecs/png/png_write_stream.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "codecs/png/graphic_helpers.h"
+#include "codecs/png/png_crc.h"
 #include "codecs/png/png_error.h"
 #include "platform/checked.h"
 
@@ -36,15 +35,14 @@ void TPngWriteStream::SetIDATSize(int32_t size) {
 void TPngWriteStream::WriteChunk(uint32_t type, std::span<const uint8_t> data) {
   const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(type >> 16),
                                 static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type)};
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, typeBytes, 4);
+  uint32_t crc = ChunkCrc(0, typeBytes);
   WriteLongBE(Narrow<uint32_t>(data.size()));
   WriteBytes(typeBytes, 4);
   if (!data.empty()) {
     WriteBytes(data.data(), data.size());
-    crc = crc32_z(crc, data.data(), data.size());
+    crc = ChunkCrc(crc, data);
   }
-  WriteLongBE(static_cast<uint32_t>(crc));
+  WriteLongBE(crc);
 }
 
 void TPngWriteStream::ChooseFormat() {
