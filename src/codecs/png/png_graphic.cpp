@@ -140,6 +140,7 @@ void TPngGraphic::SavePng(TStream& output) {
   writer.UseCurrentTime = UseCurrentTime;
   writer.OnWriteRow = OnWriteRow;
   writer.RowKey = RowKey;
+  writer.OneShotLimit = OneShotLimit;
   if (HasAlpha) writer.AlphaBitmap = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
   TProgressAttachment progress(bitmap, OnProgress);
   writer.SaveImage(bitmap, output);

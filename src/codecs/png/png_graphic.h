@@ -45,6 +45,9 @@ class TPngGraphic {
   TBitmap* ExternalAlpha = nullptr;
   TPngWriteRowEvent OnWriteRow;
   std::string RowKey;
+  // Images whose filtered rows take at most this many bytes are compressed in one call on
+  // save; larger ones row by row.
+  size_t OneShotLimit = 0;
 
   // --- load settings and results ----------------------------------------------------------
   bool SkipMacBinary = true;

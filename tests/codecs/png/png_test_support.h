@@ -29,6 +29,8 @@ Bytes Deflate(const Bytes& raw);
 Bytes PngFile(const std::vector<Bytes>& chunks);
 // The chunks of a PNG file (signature skipped); fails the test when a CRC is wrong.
 std::vector<Chunk> ParseChunks(const Bytes& file);
+// The IDAT data of a file, its chunks joined: the zlib stream.
+Bytes IdatData(const Bytes& file);
 // The inflated IDAT data of a file.
 Bytes InflateIdat(const Bytes& file);
 Bytes Text(const std::string& s);
