@@ -56,12 +56,12 @@ TEST(ExportBytes, SavesInARunWriteTheBytesOfSavesMadeAlone) {
     uint32_t gif;
     uint32_t pngPixels;  // what libpng reads from the PNG file
   } cases[] = {
-      {16, 1, 0x1FCAE1E3, 0, 0x6D4E30F3},
-      {32, 4, 0xC3E3FF38, 0x935AEEB7, 0xCE752BDF},
-      {48, 8, 0x1D7CDC33, 0x15FD74CB, 0xB7650CD2},
-      {32, 24, 0xD00C2E33, 0x5FCB313F, 0xD9340635},
-      {48, 32, 0x3E4EACAA, 0x208AF3C8, 0xC36D8168},
-      {128, 32, 0xE837E679, 0x0140C172, 0x4357E8BE},
+      {16, 1, 0x0B66C1BB, 0, 0x6D4E30F3},
+      {32, 4, 0x568BE65C, 0x935AEEB7, 0xCE752BDF},
+      {48, 8, 0x73C0BD7A, 0x15FD74CB, 0xB7650CD2},
+      {32, 24, 0x3613C2C6, 0x5FCB313F, 0xD9340635},
+      {48, 32, 0x3E42B6D3, 0x208AF3C8, 0xC36D8168},
+      {128, 32, 0x70A2207C, 0x0140C172, 0x4357E8BE},
   };
   test::TempDir dir;
   for (int round = 0; round < 2; ++round) {

@@ -47,7 +47,7 @@ class TPngGraphic {
   std::string RowKey;
   // Images whose filtered rows take at most this many bytes are compressed in one call on
   // save; larger ones row by row.
-  size_t OneShotLimit = 0;
+  size_t OneShotLimit = kOneShotLimit;
 
   // --- load settings and results ----------------------------------------------------------
   bool SkipMacBinary = true;

@@ -62,7 +62,7 @@ class TPngWriteStream : public TCustomGraphicWriteStream {
   TPngWriteRowEvent OnWriteRow;
   std::string RowKey;
   // The largest filtered image (filter-type bytes included) compressed in one call.
-  size_t OneShotLimit = 0;
+  size_t OneShotLimit = kOneShotLimit;
 
   // One chunk: length, type, data, CRC-32 over type and data.
   void WriteChunk(uint32_t type, std::span<const uint8_t> data);
