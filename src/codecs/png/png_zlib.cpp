@@ -1,9 +1,6 @@
 #include "codecs/png/png_zlib.h"
 
-#include <algorithm>
-
-#include "codecs/png/png_filters.h"
-#include "platform/checked.h"
+#include <utility>
 
 namespace pictrove {
 
@@ -131,24 +128,9 @@ bool TZRowInflater::Init(TRefillHandler refill) {
   return true;
 }
 
-void TZRowInflater::AllocateRows(size_t maxRowBytes, int bitsPerPixel) {
-  FBpp = static_cast<size_t>((bitsPerPixel + 7) / 8);
-  const size_t rowSize = CheckedAddSize(maxRowBytes, 4);
-  FBlock.assign(CheckedMulSize(rowSize, 2), 0);
-  std::span<uint8_t> all(FBlock);
-  FCur = all.subspan(0, rowSize);
-  FPrev = all.subspan(rowSize, rowSize);
-}
-
-void TZRowInflater::StartPass(size_t rowBytes) {
-  FRowBytes = rowBytes;
-  std::fill_n(FPrev.begin(), rowBytes + 1, uint8_t{0});
-}
-
-bool TZRowInflater::ReadRow() {
-  const std::span<uint8_t> target = FCur.subspan(0, FRowBytes + 1);
-  FZ.next_out = target.data();
-  FZ.avail_out = static_cast<uInt>(target.size());
+bool TZRowInflater::Inflate(std::span<uint8_t> out) {
+  FZ.next_out = out.data();
+  FZ.avail_out = static_cast<uInt>(out.size());
   while (FZ.avail_out > 0) {
     if (FEnded) return false;  // the zlib stream ended before the image did
     if (FZ.avail_in == 0) {
@@ -164,7 +146,7 @@ bool TZRowInflater::ReadRow() {
       return false;
     }
   }
-  return UnfilterRow(target[0], target.subspan(1), FPrev.subspan(1, FRowBytes), FBpp);
+  return true;
 }
 
 void TZRowInflater::Release() {
@@ -172,9 +154,6 @@ void TZRowInflater::Release() {
   FStarted = false;
   FInput.clear();
   FInput.shrink_to_fit();
-  FBlock.clear();
-  FBlock.shrink_to_fit();
-  FCur = FPrev = {};
 }
 
 }  // namespace pictrove

@@ -1,7 +1,7 @@
 // The zlib side of the PNG codec, row by row: the row deflater, which compresses filtered rows
 // into a buffer that is handed out as IDAT chunk data whenever it fills, and the row inflater,
-// which decompresses exactly one filtered row at a time and undoes its filter. They take the
-// images that are not compressed or decompressed in one call (png_deflate.h).
+// which decompresses exactly the bytes of one filtered row at a time. They take the images
+// that are not compressed or decompressed in one call (png_deflate.h).
 #pragma once
 
 #include <zlib.h>
@@ -63,20 +63,9 @@ class TZRowInflater {
 
   // Starts inflate; false when zlib cannot start.
   bool Init(TRefillHandler refill);
-  // Allocates row buffers for rows of up to `maxRowBytes` pixel bytes.
-  void AllocateRows(size_t maxRowBytes, int bitsPerPixel);
-  // Begins a pass whose rows hold `rowBytes` pixel bytes: the previous row becomes zeros.
-  void StartPass(size_t rowBytes);
-  // Inflates and unfilters the next row; false on a zlib error, data that ends early or a
-  // filter type above 4.
-  bool ReadRow();
-  // The unfiltered pixel bytes of the row just read.
-  std::span<uint8_t> Row() { return FCur.subspan(1, FRowBytes); }
-  // The row just read with its filter-type byte in front.
-  std::span<uint8_t> RowWithType() { return FCur.subspan(0, FRowBytes + 1); }
-  // Keeps the row just read as the previous row of the next one.
-  void SwapRows() { std::swap(FCur, FPrev); }
-  std::span<uint8_t> PreviousWithType() { return FPrev.subspan(0, FRowBytes + 1); }
+  // Inflates exactly out.size() bytes, refilling the input as needed; false on a zlib error or
+  // a stream (or input) that ends first.
+  bool Inflate(std::span<uint8_t> out);
   void Release();
 
  private:
@@ -85,10 +74,6 @@ class TZRowInflater {
   bool FEnded = false;
   TRefillHandler FRefill;
   std::vector<uint8_t> FInput;
-  size_t FRowBytes = 0;
-  size_t FBpp = 1;
-  std::vector<uint8_t> FBlock;
-  std::span<uint8_t> FCur, FPrev;
 };
 
 }  // namespace pictrove

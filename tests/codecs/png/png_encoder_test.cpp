@@ -81,13 +81,6 @@ void ExpectSamePixels(const TBitmap& bitmap, const Bytes& file, bool grey, const
     }
 }
 
-// The two roads of the image data: the filtered rows compressed in one call, and row by row.
-struct Road {
-  size_t limit;
-  const char* name;
-};
-constexpr Road kRoads[] = {{kOneShotLimit, "one call"}, {0, "row by row"}};
-
 constexpr TPixelFormat kFormats[] = {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit};
 constexpr TPNGFilter kFilters[] = {ftAdaptive, ftNone, ftSub, ftUp, ftAverage, ftPaeth};
 

@@ -13,6 +13,14 @@ namespace pictrove::png_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The two roads of the image data, chosen by the OneShotLimit it is given: the filtered rows
+// compressed or decompressed in one call, and row by row.
+struct Road {
+  size_t limit;
+  const char* name;
+};
+inline constexpr Road kRoads[] = {{kOneShotLimit, "one call"}, {0, "row by row"}};
+
 struct Chunk {
   std::string Type;
   Bytes Data;
