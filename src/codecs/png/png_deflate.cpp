@@ -50,14 +50,14 @@ int DeflateLevel(TPNGCompression compression) {
 
 bool PrepareCompressor(int level) { return Compressor(level) != nullptr; }
 
-std::optional<std::vector<uint8_t>> CompressZlib(int level, std::span<const uint8_t> data) {
+std::optional<TRawBytes> CompressZlib(int level, std::span<const uint8_t> data) {
   libdeflate_compressor* compressor = Compressor(level);
   if (compressor == nullptr) return std::nullopt;
-  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, data.size()));
-  const size_t n = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size());
+  TRawBytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
+  const size_t n = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.Data.get(), out.Size);
   // The bound always holds the stream; 0 would mean it did not.
   if (n == 0) return std::nullopt;
-  out.resize(n);
+  out.Size = n;
   return out;
 }
 

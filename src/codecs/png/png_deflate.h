@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -27,8 +28,17 @@ int DeflateLevel(TPNGCompression compression);
 // compressing an icon.
 bool PrepareCompressor(int level);
 
+// Bytes of a known size whose memory is not cleared first, for buffers that are written whole
+// before they are read.
+struct TRawBytes {
+  std::unique_ptr<uint8_t[]> Data;
+  size_t Size = 0;
+  explicit TRawBytes(size_t size) : Data(std::make_unique_for_overwrite<uint8_t[]>(size)), Size(size) {}
+  std::span<uint8_t> Span() const { return {Data.get(), Size}; }
+};
+
 // The zlib stream of `data` at libdeflate `level`; nullopt when no compressor can be made.
-std::optional<std::vector<uint8_t>> CompressZlib(int level, std::span<const uint8_t> data);
+std::optional<TRawBytes> CompressZlib(int level, std::span<const uint8_t> data);
 
 // Decompresses the zlib stream at the start of `stream` into `out`. True only when the stream
 // is whole, its Adler-32 included, and gives exactly out.size() bytes; anything else (a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -347,17 +346,20 @@ bool TPngReadStream::InflateWholeImage(size_t filteredSize, size_t maxRowBytes) 
   std::span<const uint8_t> stream = bytesOf(pieces.front());
   if (pieces.size() > 1) {
     joined.reserve(streamSize);
-    for (const ByteView& piece : pieces) std::ranges::copy(bytesOf(piece), std::back_inserter(joined));
+    for (const ByteView& piece : pieces) {
+      const std::span<const uint8_t> bytes = bytesOf(piece);
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
     stream = joined;
   }
-  auto filtered = std::make_unique_for_overwrite<uint8_t[]>(filteredSize);
-  if (!DecompressZlibExactly(stream, std::span(filtered.get(), filteredSize))) return false;
+  TRawBytes filtered(filteredSize);
+  if (!DecompressZlibExactly(stream, filtered.Span())) return false;
 
   // Right before the last chunk's CRC, which the chunk loop reads and checks as it would have.
   Skip(static_cast<uint64_t>(lastDataEnd));
   FChunkLeft = 0;
   FChunkCrc = lastCrc;
-  FRows.ReadFromImage(std::move(filtered), filteredSize, maxRowBytes, FPngBits);
+  FRows.ReadFromImage(std::move(filtered), maxRowBytes, FPngBits);
   return true;
 }
 

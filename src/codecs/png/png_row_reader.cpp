@@ -19,11 +19,9 @@ void TPngRowReader::ReadByRows(TZRowInflater& inflater, size_t maxRowBytes, int 
   FPrev = all.subspan(2 * rowSize, rowSize);
 }
 
-void TPngRowReader::ReadFromImage(std::unique_ptr<uint8_t[]> filtered, size_t size,
-                                  size_t maxRowBytes, int bitsPerPixel) {
+void TPngRowReader::ReadFromImage(TRawBytes filtered, size_t maxRowBytes, int bitsPerPixel) {
   Release();
   FImage = std::move(filtered);
-  FImageSize = size;
   FBpp = static_cast<size_t>((bitsPerPixel + 7) / 8);
   FBlock.assign(CheckedAddSize(maxRowBytes, 4), 0);
   FZeros = std::span(FBlock);
@@ -37,9 +35,9 @@ void TPngRowReader::StartPass(size_t rowBytes) {
 bool TPngRowReader::ReadRow(bool unfilter) {
   const size_t length = FRowBytes + 1;
   if (FImage) {
-    if (length > FImageSize - FNext) return false;
+    if (length > FImage->Size - FNext) return false;
     FPrev = FRowRead ? FCur : FZeros;
-    FCur = std::span(FImage.get() + FNext, length);
+    FCur = FImage->Span().subspan(FNext, length);
     FNext += length;
   } else {
     if (FRowRead) std::swap(FCur, FPrev);
@@ -54,7 +52,7 @@ bool TPngRowReader::ReadRow(bool unfilter) {
 void TPngRowReader::Release() {
   FInflater = nullptr;
   FImage.reset();
-  FImageSize = FNext = 0;
+  FNext = 0;
   FBlock.clear();
   FBlock.shrink_to_fit();
   FZeros = FCur = FPrev = {};

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "codecs/png/png_deflate.h"
 #include "codecs/png/png_zlib.h"
 
 namespace pictrove {
@@ -17,9 +18,8 @@ class TPngRowReader {
   // Rows of up to `maxRowBytes` pixel bytes at `bitsPerPixel` bits per PNG pixel, inflated
   // one at a time by `inflater` (which must outlive the reading).
   void ReadByRows(TZRowInflater& inflater, size_t maxRowBytes, int bitsPerPixel);
-  // Rows taken from `filtered`, the `size` bytes of the whole image's filtered rows.
-  void ReadFromImage(std::unique_ptr<uint8_t[]> filtered, size_t size, size_t maxRowBytes,
-                     int bitsPerPixel);
+  // Rows taken from `filtered`, the whole image's filtered rows.
+  void ReadFromImage(TRawBytes filtered, size_t maxRowBytes, int bitsPerPixel);
   // Begins a pass whose rows hold `rowBytes` pixel bytes; its first row has zeros above it.
   void StartPass(size_t rowBytes);
   // Takes the next row and undoes its filter, or with `unfilter` false only checks its filter
@@ -31,8 +31,7 @@ class TPngRowReader {
 
  private:
   TZRowInflater* FInflater = nullptr;
-  std::unique_ptr<uint8_t[]> FImage;
-  size_t FImageSize = 0;
+  std::optional<TRawBytes> FImage;
   size_t FNext = 0;  // where the next row starts in FImage
   size_t FRowBytes = 0;
   size_t FBpp = 1;

@@ -124,9 +124,9 @@ void TPngWriteStream::WriteImageData() {
 }
 
 void TPngWriteStream::WriteCompressed(std::span<const uint8_t> filtered) {
-  const std::optional<std::vector<uint8_t>> stream = CompressZlib(DeflateLevel(CompressionLevel), filtered);
+  const std::optional<TRawBytes> stream = CompressZlib(DeflateLevel(CompressionLevel), filtered);
   if (!stream) throw EPngError(png_messages::kWriteError);
-  const std::span<const uint8_t> all(*stream);
+  const std::span<const uint8_t> all = stream->Span();
   const auto chunk = static_cast<size_t>(FIdatSize);
   for (size_t at = 0; at < all.size(); at += chunk) WriteChunk(kIDAT, all.subspan(at, std::min(chunk, all.size() - at)));
 }
@@ -136,24 +136,24 @@ void TPngWriteStream::WriteImageDataInOneCall(size_t filteredSize) {
   // cannot start does.
   if (!PrepareCompressor(DeflateLevel(CompressionLevel))) throw EPngError(png_messages::kWriteError);
   FRows.Init(RowBytesOf(static_cast<uint32_t>(Bitmap().Width())), FPngBits, FOutputBits, FilterType);
-  std::vector<uint8_t> filtered(filteredSize);
+  const TRawBytes filtered(filteredSize);
   size_t filled = 0;
   SetProgressStage(ProgressRowTotal(static_cast<uint32_t>(Bitmap().Height()), Interlaced), 0);
   try {
     FilterRows([&](std::span<const uint8_t> row) {
-      std::copy(row.begin(), row.end(), std::span(filtered).subspan(filled, row.size()).begin());
+      std::memcpy(filtered.Span().subspan(filled, row.size()).data(), row.data(), row.size());
       filled += row.size();
     });
   } catch (...) {
     // As row by row: the rows filtered so far still end a zlib stream in IDAT chunks, and an
     // error while writing them must not hide the one that got us here.
     try {
-      WriteCompressed(std::span(filtered).first(filled));
+      WriteCompressed(filtered.Span().first(filled));
     } catch (const Error&) {
     }
     throw;
   }
-  WriteCompressed(filtered);
+  WriteCompressed(filtered.Span());
 }
 
 void TPngWriteStream::WriteImageDataByRows() {
