@@ -5,7 +5,6 @@
 // (the per-row cost to compare between versions), and to PNG files against icoutils.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -144,7 +143,6 @@ void PictrovePngExportOfRealIconsInMemory(benchmark::State& state) {
   const std::vector<TResource>& records = RealIcons();
   if (records.empty()) return state.SkipWithError("the folder of PE files could not be built");
   size_t bytes = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (const TResource& res : records) {
       TBitmap bitmap;
@@ -156,13 +154,14 @@ void PictrovePngExportOfRealIconsInMemory(benchmark::State& state) {
       bytes += static_cast<size_t>(out.Size());
     }
   }
-  const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
   benchmark::DoNotOptimize(bytes);
   state.counters["rows"] = static_cast<double>(records.size());
-  state.counters["us_per_row"] =
-      elapsed.count() / (static_cast<double>(state.iterations()) * static_cast<double>(records.size()));
+  // Seconds of processor time per row.
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(records.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(PictrovePngExportOfRealIconsInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PictrovePngExportOfRealIconsInMemory)->Unit(benchmark::kMillisecond);
 
 void ImageMagickMogrifyPng(benchmark::State& state) {
   const std::vector<TResource>& records = Records();
