@@ -33,6 +33,9 @@ namespace {
 using namespace pictrove;
 using Bytes = std::vector<uint8_t>;
 
+// Each input is decoded four times and may be saved twice: small images keep the fuzzer fast.
+constexpr int64_t kMaxPixels = int64_t{1} << 16;
+
 void PutBE32(Bytes& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
@@ -90,7 +93,7 @@ struct Outcome {
 Outcome Decode(const Bytes& file, uint8_t options, size_t limit) {
   Outcome out;
   TPngReadStream reader;
-  reader.MaxPixels = 1 << 20;
+  reader.MaxPixels = kMaxPixels;
   reader.OneShotLimit = limit;
   if (options & 4) {
     reader.RowKey = "k";
@@ -124,7 +127,7 @@ std::string CheckError(const Bytes& file, size_t limit) {
     TMemoryStream stream;
     stream.Assign(file);
     TPngReadStream reader;
-    reader.MaxPixels = 1 << 20;
+    reader.MaxPixels = kMaxPixels;
     reader.OneShotLimit = limit;
     reader.CheckOnly = true;
     TBitmap untouched;
