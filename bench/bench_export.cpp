@@ -1,7 +1,8 @@
 // Export speed. 10,000 records of 32 x 32 pixels (4, 8, 24 and 32 bits in turn, with a
 // transparent border) written as PNG files through SaveResAsPngFile (and as GIF files), against ImageMagick's
 // mogrify converting the same records, saved as .ico files, to PNG in one process. Both
-// report files per second. And the icons of real PE files to PNG against icoutils.
+// report files per second. The icons of real PE files rendered and saved as PNG into memory
+// (the per-row cost to compare between versions), and to PNG files against icoutils.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,16 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "codecs/gif/gif_file.h"
+#include "codecs/png/png_graphic.h"
 #include "platform/byte_view.h"
 #include "platform/streams.h"
 #include "resource/bitmap_export.h"
+#include "resource/dll_image.h"
 #include "resource/resource.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pictrove;
+using bench::PeFolder;
 
 constexpr int kRecords = 10000;
 constexpr int32_t kSide = 32;
@@ -116,6 +121,48 @@ void PictroveGifExportInMemory(benchmark::State& state) {
 }
 BENCHMARK(PictroveGifExportInMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The icons of the folder of real Windows files below, read by structure analysis: every row
+// rendered over the background and saved as PNG into memory, the per-row cost of rendering and
+// encoding alone.
+const std::vector<TResource>& RealIcons() {
+  static const std::vector<TResource> records = [] {
+    std::vector<TResource> out;
+    if (PeFolder().empty()) return out;
+    for (const auto& entry : fs::directory_iterator(PeFolder())) {
+      TDLLImage image;
+      image.FStructAnalysis = true;
+      image.LoadFromFile(entry.path().string());
+      for (int32_t i = 0; i < image.IconCount(); ++i) image.GetIcon(i, out.emplace_back());
+    }
+    return out;
+  }();
+  return records;
+}
+
+void PictrovePngExportOfRealIconsInMemory(benchmark::State& state) {
+  const std::vector<TResource>& records = RealIcons();
+  if (records.empty()) return state.SkipWithError("the folder of PE files could not be built");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    for (const TResource& res : records) {
+      TBitmap bitmap;
+      ResToBitmap(res, bitmap, MakeColor(0, 128, 128));
+      TPngGraphic png;
+      png.AssignFrom(bitmap);
+      TMemoryStream out;
+      png.SavePng(out);
+      bytes += static_cast<size_t>(out.Size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["rows"] = static_cast<double>(records.size());
+  // Seconds of processor time per row.
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(records.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PictrovePngExportOfRealIconsInMemory)->Unit(benchmark::kMillisecond);
+
 void ImageMagickMogrifyPng(benchmark::State& state) {
   const std::vector<TResource>& records = Records();
   const std::string in = Folder("ico");
@@ -136,18 +183,6 @@ BENCHMARK(ImageMagickMogrifyPng)->Unit(benchmark::kMillisecond)->Iterations(1)->
 // Every icon of a folder of 32-bit Windows programs and DLLs to PNG, whole processes:
 // `pictrove-cli save --method=pe --format=png` against icoutils' `wrestool -x -t14` of each
 // file followed by `icotool -x` of each icon file it wrote.
-const std::string& PeFolder() {
-  static const std::string folder = [] {
-    const std::string path = (fs::temp_directory_path() / "pictrove-bench-pe").string();
-    fs::remove_all(path);
-    const std::string command = std::string(PICTROVE_SOURCE_DIR) + "/bench/make_pe_folder.sh " + path + " " +
-                                PICTROVE_TESTDATA_DIR + "/icons";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return path;
-  }();
-  return folder;
-}
-
 void RunShell(benchmark::State& state, const std::string& command) {
   if (PeFolder().empty()) return state.SkipWithError("the folder of PE files could not be built");
   for (auto _ : state) {

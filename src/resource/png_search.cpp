@@ -35,12 +35,27 @@ std::vector<FoundPngImage> SearchPngImages(IScanSource& source, uint64_t size, c
     const ByteView bytes = source.From(pos, kHeadSize, true);
     if (bytes.Size() < kPngSignatureText.size()) break;
     const auto scanned = static_cast<size_t>(std::min<uint64_t>(bytes.Size(), checkAt - pos));
-    const void* hit = std::memchr(bytes.Bytes(0, scanned), first, scanned);
-    if (hit == nullptr) {
+    // The next whole signature starting in the scanned bytes, or else a first byte too near
+    // the view's end to tell. The first byte alone is common (an x86 instruction byte), so
+    // the whole signature is searched for.
+    const uint8_t* view = bytes.Bytes(0, bytes.Size());
+    const size_t signature = kPngSignatureText.size();
+    const size_t searched = std::min(bytes.Size(), scanned + signature - 1);
+    size_t hit = scanned;
+    if (const void* found = memmem(view, searched, kPngSignatureText.data(), signature)) {
+      hit = static_cast<size_t>(static_cast<const uint8_t*>(found) - view);
+    } else {
+      for (size_t i = searched >= signature ? searched - signature + 1 : 0; i < scanned; ++i)
+        if (view[i] == first) {
+          hit = i;
+          break;
+        }
+    }
+    if (hit == scanned) {
       pos += scanned;
       continue;
     }
-    const uint64_t at = pos + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - bytes.Bytes(0, scanned));
+    const uint64_t at = pos + hit;
     pos = at;
     const ByteView head = source.From(pos, kHeadSize, false);
     if (head.Size() < kPngSignatureText.size()) break;

@@ -25,6 +25,15 @@ class TProgressAttachment {
 
 }  // namespace
 
+TPngImageSize CheckPng(TStream& input, size_t oneShotLimit) {
+  TPngReadStream reader;
+  reader.CheckOnly = true;
+  reader.OneShotLimit = oneShotLimit;
+  TBitmap untouched;
+  reader.LoadImage(untouched, input, 0);
+  return {reader.ImageWidth(), reader.ImageHeight()};
+}
+
 TPngGraphic::TPngGraphic()
     : ImageTime(TPngTime::Now()),
       FImage(std::make_unique<TBitmap>()),
@@ -140,6 +149,7 @@ void TPngGraphic::SavePng(TStream& output) {
   writer.UseCurrentTime = UseCurrentTime;
   writer.OnWriteRow = OnWriteRow;
   writer.RowKey = RowKey;
+  writer.OneShotLimit = OneShotLimit;
   if (HasAlpha) writer.AlphaBitmap = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
   TProgressAttachment progress(bitmap, OnProgress);
   writer.SaveImage(bitmap, output);
@@ -162,6 +172,7 @@ void TPngGraphic::LoadPng(TStream& input) {
   reader.ImageTime = &ImageTime;
   reader.Chromaticity = &Chromaticity;
   reader.GifControl = &GifControl;
+  reader.OneShotLimit = OneShotLimit;
   FAlphaBitmap->Clear();
   reader.AlphaTarget = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
   {
