@@ -1,20 +1,105 @@
 #include "app/error_box.h"
 
+#include <QClipboard>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <new>
 
 #include "app/app_info.h"
+#include "app/setting_dlg.h"
 #include "platform/errors.h"
+#include "resource/resource.h"
 
 namespace pictrove {
 
-void ShowErrorBox(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, ProductName(), text);
+namespace {
+
+constexpr int kWidestFirstLine = 60;  // full-width characters
+constexpr char16_t kFullWidth = u'あ';
+constexpr char16_t kZeroWidthSpace = u'\u200B';  // a break may come here
+constexpr char16_t kWordJoiner = u'\u2060';      // no break may come here
+// The fixed space QMessageBox keeps between its icon and its text.
+constexpr int kIconIndent = 7;
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Where an icon that needs the modern-images option is read: the settings' page and check box.
+QString PngIconHint() {
+  return QStringLiteral("設定の「") + QString::fromUtf8(kExtractMethodTab) + QStringLiteral("」で「") +
+         QString::fromUtf8(kModernImages) + QStringLiteral("」を選ぶと、このアイコンも読めます。");
 }
 
-QString ErrorText(const std::exception& error) {
+// The widest QMessageBox makes itself: the whole screen on a small one, else the screen less
+// 480 pixels, up to 1000.
+int WidestBox(const QScreen* screen) {
+  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  return screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+}
+
+// The critical message box, whose text is shown with marks that steer where lines wrap; a
+// copy (Ctrl+C) gives the text without them.
+class TErrorBox : public QMessageBox {
+ public:
+  TErrorBox(QWidget* parent, const QString& text)
+      : QMessageBox(QMessageBox::Critical, ProductName(), QString(), QMessageBox::Ok, parent), text_(text) {
+    setTextFormat(Qt::PlainText);  // a path may hold '<'
+    // A path wraps after a '/', not inside a name at a hyphen.
+    QString shown = text;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/") + QChar(kZeroWidthSpace));
+    shown.replace(QLatin1Char('-'), QStringLiteral("-") + QChar(kWordJoiner));
+    setText(shown);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event != QKeySequence::Copy) return QMessageBox::keyPressEvent(event);
+    QGuiApplication::clipboard()->setText(text_);
+  }
+
+ private:
+  QString text_;
+};
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) {
+  auto box = std::make_unique<TErrorBox>(parent, text);
+  // The box wraps its text at about 500 pixels; the first line keeps its own width up to the
+  // limit, within the widest box there is room for.
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  if (label == nullptr) return box;
+  const QFontMetrics metrics(label->font());
+  const int firstLine = metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0));
+  const int widest = kWidestFirstLine * metrics.horizontalAdvance(QChar(kFullWidth));
+  int around = kIconIndent + (icon != nullptr ? icon->sizeHint().width() : 0);
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const QMargins margins = grid->contentsMargins();
+    around += margins.left() + margins.right() + 2 * std::max(grid->horizontalSpacing(), 0);
+  }
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  label->setMinimumWidth(std::max(0, std::min({firstLine, widest, WidestBox(screen) - around})));
+  return box;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text) { MakeErrorBox(parent, text)->exec(); }
+
+QString ErrorText(const std::exception& error, const std::string& file) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return QString::fromUtf8(EOutOfMemory().what());
-  return QString::fromUtf8(error.what());
+  QString text = QString::fromUtf8(error.what());
+  const auto* own = dynamic_cast<const Error*>(&error);
+  if (own == nullptr || own->Cause().empty()) return text;
+  const std::string& path = own->Path().empty() ? file : own->Path();
+  text += QLatin1Char('\n');
+  if (!path.empty()) text += Utf8(path) + QStringLiteral(": ");
+  text += Utf8(own->Cause());
+  if (own->Cause() == kPngImageCause) text += QLatin1Char('\n') + PngIconHint();
+  return text;
 }
 
 }  // namespace pictrove
