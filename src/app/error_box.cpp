@@ -1,7 +1,7 @@
 #include "app/error_box.h"
 
 #include <QClipboard>
-#include <QGridLayout>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,8 +23,6 @@ constexpr int kWidestFirstLine = 60;  // full-width characters
 constexpr char16_t kFullWidth = u'あ';
 constexpr char16_t kZeroWidthSpace = u'\u200B';  // a break may come here
 constexpr char16_t kWordJoiner = u'\u2060';      // no break may come here
-// The fixed space QMessageBox keeps between its icon and its text.
-constexpr int kIconIndent = 7;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -34,11 +32,17 @@ QString PngIconHint() {
          QString::fromUtf8(kModernImages) + QStringLiteral("」を選ぶと、このアイコンも読めます。");
 }
 
-// The widest QMessageBox makes itself: the whole screen on a small one, else the screen less
-// 480 pixels, up to 1000.
-int WidestBox(const QScreen* screen) {
-  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
-  return screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+// QMessageBox's own measures: text whose box would be wider than the soft limit is wrapped,
+// and the box never grows past the hard limit (the whole screen on a small one, else the
+// screen less 480 pixels, up to 1000).
+struct BoxLimits {
+  int soft;
+  int hard;
+};
+
+BoxLimits MessageBoxLimits(const QScreen* screen) {
+  const int width = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  return {std::min(width / 2, 500), width <= 1024 ? width : std::min(width - 480, 1000)};
 }
 
 // The critical message box, whose text is shown with marks that steer where lines wrap; a
@@ -69,21 +73,22 @@ class TErrorBox : public QMessageBox {
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) {
   auto box = std::make_unique<TErrorBox>(parent, text);
-  // The box wraps its text at about 500 pixels; the first line keeps its own width up to the
-  // limit, within the widest box there is room for.
+  // Text that fits the box's soft limit is shown unwrapped. Wider text wraps, at the first
+  // line's own width up to the limit of full-width characters, and never past the hard limit.
   auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-  if (label == nullptr) return box;
+  if (label == nullptr || box->layout() == nullptr) return box;
+  label->setWordWrap(false);
+  box->layout()->activate();
+  const int unwrapped = label->minimumSizeHint().width();
+  const int around = box->layout()->totalMinimumSize().width() - unwrapped;  // icon, margins
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const BoxLimits limits = MessageBoxLimits(screen);
+  if (unwrapped + around <= limits.soft) return box;
   const QFontMetrics metrics(label->font());
   const int firstLine = metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0));
   const int widest = kWidestFirstLine * metrics.horizontalAdvance(QChar(kFullWidth));
-  int around = kIconIndent + (icon != nullptr ? icon->sizeHint().width() : 0);
-  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-    const QMargins margins = grid->contentsMargins();
-    around += margins.left() + margins.right() + 2 * std::max(grid->horizontalSpacing(), 0);
-  }
-  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-  label->setMinimumWidth(std::max(0, std::min({firstLine, widest, WidestBox(screen) - around})));
+  const int width = std::max(std::min(firstLine, widest), limits.soft - around + 1);
+  label->setMinimumWidth(std::max(0, std::min(width, limits.hard - around)));
   return box;
 }
 

@@ -72,27 +72,43 @@ class ErrorBoxTest : public QObject {
     QCOMPARE(ErrorText(std::bad_alloc()), QStringLiteral("メモリが足りません"));
   }
 
-  // QMessageBox wraps at about 500 pixels; the first line keeps its width up to 60 full-width
-  // characters.
-  void boxIsAsWideAsItsFirstLineUpToSixtyFullWidthCharacters() {
+  // QMessageBox wraps text wider than about 500 pixels; the first line keeps its width up to
+  // 60 full-width characters, and every line is shown whole.
+  void boxIsAsWideAsItsFirstLineUpToSixtyFullWidthCharacters_data() {
     const QFontMetrics metrics(QApplication::font("QMessageBoxLabel"));
     const int fullWidth = metrics.horizontalAdvance(QChar(u'あ'));
-    const QString line(560 / fullWidth + 1, QChar(u'あ'));  // wider than 500 pixels
-    auto box = MakeErrorBox(nullptr, line + QStringLiteral("\n/out/a.bmp: File too large"));
+    QString path;
+    for (int i = 0; i < 12; ++i) path += QStringLiteral("/exported-icons-%1").arg(i);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstLineWidth");  // at least, where it fits the screen
+    QTest::newRow("fits unwrapped") << QStringLiteral("ストリームの書き込みエラー\n/out/a.bmp: File too large") << 0;
+    QTest::newRow("a long path") << QStringLiteral("ストリームの書き込みエラー\n") + path + QStringLiteral(": File too large")
+                                 << 0;
+    const QString wide(560 / fullWidth + 1, QChar(u'あ'));  // wider than 500 pixels
+    QTest::newRow("a wide first line") << wide + QStringLiteral("\n/out/a.bmp: File too large")
+                                       << metrics.horizontalAdvance(wide);
+    QTest::newRow("a first line past the limit") << QString(100, QChar(u'あ')) << 60 * fullWidth;
+  }
+
+  void boxIsAsWideAsItsFirstLineUpToSixtyFullWidthCharacters() {
+    QFETCH(QString, text);
+    QFETCH(int, firstLineWidth);
+    auto box = MakeErrorBox(nullptr, text);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    QVERIFY(TextLabel(*box)->width() >= metrics.horizontalAdvance(line));
-    QCOMPARE(Lines(*TextLabel(*box), line).size(), 1);
+    const QLabel& label = *TextLabel(*box);
+    const int room = box->screen()->availableGeometry().width() - 100;  // less the icon and margins
+    QVERIFY2(label.width() >= std::min(firstLineWidth, room), qPrintable(QString::number(label.width())));
+    QVERIFY(label.width() <= std::max(firstLineWidth, 500));
+    if (label.wordWrap()) {
+      QVERIFY(label.heightForWidth(label.width()) <= label.height());
+    } else {
+      QVERIFY(label.sizeHint().width() <= label.width());
+    }
     QVERIFY(box->frameGeometry().width() <= box->screen()->availableGeometry().width());
-
-    const QString longer(100, QChar(u'あ'));
-    auto wide = MakeErrorBox(nullptr, longer);
-    wide->show();
-    QVERIFY(QTest::qWaitForWindowExposed(wide.get()));
-    const int room = wide->screen()->availableGeometry().width() - 100;  // the icon and margins
-    QVERIFY(TextLabel(*wide)->width() >= std::min(60 * fullWidth, room));
-    QVERIFY(TextLabel(*wide)->width() <= 60 * fullWidth + fullWidth);
-    QVERIFY(Lines(*TextLabel(*wide), longer).size() > 1);
+    const QString firstLine = label.text().section(QLatin1Char('\n'), 0, 0);
+    const int firstLineLines = static_cast<int>(Lines(label, firstLine).size());
+    QCOMPARE(firstLineLines > 1, QFontMetrics(label.font()).horizontalAdvance(firstLine) > label.width());
   }
 
   void aLongPathWrapsAfterASlash() {
