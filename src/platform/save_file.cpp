@@ -106,9 +106,9 @@ TSaveFile::~TSaveFile() {
 
 // Makes the temporary file: false when the folder does not allow one.
 bool TSaveFile::OpenTemporary(Temporary temporary, bool replacing) {
-  // A new file gets the mode a plain create gives (0666 less the umask); a replacing one is
-  // private until it has the replaced file's mode.
-  const mode_t mode = replacing ? 0600 : 0666;
+  // A new file gets the mode a plain create gives (0666 less the umask); a replacing one the
+  // replaced file's permissions, of which KeepOwner gives back what the umask takes away.
+  const mode_t mode = replacing ? old_.st_mode & 0777 : 0666;
   if (temporary == Temporary::Unnamed && UnnamedFilesCanBeNamed()) {
     const std::string folder = folder_.empty() ? "." : folder_;
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);

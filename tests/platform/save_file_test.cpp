@@ -108,7 +108,9 @@ TEST_P(SaveFileTest, AReplacedFileKeepsItsModeAndItsOpenReadersTheOldBytes) {
     Write(path, Pattern(300, 2));
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     const int reader = ::open(path.c_str(), O_RDONLY);
+    const mode_t before = ::umask(077);  // the replaced file's mode, whatever the umask
     Write(path, Pattern(7000, 3), WriteMode::Replace, GetParam());
+    ::umask(before);
     EXPECT_EQ(ReadWholeFile(path), Pattern(7000, 3));
     EXPECT_EQ(ModeOf(path), mode);
     // Replaced, not truncated: a reader of the old file still has all of it.
