@@ -1,16 +1,17 @@
 #include "app/error_box.h"
 
 #include <QClipboard>
-#include <QLayout>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
 #include <new>
 
 #include "app/app_info.h"
+#include "app/qt_strings.h"
 #include "app/setting_dlg.h"
 #include "platform/errors.h"
 #include "resource/resource.h"
@@ -23,8 +24,6 @@ constexpr int kWidestFirstLine = 60;  // full-width characters
 constexpr char16_t kFullWidth = u'あ';
 constexpr char16_t kZeroWidthSpace = u'\u200B';  // a break may come here
 constexpr char16_t kWordJoiner = u'\u2060';      // no break may come here
-
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Where an icon that needs the modern-images option is read: the settings' page and check box.
 QString PngIconHint() {
@@ -101,8 +100,8 @@ QString ErrorText(const std::exception& error, const std::string& file) {
   if (own == nullptr || own->Cause().empty()) return text;
   const std::string& path = own->Path().empty() ? file : own->Path();
   text += QLatin1Char('\n');
-  if (!path.empty()) text += Utf8(path) + QStringLiteral(": ");
-  text += Utf8(own->Cause());
+  if (!path.empty()) text += ToQt(path) + QStringLiteral(": ");
+  text += ToQt(own->Cause());
   if (own->Cause() == kPngImageCause) text += QLatin1Char('\n') + PngIconHint();
   return text;
 }

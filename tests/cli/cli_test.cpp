@@ -212,6 +212,9 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
     }
   }
   const std::string loose = Icons("loose.ico");
+  // PNG files hold the time they were written: one time for both runs, so that a second that
+  // passes between them does not tell them apart.
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
   for (const bool broken : {false, true}) {
     if (broken) fs::create_symlink(dir / "nowhere", dir / "tree/d1/broken.ico");
     for (const std::vector<std::string>& command :
@@ -249,6 +252,7 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
       }
     }
   }
+  ::unsetenv("SOURCE_DATE_EPOCH");
   for (const char* bad : {"--jobs=0", "--jobs=", "--jobs=x", "--jobs=2000"}) {
     EXPECT_EQ(Invoke({"list", bad, loose}).status, 2) << bad;
   }
