@@ -4,8 +4,9 @@
 // report files per second. And the icons of real PE files to PNG against icoutils.
 //
 // WriteCost/FORMAT/new|replaced: what writing a file whole or not at all (TSaveFile) adds per
-// file to a plain open-truncate-write-close of the same bytes, in the same folder of the
-// bench's file system, for files that are new and files that replace others.
+// file (added_us) to a plain open-truncate-write-close of the same bytes, in the same folder
+// of the bench's file system (the temporary folder; TMPDIR chooses another), for files that
+// are new and files that replace others.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
