@@ -40,11 +40,17 @@ void TMainForm::HideProgress() {
 void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& command) {
   ExtractionDriver driver(FItems, *progress_, *this);
   ApplyExtractionOptions(FOptions, driver);
+  // The error still ends the command; the box names the file it came from.
+  std::string failedFile;
+  driver.OnFileError = [&failedFile](const std::string& path, const std::exception&) {
+    failedFile = path;
+    return false;
+  };
   driver_ = &driver;
   try {
     command(driver);
   } catch (const std::exception& error) {
-    Dialogs->ShowError(this, ErrorText(error));
+    Dialogs->ShowError(this, ErrorText(error, failedFile));
   }
   driver_ = nullptr;
   if (FCloseRequested) {

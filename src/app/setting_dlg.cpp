@@ -29,10 +29,8 @@ const char* const kOverWrtConf = "上書きの確認メッセージ";
 const char* const kBackColorTab = "背景色";
 const char* const kBackColorHint = "BMP/GIF形式で出力する時の背景色を選択してください。";
 const char* const kSample = "サンプル表示";
-const char* const kExtractMethodTab = "抽出方法";
 const char* const kBmpHdrSch = "ヘッダーサーチ";
 const char* const kDLL32Analize = "３２ビットＤＬＬ構造解析";
-const char* const kModernImages = "PNG圧縮アイコンと64ビットファイルも読む";
 
 constexpr QSize kClientSize(333, 249);
 constexpr int kGridSize = 120;

@@ -32,14 +32,17 @@ namespace {
 
 constexpr const char* kProgram = "pictrove-cli: ";
 
-// The text shown for an error: the system's own, then the cause in English where known.
+// The text shown for an error: the system's own, then the cause in English where known, after
+// the file it concerns when the text does not name it (a write error).
 std::string Message(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return EOutOfMemory().what();
   const auto* own = dynamic_cast<const Error*>(&error);
   if (own == nullptr || own->Cause().empty()) return error.what();
+  const std::string text = error.what();
   std::string cause = own->Cause();
   if (cause == kPngImageCause) cause += "; --modern reads it";
-  return std::string(error.what()) + ": " + cause;
+  if (!own->Path().empty() && text.find(own->Path()) == std::string::npos) cause = own->Path() + ": " + cause;
+  return text + ": " + cause;
 }
 
 const char* TypeName(uint16_t type) {
@@ -255,16 +258,21 @@ void Runner::Save() {
 }
 
 void Runner::SaveOneFile(Format format, const std::vector<size_t>& selected) {
+  // A library or DLL is written whole or not at all, so keeping one file skips the others
+  // too: that is said whether or not --verbose asks.
+  const auto kept = [&](const std::string& file) { Warn("kept " + file + " (--no-clobber); nothing written"); };
+  WriteMode mode = WriteMode::Replace;
   if (options_.noClobber) {
     const TSaveCommand command = format == Format::Library ? TSaveCommand::Library : TSaveCommand::Dll;
     const std::vector<std::string> existing = ExistingSaveTargets(command, items_, selected, options_.output);
-    // A library or DLL is written whole or not at all, so keeping one file skips the others
-    // too: that is said whether or not --verbose asks.
-    if (!existing.empty()) return Warn("kept " + existing.front() + " (--no-clobber); nothing written");
+    if (!existing.empty()) return kept(existing.front());
+    mode = WriteMode::NoReplace;  // and a file that appears meanwhile is kept too
   }
   try {
-    if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output);
-    SaveResAsDLL(items_, selected, options_.output);
+    if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output, mode);
+    SaveResAsDLL(items_, selected, options_.output, mode);
+  } catch (const EFileExists& error) {
+    kept(error.Path());
   } catch (Error& error) {
     for (size_t row : RowsOrAll(items_, selected)) {
       ExplainRecordError(error, *items_.Items(row).FResource);
@@ -313,9 +321,8 @@ void Runner::SavePerRow(Format format, const std::vector<size_t>& selected) {
   };
   try {
     SaveRows(items_, options_.select ? selected : RowsOrAll(items_, selected), options_.output, settings, events);
-  } catch (const EFCreateError&) {
-    throw;  // its text names the file
   } catch (Error& error) {
+    if (!error.Path().empty()) throw;  // a create or write error names its file
     // The measures' errors do not say which row they come from.
     throw Error("row " + std::to_string(current) + " (" + RowName(current) + "): " + error.what(), error.Cause());
   }

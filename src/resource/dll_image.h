@@ -48,8 +48,9 @@ class TDLLImage {
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
   void Add(const TResource& res);
-  // Builds the resource section and writes the DLL, creating or replacing `fileName`.
-  void SaveToFile(const std::string& fileName);
+  // Builds the resource section and writes the DLL, creating or replacing `fileName` as
+  // WriteWholeFile does.
+  void SaveToFile(const std::string& fileName, WriteMode mode = WriteMode::Replace);
   // The bytes SaveToFile writes.
   std::vector<uint8_t> BuildFile();
 

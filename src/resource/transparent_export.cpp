@@ -70,12 +70,12 @@ std::vector<uint8_t> EncodeRgbaPng(const RgbaImage& image) {
   return out.Bytes();
 }
 
-void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath) {
+void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath, WriteMode mode) {
   const std::vector<uint8_t> png = EncodeRgbaPng(ResToIcon(res));
-  WriteWholeFile(basePath + ".png", ByteView(png));
+  WriteWholeFile(basePath + ".png", ByteView(png), mode);
 }
 
-void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath) {
+void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath, WriteMode mode) {
   const RgbaImage image = ResToIcon(res);
   const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 
@@ -118,11 +118,11 @@ void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePa
   gif.ConvertBitmaps();
   TMemoryStream encoded;
   gif.SaveToStream(encoded);
-  if (!anyTransparent) return encoded.SaveToFile(basePath + ".gif");
+  if (!anyTransparent) return encoded.SaveToFile(basePath + ".gif", mode);
   const int32_t index = gif.GlobalColorTable().IndexOf(static_cast<uint32_t>(clear));
   if (index < 0) throw ERangeError();  // the encoder keeps every colour of 256 or fewer
   const std::vector<uint8_t> marked = MarkTransparent(encoded.Bytes(), static_cast<uint8_t>(index));
-  WriteWholeFile(basePath + ".gif", ByteView(marked));
+  WriteWholeFile(basePath + ".gif", ByteView(marked), mode);
 }
 
 }  // namespace pictrove

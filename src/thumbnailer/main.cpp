@@ -2,9 +2,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 
+#include "platform/save_file.h"
 #include "thumbnailer/thumbnailer.h"
 
 namespace {
@@ -31,9 +31,7 @@ void LimitResources() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past the file-size limit fails with an error instead of ending the process.
-  // (To become the platform's own call for this once it is there.)
-  std::signal(SIGXFSZ, SIG_IGN);
+  pictrove::IgnoreFileSizeSignal();
   LimitResources();
   std::ios::sync_with_stdio(false);
   return pictrove::thumbnailer::RunThumbnailer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

@@ -73,7 +73,12 @@ void GroupSaver::SaveFile(const GroupSourceFile& file, RandomSource* source) {
       if (events_.OnSkipped) events_.OnSkipped(current, basePath + extension, GroupSkip::TooLarge);
       continue;
     }
-    WriteWholeFile(basePath + extension, ByteView(bytes));
+    try {
+      WriteWholeFile(basePath + extension, ByteView(bytes), noClobber_ ? WriteMode::NoReplace : WriteMode::Replace);
+    } catch (const EFileExists&) {
+      // Taken between the look above and the write: kept all the same.
+      if (events_.OnSkipped) events_.OnSkipped(current, basePath + extension, GroupSkip::Existed);
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "workflow/save_commands.h"
 
+#include <unistd.h>
+
 #include <numeric>
 
 #include "resource/bitmap_export.h"
@@ -30,13 +32,13 @@ void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected
 
 namespace {
 
-using PictureWriter = void (*)(const TResource&, const std::string&, TColor);
+using PictureWriter = void (*)(const TResource&, const std::string&, TColor, WriteMode);
 
 void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
                   TColor backColor, PictureWriter write) {
   for (size_t index : selected) {
     const TLVItem& item = items.Items(index);
-    write(*item.FResource, RowBasePath(folder, item), backColor);
+    write(*item.FResource, RowBasePath(folder, item), backColor, WriteMode::Replace);
   }
 }
 
@@ -58,7 +60,7 @@ void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected,
 }
 
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
-                         const std::string& fileName) {
+                         const std::string& fileName, WriteMode mode) {
   TResImage icons;
   TResImage cursors;
   for (size_t index : RowsOrAll(items, selected)) {
@@ -67,8 +69,14 @@ void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& se
     if (type == kResIcon) icons.Add(res);
     if (type == kResCursor) cursors.Add(res);
   }
-  if (icons.Count() > 0) icons.SaveToFile(fileName);
-  if (cursors.Count() > 0) cursors.SaveToFile(fileName);
+  if (icons.Count() > 0) icons.SaveToFile(fileName, mode);
+  try {
+    if (cursors.Count() > 0) cursors.SaveToFile(fileName, mode);
+  } catch (const EFileExists&) {
+    // The icon file was made by this save a moment ago, so nothing of anyone's is lost.
+    if (icons.Count() > 0) ::unlink((RemoveExtension(fileName) + IconExtension(kResIcon)).c_str());
+    throw;
+  }
 }
 
 std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std::vector<size_t>& selected,
@@ -87,11 +95,11 @@ std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std
 }
 
 void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
-                  const std::string& fileName) {
+                  const std::string& fileName, WriteMode mode) {
   if (items.Count() == 0) return;
   TDLLImage writer;
   for (size_t index : RowsOrAll(items, selected)) writer.Add(*items.Items(index).FResource);
-  writer.SaveToFile(fileName);
+  writer.SaveToFile(fileName, mode);
 }
 
 }  // namespace pictrove

@@ -287,10 +287,7 @@ TEST(HeaderSearchOverAFile, ASparseFileIsSearchedWithItsHolesAsZeros) {
   test::TempDir dir;
   const Bytes image = test::ImageData(32, 4);
   const std::string path = dir / "sparse.bin";
-  {
-    TFileStream out(path, TFileStream::Mode::Create);
-    out.Close();
-  }
+  WriteWholeFile(path, ByteView());
   // Images in data blocks far apart; the last one's mask lies in a hole (zeros).
   const size_t mib = size_t{1} << 20;
   const std::vector<std::pair<size_t, size_t>> pieces = {{4096, image.size()}, {300 * mib, image.size()}, {600 * mib, 100}};

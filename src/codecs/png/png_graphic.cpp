@@ -1,5 +1,7 @@
 #include "codecs/png/png_graphic.h"
 
+#include "platform/save_file.h"
+
 namespace pictrove {
 
 namespace {
@@ -155,10 +157,10 @@ void TPngGraphic::SavePng(TStream& output) {
   writer.SaveImage(bitmap, output);
 }
 
-void TPngGraphic::SavePngFile(const std::string& fileName) {
-  TFileStream file(fileName, TFileStream::Mode::Create);
+void TPngGraphic::SavePngFile(const std::string& fileName, WriteMode mode) {
+  TSaveFile file(fileName, mode);
   SavePng(file);
-  file.Close();
+  file.Commit();
 }
 
 void TPngGraphic::LoadPng(TStream& input) {

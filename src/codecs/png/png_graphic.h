@@ -107,8 +107,8 @@ class TPngGraphic {
   void AssignInto(TBitmap& destination) const;
 
   void SavePng(TStream& output);
-  // Creates or replaces the file; it is closed also when the save fails.
-  void SavePngFile(const std::string& fileName);
+  // Writes the file as WriteWholeFile does: a save that fails leaves no file or the old one.
+  void SavePngFile(const std::string& fileName, WriteMode mode = WriteMode::Replace);
   void LoadPng(TStream& input);
   void LoadPngFile(const std::string& fileName);
 
