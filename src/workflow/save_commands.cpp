@@ -6,6 +6,7 @@
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
+#include "resource/transparent_export.h"
 
 namespace pictrove {
 
@@ -40,6 +41,14 @@ void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected,
   }
 }
 
+void TransparentGif(const TResource& res, const std::string& basePath, TColor) {
+  SaveResAsTransparentGifFile(res, basePath);
+}
+
+void TransparentPng(const TResource& res, const std::string& basePath, TColor) {
+  SaveResAsTransparentPngFile(res, basePath);
+}
+
 }  // namespace
 
 void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
@@ -48,13 +57,13 @@ void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
 }
 
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
-  SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
+                  TColor backColor, bool transparent) {
+  SavePictures(items, selected, folder, backColor, transparent ? TransparentGif : SaveResAsGifFile);
 }
 
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
-  SavePictures(items, selected, folder, backColor, SaveResAsPngFile);
+                  TColor backColor, bool transparent) {
+  SavePictures(items, selected, folder, backColor, transparent ? TransparentPng : SaveResAsPngFile);
 }
 
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
