@@ -5,7 +5,7 @@ pictrove_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 cpp
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n
-  help2man man-db dpkg-dev desktop-file-utils python3-distlib xvfb xauth
+  help2man man-db dpkg-dev desktop-file-utils python3-distlib xvfb xauth appstream
 )
 
 pictrove_install_deps() {
