@@ -40,8 +40,8 @@ class GridCellDelegate : public QStyledItemDelegate {
 };
 
 // Large icons: the picture above its caption, which is centred and wraps onto a second line
-// before it is cut with an ellipsis. A caption breaks between words or before "(", as
-// "shell32" over "(12)", and inside a word only when no such break fits.
+// before it is cut with an ellipsis. A caption breaks between words, after "_" or before "(",
+// as "shell32" over "(12)", and inside a word only when no such break fits.
 class LargeIconDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -137,23 +137,29 @@ QStringList CaptionLines(const QString& text, const QFont& font, int width) {
   const QFontMetrics metrics(font);
   if (metrics.horizontalAdvance(text) <= width) return {text};
   // The last break that leaves a head which fits: a line break between words (and between
-  // the characters of Japanese text), or before "(".
+  // the characters of Japanese text), before "(", or after "_", which joins the words of many
+  // file names. Where the rest is then too long for the second line but a break inside a word
+  // shows the whole caption, as "cursors_and" over "_icons(0)", that break is taken instead,
+  // so that the row's number stays in sight.
+  std::vector<qsizetype> breaks;
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  for (qsizetype next = lines.toNextBoundary(); next > 0 && next < text.size(); next = lines.toNextBoundary()) {
+    breaks.push_back(next);
+  }
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('(') || text.at(i - 1) == QLatin1Char('_')) breaks.push_back(i);
+  }
+  std::sort(breaks.begin(), breaks.end());
   qsizetype at = 0;
-  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-  for (qsizetype next = breaks.toNextBoundary(); next > 0 && next < text.size(); next = breaks.toNextBoundary()) {
+  for (const qsizetype next : breaks) {
     const QString head = HeadAt(text, next);
     if (head.isEmpty()) continue;
     if (metrics.horizontalAdvance(head) > width) break;
     at = next;
   }
-  for (qsizetype open = text.indexOf(QLatin1Char('('), at + 1); open > 0; open = text.indexOf(QLatin1Char('('), open + 1)) {
-    const QString head = HeadAt(text, open);
-    if (head.isEmpty()) continue;
-    if (metrics.horizontalAdvance(head) > width) break;
-    at = open;
-  }
-  if (at == 0) {
-    // No break fits: the longest head that does, found by halving.
+  const auto restFits = [&](qsizetype from) { return metrics.horizontalAdvance(text.mid(from)) <= width; };
+  if (at == 0 || !restFits(at)) {
+    // The longest head that fits, found by halving.
     qsizetype low = 1;
     qsizetype high = text.size();
     while (low < high) {
@@ -164,7 +170,7 @@ QStringList CaptionLines(const QString& text, const QFont& font, int width) {
         high = middle - 1;
       }
     }
-    at = low;
+    if (at == 0 || restFits(low)) at = low;
   }
   return {HeadAt(text, at), metrics.elidedText(text.mid(at), Qt::ElideRight, width)};
 }

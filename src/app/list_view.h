@@ -14,9 +14,9 @@ namespace pictrove {
 
 enum TViewStyle : int { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
 
-// A large-icon caption in at most two lines of `width`: broken between words or before "(",
-// inside a word only when no such break fits; the second line ends in an ellipsis when the
-// name goes on.
+// A large-icon caption in at most two lines of `width`: broken between words, after "_" or
+// before "(", inside a word only when no such break fits; the second line ends in an ellipsis
+// when the name goes on.
 QStringList CaptionLines(const QString& text, const QFont& font, int width);
 
 class TListView : public QStackedWidget {

@@ -83,7 +83,10 @@ class ListViewTest : public QObject {
     QTest::newRow("the last break that fits") << "Program Files(3)" << "Program Files" << QStringList{"Program Files", "(3)"};
     QTest::newRow("a space before (") << "setup (12)" << "setup" << QStringList{"setup", "(12)"};
     QTest::newRow("Japanese") << "アイコン集(3)" << "アイコン集" << QStringList{"アイコン集", "(3)"};
-    QTest::newRow("no break fits: inside the name") << "abcdefghij(0)" << "abcdef" << QStringList{"abcdef", "ghij(0)"};
+    QTest::newRow("after _") << "five_sections(0)" << "sections(0)" << QStringList{"five_", "sections(0)"};
+    QTest::newRow("no break fits: inside the name") << "abcdefghij(0)" << "abcdefgh" << QStringList{"abcdefgh", "ij(0)"};
+    QTest::newRow("inside a name where that shows it whole")
+        << "cursors_and_icons(0)" << "cursors_and" << QStringList{"cursors_and", "_icons(0)"};
   }
 
   void captionsBreakBetweenWordsOrBeforeAParenthesis() {
