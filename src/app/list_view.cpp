@@ -220,7 +220,11 @@ TListView::TListView(TItemModel* model, QWidget* parent)
   header->setFont(UiFont());
   for (int column = 0; column < 5; ++column) header->resizeSection(column, kDefaultWidths[column]);
   header->setSortIndicatorShown(false);
-  connect(header, &QHeaderView::sectionClicked, this, &TListView::ColumnClick);
+  // The header turns its arrow on every click; it shows only what the window sorted.
+  connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+    emit ColumnClick(column);
+    header->setSortIndicator(sortColumn_, sortOrder_);
+  });
   connect(model, &QAbstractItemModel::rowsInserted, header, [header] { header->setSortIndicatorShown(false); });
   SetViewStyle(vsIcon);
 }
@@ -329,8 +333,10 @@ void TListView::EditCaption(int row) {
 }
 
 void TListView::ShowSortArrow(int column, bool ascending) {
+  sortColumn_ = column;
+  sortOrder_ = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
   QHeaderView* header = reportView_->header();
-  header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  header->setSortIndicator(sortColumn_, sortOrder_);
   header->setSortIndicatorShown(true);
 }
 

@@ -85,6 +85,8 @@ class TListView : public QStackedWidget {
   QAbstractItemDelegate* plainDelegate_;
   TViewStyle style_ = vsIcon;
   int listWidth_ = 140;
+  int sortColumn_ = 0;  // the arrow's place and direction once the rows are sorted
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace pictrove

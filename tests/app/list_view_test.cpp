@@ -69,6 +69,12 @@ class ListViewTest : public QObject {
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     ClickColumn(kColumnColors);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    form->ShowProgress();  // a click refused during an extraction leaves the arrow as it was
+    ClickColumn(kColumnColors);
+    ClickColumn(kColumnType);
+    form->HideProgress();
+    QCOMPARE(header->sortIndicatorSection(), int(kColumnColors));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     AddRow("c");  // appended after the sorted rows: no longer in that order
     QVERIFY(!header->isSortIndicatorShown());
   }
