@@ -1,6 +1,7 @@
 #include "resource/file_names.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace pictrove {
