@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and checks what a user gets there: the command line
-# runs, the man pages read, the desktop entry and its AppStream metainfo are valid, the icons are
-# the sizes they say.
+# runs, the man page reads, the desktop entry is valid, the icons are the sizes they say.
 # Usage: tools/check_install.sh BUILD_DIR PREFIX   (PREFIX is emptied first)
 set -euo pipefail
 build=$1
@@ -28,6 +27,7 @@ for heading in NAME DESCRIPTION EXAMPLES; do
 done
 grep -qE 'pictrove-cli +- +find the icons' <<<"$text" || fail "the man page has no name line"
 grep -q 'pictrove-cli list' <<<"$text" || fail "the man page does not show the usage"
+# The desktop program's own man page.
 if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   page=$prefix/share/man/man1/pictrove.1.gz
   [ -f "$page" ] || fail "no man page at ${page#"$prefix"/}"
@@ -43,6 +43,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 fi
 grep -q '^Icon=pictrove$' "$entry" || fail "the desktop entry names another icon"
+# The AppStream metainfo, as software centres read it.
 metainfo=$prefix/share/metainfo/org.zevrant.Pictrove.metainfo.xml
 [ -f "$metainfo" ] || fail "no AppStream metainfo"
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refused the metainfo"
