@@ -1,5 +1,6 @@
 #include "workflow/save_commands.h"
 
+#include <functional>
 #include <numeric>
 
 #include "resource/bitmap_export.h"
@@ -41,12 +42,13 @@ void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected,
   }
 }
 
-void TransparentGif(const TResource& res, const std::string& basePath, TColor) {
-  SaveResAsTransparentGifFile(res, basePath);
-}
-
-void TransparentPng(const TResource& res, const std::string& basePath, TColor) {
-  SaveResAsTransparentPngFile(res, basePath);
+// Pictures that keep the icon's transparency: no background colour.
+void SaveTransparentPictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                             const std::function<void(const TResource&, const std::string&)>& write) {
+  for (size_t index : selected) {
+    const TLVItem& item = items.Items(index);
+    write(*item.FResource, RowBasePath(folder, item));
+  }
 }
 
 }  // namespace
@@ -58,12 +60,22 @@ void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
 
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
                   TColor backColor, bool transparent) {
-  SavePictures(items, selected, folder, backColor, transparent ? TransparentGif : SaveResAsGifFile);
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentGifFile(res, basePath);
+    });
+  }
+  SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
 }
 
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
                   TColor backColor, bool transparent) {
-  SavePictures(items, selected, folder, backColor, transparent ? TransparentPng : SaveResAsPngFile);
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentPngFile(res, basePath);
+    });
+  }
+  SavePictures(items, selected, folder, backColor, SaveResAsPngFile);
 }
 
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
