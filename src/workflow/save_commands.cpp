@@ -1,7 +1,7 @@
 #include "workflow/save_commands.h"
 
-#include <functional>
 #include <numeric>
+#include <functional>
 
 #include "resource/bitmap_export.h"
 #include "resource/dll_image.h"
