@@ -42,6 +42,15 @@ for heading in NAME DESCRIPTION EXAMPLES; do
 done
 grep -qE 'pictrove-cli +- +find the icons' <<<"$text" || fail "the man page has no name line"
 grep -q 'pictrove-cli list' <<<"$text" || fail "the man page does not show the usage"
+# The desktop program's own man page.
+if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+  page=$prefix/share/man/man1/pictrove.1.gz
+  [ -f "$page" ] || fail "no man page at ${page#"$prefix"/}"
+  text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l failed: $text"
+  grep -qE '^ +pictrove +- +find +the +icons' <<<"$text" || fail "pictrove(1) has no name line"
+  grep -q 'pictrove-cli(1)' <<<"$text" || fail "pictrove(1) does not point to pictrove-cli(1)"
+  ! grep -q '@PROJECT_VERSION@' <<<"$text" || fail "pictrove(1) has no version"
+fi
 
 entry=$prefix/share/applications/pictrove.desktop
 [ -f "$entry" ] || fail "no desktop entry"
@@ -49,6 +58,12 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 fi
 grep -q '^Icon=pictrove$' "$entry" || fail "the desktop entry names another icon"
+# The AppStream metainfo, as software centres read it.
+metainfo=$prefix/share/metainfo/org.zevrant.Pictrove.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refused the metainfo"
+grep -q '<launchable type="desktop-id">pictrove.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo launches another desktop entry"
 [ -f "$prefix/share/mime/packages/pictrove.xml" ] || fail "no MIME package"
 [ -f "$prefix/share/doc/pictrove/help/index.html" ] || fail "no help page"
 

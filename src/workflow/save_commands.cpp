@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <numeric>
+#include <functional>
 
 #include "resource/bitmap_export.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
+#include "resource/transparent_export.h"
 
 namespace pictrove {
 
@@ -42,6 +44,15 @@ void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected,
   }
 }
 
+// Pictures that keep the icon's transparency: no background colour.
+void SaveTransparentPictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                             const std::function<void(const TResource&, const std::string&)>& write) {
+  for (size_t index : selected) {
+    const TLVItem& item = items.Items(index);
+    write(*item.FResource, RowBasePath(folder, item));
+  }
+}
+
 }  // namespace
 
 void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
@@ -50,12 +61,22 @@ void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
 }
 
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
+                  TColor backColor, bool transparent) {
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentGifFile(res, basePath);
+    });
+  }
   SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
 }
 
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
+                  TColor backColor, bool transparent) {
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentPngFile(res, basePath);
+    });
+  }
   SavePictures(items, selected, folder, backColor, SaveResAsPngFile);
 }
 
