@@ -16,6 +16,8 @@
 
 namespace pictrove {
 
+class ExtractionDriver;
+
 class ParallelLoads : public IFileLoads {
  public:
   // `jobs` worker threads (at least 1), reading with `settings`.
@@ -27,10 +29,15 @@ class ParallelLoads : public IFileLoads {
 
   // Starts listing the files of a drop of `names` (ExtractionDriver::FileDrop).
   void PlanDrop(const std::vector<std::string>& names);
+  // Starts listing the files `command` reaches: the driver's own command, run by a driver that
+  // reads nothing. What it refers to must last until the loads are dropped.
+  void Plan(std::function<void(ExtractionDriver&)> command);
 
   // The next file of the plan when it is `path` read as `kind` with `settings`; otherwise
   // (the tree changed since the plan, or another command) the planning is given up and the
-  // file is read here and now.
+  // file is read here and now. Waiting for a file a worker reads, it asks `cancelled` every
+  // few milliseconds, so that a window stays live; once that answers true (taken as final),
+  // a file for the image finder is given up and comes back as cancelled (ECancel).
   LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                   const std::function<bool()>& cancelled) override;
 
@@ -43,7 +50,7 @@ class ParallelLoads : public IFileLoads {
     LoadedFile result;
   };
 
-  void Plan(const std::string& path, ReaderKind kind);
+  void Queue(const std::string& path, ReaderKind kind);
   void PlanDone();
   void Work();
   void Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled);

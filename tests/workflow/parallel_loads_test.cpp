@@ -45,7 +45,7 @@ Outcome RunDrop(const std::vector<std::string>& names, unsigned jobs, bool struc
   for (size_t i = 0; i < items.Count(); ++i) {
     const TLVItem& item = items.Items(i);
     const Bytes& bytes = item.FResource->Bytes();
-    outcome.rows.push_back(item.FName + "|" + item.FSource + "|" + std::string(bytes.begin(), bytes.end()));
+    outcome.rows.push_back(item.FName + "|" + item.FSource.str() + "|" + std::string(bytes.begin(), bytes.end()));
   }
   outcome.statusTexts = view.statusTexts;
   return outcome;
@@ -108,6 +108,29 @@ TEST(ParallelLoads, AFileOutsideThePlanIsReadWhenTheDriverReachesIt) {
   const LoadedFile second = loads.Take(planned, ReaderKind::IconFile, LoadSettings{}, {});
   ASSERT_EQ(second.records.size(), 1u);
   EXPECT_EQ(GetResWidth(*second.records[0]), 16);
+}
+
+// Waiting for a file, the driver's cancel check is asked, so that a window stays live; once it
+// says cancel, a file for the image finder comes back cancelled with nothing in it, whether a
+// worker or the driver was reading it.
+TEST(ParallelLoads, CancelWhileWaitingForAFileGivesItUp) {
+  test::TempDir dir;
+  // Every aligned word holds 40, the start of an info header: a slow search.
+  Bytes big(48 << 20, 0);
+  for (size_t i = 0; i < big.size(); i += 4) big[i] = 40;
+  PutBytes(big, ByteView(test::ImageData(32, 4)));
+  const std::string path = dir.Write("big.bin", big);
+  ParallelLoads loads(1, LoadSettings{});
+  loads.PlanDrop({path});
+  int asked = 0;
+  const LoadedFile file = loads.Take(path, ReaderKind::AnyFile, LoadSettings{}, [&] {
+    ++asked;
+    return true;
+  });
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(file.records.empty());
+  ASSERT_TRUE(file.error);
+  EXPECT_THROW(std::rethrow_exception(file.error), ECancel);
 }
 
 }  // namespace
