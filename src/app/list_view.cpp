@@ -285,6 +285,10 @@ void TListView::Watch(QAbstractItemView* view) {
 
 bool TListView::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Paint:
+      // Pictures are made for the screen the view paints on.
+      if (watched == View()->viewport()) model_->SetPixelRatio(View()->viewport()->devicePixelRatioF());
+      break;
     case QEvent::KeyPress:
       if (watched == View()) {
         bool handled = false;

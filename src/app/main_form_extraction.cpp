@@ -1,6 +1,7 @@
 // The main window's extraction commands: the open dialog, the folder browser, the drop, and
 // the progress dialog the driver reports to.
 #include <QFileDialog>
+#include <optional>
 
 #include "app/browse_dialog.h"
 #include "app/error_box.h"
@@ -13,6 +14,7 @@
 #include "app/window_placement.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 
@@ -37,15 +39,25 @@ void TMainForm::HideProgress() {
   FileDrop->SetAccept(true);
 }
 
+// Files are read ahead on other threads, planned by the same command run by a driver that reads
+// nothing; the rows, names, texts, errors and their order stay those of a one-by-one run.
 void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& command) {
   ExtractionDriver driver(FItems, *progress_, *this);
   ApplyExtractionOptions(FOptions, driver);
+  std::optional<ParallelLoads> loads;
+  if (FReadJobs > 1) {
+    loads.emplace(FReadJobs, pictrove::LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages});
+    loads->Plan(command);
+    driver.Loads = &*loads;
+  }
   driver_ = &driver;
   try {
     command(driver);
   } catch (const std::exception& error) {
+    loads.reset();  // no file is read while the error box shows
     Dialogs->ShowError(this, ErrorText(error));
   }
+  loads.reset();
   driver_ = nullptr;
   if (FCloseRequested) {
     FCloseRequested = false;
