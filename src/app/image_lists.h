@@ -40,6 +40,8 @@ class TPictureCache : public QObject {
 
   size_t Bytes() const { return cache_.Bytes(); }
   size_t Count() const { return cache_.Count(); }
+  // Pictures being made on the worker.
+  size_t Waiting() const { return waiting_.size(); }
 
  signals:
   void PictureMade();

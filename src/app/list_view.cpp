@@ -147,7 +147,11 @@ TListView::TListView(TItemModel* model, QWidget* parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     // F2 is handled by the window; a click on a selected caption starts editing as well.
     view->setEditTriggers(QAbstractItemView::SelectedClicked);
-    view->setFont(UiFont());
+    // Names need no shaping of their letters; laying out a page of them without it keeps the
+    // scroll quick.
+    QFont font = UiFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    view->setFont(font);
     view->setPalette(WhiteListPalette(view->palette()));
     Watch(view);
     addWidget(view);

@@ -612,27 +612,32 @@ class MainFormTest : public QObject {
   }
 
   // What a user sees of a run is the same whether files are read ahead on other threads or
-  // one by one: rows, names, every status text, the error box, and where a cancel stops.
+  // one by one: rows, names, every status text, the error box, where a cancel stops, and from
+  // which file a change of method applies.
   void readAheadGivesWhatAOneByOneRunGives_data() {
     QTest::addColumn<QStringList>("dropped");
-    QTest::addColumn<QString>("cancelAt");  // a file's checking text, or a count; empty: none
-    const QStringList files = {"a.ico", "b.bin", "c.ico", "d.dat"};
-    QTest::newRow("files") << files << QString();
-    QTest::newRow("folders") << QStringList{"tree", "a.ico", "tree/d1"} << QString();
-    QTest::newRow("a file that fails") << QStringList{"a.ico", "broken.ico", "c.ico"} << QString();
-    QTest::newRow("a folder with a file that fails") << QStringList{"tree", "bad"} << QString();
-    QTest::newRow("cancel in a file") << files << QStringLiteral("b.bin");
-    QTest::newRow("cancel between files") << files << QStringLiteral("3");
-    QTest::newRow("cancel in a folder") << QStringList{"tree"} << QStringLiteral("z.ico");
+    QTest::addColumn<QString>("at");  // a file's checking text, or a count; empty: never
+    QTest::addColumn<QString>("action");  // "cancel", or "method" for structure analysis
+    const QStringList files = {"a.ico", "b.bin", "c.ico", "d.dat", "e.bin"};
+    QTest::newRow("files") << files << QString() << QString();
+    QTest::newRow("folders") << QStringList{"tree", "a.ico", "tree/d1"} << QString() << QString();
+    QTest::newRow("a file that fails") << QStringList{"a.ico", "broken.ico", "c.ico"} << QString() << QString();
+    QTest::newRow("a folder with a file that fails") << QStringList{"tree", "bad"} << QString() << QString();
+    QTest::newRow("cancel in a file") << files << QStringLiteral("b.bin") << QStringLiteral("cancel");
+    QTest::newRow("cancel between files") << files << QStringLiteral("3") << QStringLiteral("cancel");
+    QTest::newRow("cancel in a folder") << QStringList{"tree"} << QStringLiteral("z.ico") << QStringLiteral("cancel");
+    QTest::newRow("method changed") << files << QStringLiteral("3") << QStringLiteral("method");
   }
 
   void readAheadGivesWhatAOneByOneRunGives() {
     QFETCH(QStringList, dropped);
-    QFETCH(QString, cancelAt);
+    QFETCH(QString, at);
+    QFETCH(QString, action);
     WriteIcon(*dir, QStringLiteral("a.ico"), 3);
     WriteBlob(*dir, QStringLiteral("b.bin"), 2);
     WriteIcon(*dir, QStringLiteral("c.ico"), 1, 32);
     WriteBlob(*dir, QStringLiteral("d.dat"), 0);
+    WriteBlob(*dir, QStringLiteral("e.bin"), 1);
     for (const char* name : {"tree/d0/x.ico", "tree/d1/z.ico", "bad/sub/x.ico"}) WriteIcon(*dir, QLatin1String(name), 2);
     for (const char* name : {"tree/d0/y.bin", "tree/d1/w.bin", "tree/v.bin"}) WriteBlob(*dir, QLatin1String(name), 1);
     // An icon file that cannot be opened (only regular files are read) ends the command.
@@ -657,13 +662,20 @@ class MainFormTest : public QObject {
       RecordingDialogs dialogs;
       form->Dialogs = &dialogs;
       Run result;
-      const auto cancel = [this] { form->ProgressMsg->BtnCancel->click(); };
+      bool done = false;
+      const auto act = [&] {
+        if (done) return;
+        done = true;
+        if (action == QLatin1String("cancel")) return form->ProgressMsg->BtnCancel->click();
+        form->FOptions.FBmpHdrSearch = false;
+        form->FOptions.FDLL32Analize = true;
+      };
       StatusWatch status(form->StatusText, [&](const QString& text) {
         result.statusTexts << text;
-        if (!cancelAt.isEmpty() && text.endsWith(QLatin1Char('/') + cancelAt)) cancel();
+        if (!at.isEmpty() && text.endsWith(QLatin1Char('/') + at)) act();
       });
       CounterWatch counter(form->ProgressMsg, [&](int count) {
-        if (cancelAt == QString::number(count)) cancel();
+        if (at == QString::number(count)) act();
       });
       form->FileDropFileDrop(nullptr, static_cast<int>(names.size()), names, 0, 0);
       for (size_t i = 0; i < form->FItems.Count(); ++i) {
@@ -688,8 +700,11 @@ class MainFormTest : public QObject {
     if (QByteArray(QTest::currentDataTag()).startsWith("cancel")) {
       QVERIFY(!one.rows.join(QLatin1Char('\n')).contains(QStringLiteral("c(0)")));  // nothing read after the cancel
     }
-    if (cancelAt == QStringLiteral("b.bin")) {
+    if (at == QStringLiteral("b.bin")) {
       QCOMPARE(one.rows.size(), 3);  // a(0) to a(2); nothing of b.bin, whose search was cancelled
+    }
+    if (action == QStringLiteral("method")) {
+      QCOMPARE(one.rows.size(), 4);  // a(0) to a(2), c(0): the blobs are no programs
     }
     form = std::make_unique<TMainForm>();  // for cleanup
   }
