@@ -275,7 +275,8 @@ void CancelInTheWindow(benchmark::State& state) {
     w.form->FileDropFileDrop(nullptr, 4, {big, big, big, big}, 0, 0);
     // From when the press was due, so that the wait for events to be processed counts.
     const auto due = start + std::chrono::milliseconds(100);
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - due).count());
+    const auto waited = std::chrono::steady_clock::now() - due;
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(waited).count());
     if (w.form->FItems.Count() != 0) state.SkipWithError("rows were added");
   }
   w.form->FReadJobs = jobs;

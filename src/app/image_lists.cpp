@@ -83,7 +83,12 @@ QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const TReso
     const uint64_t generation = generation_;
     worker_.Submit(
         [this, key, generation, ratio, record] {
-          QImage picture = MakePicture(*record, key.deviceSide);
+          QImage picture;
+          try {
+            picture = MakePicture(*record, key.deviceSide);
+          } catch (...) {
+            // Out of memory on the worker: the row keeps an empty picture.
+          }
           QMetaObject::invokeMethod(
               this, [this, key, generation, ratio, picture] { Made(key, generation, picture, ratio); },
               Qt::QueuedConnection);

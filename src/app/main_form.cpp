@@ -30,6 +30,7 @@
 #include "app/tool_glyphs.h"
 #include "app/window_placement.h"
 #include "platform/errors.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 
@@ -108,6 +109,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 // The views and the model refer to the rows and pictures, which are members: they go first.
 TMainForm::~TMainForm() {
+  if (loadsStopper_.joinable()) loadsStopper_.join();
   delete ListView;
   delete Model;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/dialog_provider.h"
 #include "app/image_lists.h"
@@ -28,6 +29,7 @@ class QToolBar;
 namespace pictrove {
 
 class ExtractionDriver;
+class ParallelLoads;
 class TAboutBox;
 class TBrowseDialog;
 class TFileDrop;
@@ -160,6 +162,7 @@ class TMainForm : public QMainWindow, public IRowView {
   int WidestCaption() const;
   void SyncViewItems();
   void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
+  void StopReadingAhead(std::unique_ptr<ParallelLoads> loads);
   QString& RememberedFolder(std::string TSettingsValues::*field);
   void SaveRowsToFolder(TSaveCommand command);
   void SaveRowsToFile(TSaveCommand command);
@@ -170,6 +173,7 @@ class TMainForm : public QMainWindow, public IRowView {
   TQtDialogProvider qtDialogs_;
   ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
   PacedDisplay<std::string> statusDisplay_;
+  std::thread loadsStopper_;  // waits for the read-ahead of the last command to stop
   bool FCloseRequested = false;         // closed by the title bar during an extraction
 };
 

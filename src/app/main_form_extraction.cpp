@@ -1,7 +1,7 @@
 // The main window's extraction commands: the open dialog, the folder browser, the drop, and
 // the progress dialog the driver reports to.
 #include <QFileDialog>
-#include <optional>
+#include <memory>
 
 #include "app/browse_dialog.h"
 #include "app/error_box.h"
@@ -40,29 +40,39 @@ void TMainForm::HideProgress() {
 }
 
 // Files are read ahead on other threads, planned by the same command run by a driver that reads
-// nothing; the rows, names, texts, errors and their order stay those of a one-by-one run.
+// nothing; the rows, names, texts, errors and their order stay those of a one-by-one run. The
+// window's thread reads no file itself: it makes rows and keeps the window live.
 void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& command) {
   ExtractionDriver driver(FItems, *progress_, *this);
   ApplyExtractionOptions(FOptions, driver);
-  std::optional<ParallelLoads> loads;
+  std::unique_ptr<ParallelLoads> loads;
   if (FReadJobs > 1) {
-    loads.emplace(FReadJobs, pictrove::LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages});
+    const pictrove::LoadSettings settings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages};
+    loads = std::make_unique<ParallelLoads>(FReadJobs, settings, /*driverReads=*/false);
     loads->Plan(command);
-    driver.Loads = &*loads;
+    driver.Loads = loads.get();
   }
   driver_ = &driver;
   try {
     command(driver);
   } catch (const std::exception& error) {
-    loads.reset();  // no file is read while the error box shows
+    StopReadingAhead(std::move(loads));  // no file is read while the error box shows
     Dialogs->ShowError(this, ErrorText(error));
   }
-  loads.reset();
+  StopReadingAhead(std::move(loads));
   driver_ = nullptr;
   if (FCloseRequested) {
     FCloseRequested = false;
     close();
   }
+}
+
+// A worker may be inside a file when the command ends, cancelled or not; it stops at its next
+// cancel check, which is waited for on a thread of its own, so that the window answers at once.
+void TMainForm::StopReadingAhead(std::unique_ptr<ParallelLoads> loads) {
+  if (!loads) return;
+  if (loadsStopper_.joinable()) loadsStopper_.join();
+  loadsStopper_ = std::thread([stopping = std::move(loads)]() mutable { stopping.reset(); });
 }
 
 void TMainForm::ExtractFileList(const std::vector<std::string>& paths) {

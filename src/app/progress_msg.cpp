@@ -22,7 +22,8 @@ TProgressMsg::TProgressMsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       lblCounter(new QLabel(kCounterFormat.arg(0), this)),
       BtnCancel(new QPushButton(kCancel, this)),
-      counterDisplay_(kRepaintInterval, [this](const int32_t& count) { lblCounter->setText(kCounterFormat.arg(count)); }) {
+      counterDisplay_(kRepaintInterval,
+                      [this](const int32_t& count) { lblCounter->setText(kCounterFormat.arg(count)); }) {
   setObjectName(QStringLiteral("ProgressMsg"));
   setWindowTitle(kCaption);
   setFont(UiFont());

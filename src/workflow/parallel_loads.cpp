@@ -41,8 +41,8 @@ class PlanRecorder : public IFileLoads {
 // Each worker holds at most one file in hand, and finished files wait for the driver; a few
 // files per worker keep the workers busy while the driver makes rows. Workers start jobs and
 // the driver takes them through one lock; each side wakes the other only when it has to.
-ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings)
-    : settings_(settings), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
+ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings, bool driverReads)
+    : settings_(settings), driverReads_(driverReads), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
   for (unsigned i = 0; i < std::max(jobs, 1u); ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -169,7 +169,7 @@ LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const L
         return cancel;
       };
       while (!front.done) {
-        if (!front.started) {
+        if (!front.started && driverReads_) {
           Read(front, lock, cancelled);
         } else if (cancel && kind == ReaderKind::AnyFile) {
           // The file stays with its worker until the loads are dropped; nothing more is taken.
@@ -179,8 +179,11 @@ LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const L
           LoadedFile result;
           result.error = std::make_exception_ptr(ECancel());
           return result;
-        } else if (Job* later = cancel ? nullptr : NextUnstarted()) {
+        } else if (Job* later = cancel || !driverReads_ ? nullptr : NextUnstarted()) {
           Read(*later, lock, [this, &askCancel] { return stop_.load() || askCancel(); });
+        } else if (!front.started && idle_ > 0) {
+          workReady_.notify_all();  // the next file waits for a worker
+          frontReady_.wait_for(lock, kCancelPoll);
         } else if (!cancelled || cancel) {
           frontReady_.wait(lock, [&] { return front.done; });
         } else if (!frontReady_.wait_for(lock, kCancelPoll, [&] { return front.done; })) {

@@ -20,8 +20,10 @@ class ExtractionDriver;
 
 class ParallelLoads : public IFileLoads {
  public:
-  // `jobs` worker threads (at least 1), reading with `settings`.
-  ParallelLoads(unsigned jobs, const LoadSettings& settings);
+  // `jobs` worker threads (at least 1), reading with `settings`. With `driverReads`, the
+  // driver reads files itself rather than wait for one; without, a window's thread only waits,
+  // asking its cancel check, and so stays live whatever the files hold.
+  ParallelLoads(unsigned jobs, const LoadSettings& settings, bool driverReads = true);
   // Stops the planning walk and the workers and waits for them; reads not taken are dropped.
   ~ParallelLoads() override;
   ParallelLoads(const ParallelLoads&) = delete;
@@ -59,6 +61,7 @@ class ParallelLoads : public IFileLoads {
   Job* NextUnstarted();
 
   const LoadSettings settings_;
+  const bool driverReads_;
   const size_t lookahead_;
   std::mutex mutex_;
   std::condition_variable workReady_;   // workers wait for a job to start

@@ -603,7 +603,8 @@ class MainFormTest : public QObject {
     QCOMPARE(model->data(model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral(" 16 X 32 "));
     QCOMPARE(model->data(model->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral(" 256 X 256 "));
 
-    const QImage picture = form->ImageList.Picture(form->FItems.Items(1).FImageIndex, *form->FItems.Items(1).FResource).toImage();
+    const TLVItem& tall = form->FItems.Items(1);
+    const QImage picture = form->ImageList.Picture(tall.FImageIndex, *tall.FResource).toImage();
     QCOMPARE(picture.size(), QSize(32, 32));
     QCOMPARE(qAlpha(picture.pixel(2, 16)), 0);    // beside the image: transparent
     QCOMPARE(qAlpha(picture.pixel(29, 16)), 0);
@@ -681,8 +682,8 @@ class MainFormTest : public QObject {
       for (size_t i = 0; i < form->FItems.Count(); ++i) {
         const TLVItem& item = form->FItems.Items(i);
         const std::vector<uint8_t>& bytes = item.FResource->Bytes();
-        result.rows << QString::fromStdString(item.FName + " " + item.FSource.str() + " ") +
-                           QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex();
+        const QByteArray record(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        result.rows << QString::fromStdString(item.FName + " " + item.FSource.str() + " ") + record.toHex();
       }
       result.errors = dialogs.errors;
       result.counter = form->ProgressMsg->lblCounter->text();
@@ -732,7 +733,9 @@ class MainFormTest : public QObject {
     WriteWholeFile(path.toStdString(), ByteView(test::IconFile(kResIcon, images)));
     form->ExtractFileList({path});
     TItemModel* model = form->Model;
-    const auto own = [&](int row, int side) { return MakePicture(*form->FItems.Items(static_cast<size_t>(row)).FResource, side); };
+    const auto own = [&](int row, int side) {
+      return MakePicture(*form->FItems.Items(static_cast<size_t>(row)).FResource, side);
+    };
     const QImage rendering16 = ToImage(ResToIcon(*form->FItems.Items(0).FResource));
     const QImage large16 = Decoration(*model, 0);
     QCOMPARE(large16.size(), QSize(32, 32));
