@@ -88,6 +88,11 @@ struct Window {
     QApplication::processEvents();
     emptyMiB = ResidentMiB();
     const auto records = Records(png);
+    // 5,000 files; as the driver does, a file's rows share its path.
+    std::vector<SharedPath> sources;
+    for (int file = 0; file < 5000; ++file) {
+      sources.emplace_back("/data/icons/set" + std::to_string(file % 50) + "/file" + std::to_string(file) + ".dll");
+    }
     std::mt19937 random(7);
     for (int i = 0; i < (png ? kPngRows : kRows); ++i) {
       const Record& record = records[static_cast<size_t>(i) % records.size()];
@@ -97,7 +102,7 @@ struct Window {
       item->FResource->FPngImage = record.png;
       const int file = static_cast<int>(random() % 5000);
       item->FName = "file" + std::to_string(file) + "(" + std::to_string(i % 37) + ")";
-      item->FSource = "/data/icons/set" + std::to_string(file % 50) + "/file" + std::to_string(file) + ".dll";
+      item->FSource = sources[static_cast<size_t>(file)];
       item->FImageIndex = form->AddPicture(*item->FResource);
       form->FItems.Add(std::move(item));
     }

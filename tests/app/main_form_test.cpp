@@ -603,8 +603,8 @@ class MainFormTest : public QObject {
     QCOMPARE(model->data(model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral(" 16 X 32 "));
     QCOMPARE(model->data(model->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral(" 256 X 256 "));
 
-    const TLVItem& tall = form->FItems.Items(1);
-    const QImage picture = form->ImageList.Picture(tall.FImageIndex, *tall.FResource).toImage();
+    const TLVItem& tallRow = form->FItems.Items(1);
+    const QImage picture = form->ImageList.Picture(tallRow.FImageIndex, *tallRow.FResource).toImage();
     QCOMPARE(picture.size(), QSize(32, 32));
     QCOMPARE(qAlpha(picture.pixel(2, 16)), 0);    // beside the image: transparent
     QCOMPARE(qAlpha(picture.pixel(29, 16)), 0);
