@@ -1,9 +1,13 @@
-// Inputs shared by the benchmarks: a large buffer of random bytes and a small icon image.
+// Inputs shared by the benchmarks: a large buffer of random bytes, a small icon image, and a
+// folder of real Windows programs and DLLs with icons.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace pictrove::bench {
@@ -33,6 +37,24 @@ inline std::vector<uint8_t> SmallIconImage() {
   image[14] = 4;
   image[15] = 0;
   return image;
+}
+
+// A folder of 32-bit Windows programs and DLLs with icons, made once per process by
+// bench/make_pe_folder.sh (with PNG-compressed icons in the DLLs when `withPng`); empty when
+// it cannot be made.
+inline const std::string& PeFolder(bool withPng = false) {
+  auto make = [](bool png) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (png ? "pictrove-bench-pe-png" : "pictrove-bench-pe")).string();
+    std::filesystem::remove_all(path);
+    const std::string command = std::string(PICTROVE_SOURCE_DIR) + "/bench/make_pe_folder.sh '" + path + "' '" +
+                                PICTROVE_TESTDATA_DIR + "/icons'" + (png ? " 3 png" : "");
+    return std::system(command.c_str()) == 0 ? path : std::string();
+  };
+  static const std::string plain = make(false);
+  if (!withPng) return plain;
+  static const std::string png = make(true);
+  return png;
 }
 
 }  // namespace pictrove::bench

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "platform/save_file.h"
 #include "platform/streams.h"
 #include "resource/dll_image.h"
 
@@ -35,14 +36,14 @@ const std::string& LargeFile() {
   static const std::string file = [] {
     const std::string path = (fs::temp_directory_path() / "pictrove-bench-256MiB.bin").string();
     if (!fs::exists(path) || fs::file_size(path) != (size_t{256} << 20)) {
-      TFileStream out(path, TFileStream::Mode::Create);
+      TSaveFile out(path);
       std::vector<uint8_t> piece(1 << 20);
       std::mt19937 random(3);
       for (int i = 0; i < 256; ++i) {
         for (uint8_t& b : piece) b = static_cast<uint8_t>(random());
         out.WriteBuffer(piece.data(), piece.size());
       }
-      out.Close();
+      out.Commit();
     }
     return path;
   }();

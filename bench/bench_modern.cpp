@@ -1,8 +1,12 @@
 // The cost of the modern-images switch:
-// - the PNG search over 256 MiB of random bytes against the header search of the same bytes;
+// - the PNG search over 256 MiB of random bytes, and both searches in one pass, against the
+//   header search of the same bytes;
 // - `pictrove-cli list` over a folder of real Windows files (the folder named by the
 //   environment variable PICTROVE_WINDOWS_FILES; skipped when it is not set), by structure
-//   analysis and by header search, with the switch off and on; the rows are a counter.
+//   analysis and by header search, with the switch off and on; the rows are a counter;
+// - the same by header search over the Windows programs and DLLs of bench/make_pe_folder.sh
+//   with PNG-compressed icons, where the switch checks every PNG icon (target: on at most
+//   1.5 times off).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,6 +43,25 @@ void PngSearch(benchmark::State& state) {
 }
 BENCHMARK(PngSearch)->Unit(benchmark::kMillisecond);
 
+// Both searches in the one pass that the modern switch makes, over the same bytes.
+void HeaderAndPngSearch(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = RandomBuffer();
+  for (auto _ : state) {
+    MemoryScanSource source{ByteView(bytes)};
+    size_t found = 0;
+    ImageSearch search;
+    search.takeBitmap = [&](uint64_t position, size_t length) {
+      found += position + length <= bytes.size() ? 1 : 0;
+      return position + length <= bytes.size();
+    };
+    search.takePng = [&](uint64_t, std::vector<uint8_t>) { ++found; };
+    SearchImages(source, search);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(HeaderAndPngSearch)->Unit(benchmark::kMillisecond);
+
 // 64 MiB of PNG signatures with icon-shaped IHDR chunks, each followed by 255 empty chunks and
 // no IEND: every candidate's chunk walk runs to its bound. Searched in memory (argument 0) and
 // from a file through the window (argument 1).
@@ -64,23 +87,16 @@ void PngSearchOfCandidatesWithoutEnd(benchmark::State& state) {
     } else {
       TFileReader reader(path);
       FileScanSource source(reader);
-      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
-        return reader.ReadAt(offset, buffer, count);
-      };
-      benchmark::DoNotOptimize(SearchPngImages(source, reader.SizeHint(), readAt));
+      benchmark::DoNotOptimize(SearchPngImages(source));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(PngSearchOfCandidatesWithoutEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Arguments: 0 structure analysis, 1 header search; 0 switch off, 1 on.
-void CliListWindowsFiles(benchmark::State& state) {
-  const char* folder = std::getenv("PICTROVE_WINDOWS_FILES");
-  if (folder == nullptr) {
-    state.SkipWithError("PICTROVE_WINDOWS_FILES is not set");
-    return;
-  }
+// `pictrove-cli list` over `folder`: argument 0 chooses structure analysis (0) or header
+// search (1), argument 1 the switch off (0) or on (1).
+void CliList(benchmark::State& state, const std::string& folder) {
   const std::string command = std::string(PICTROVE_CLI) + " list --keep-going" +
                               (state.range(0) == 0 ? " --method=pe" : " --method=header") +
                               (state.range(1) == 1 ? " --modern" : "") + " '" + folder + "' 2>/dev/null";
@@ -97,7 +113,19 @@ void CliListWindowsFiles(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
+
+void CliListWindowsFiles(benchmark::State& state) {
+  const char* folder = std::getenv("PICTROVE_WINDOWS_FILES");
+  if (folder == nullptr) return state.SkipWithError("PICTROVE_WINDOWS_FILES is not set");
+  CliList(state, folder);
+}
 BENCHMARK(CliListWindowsFiles)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CliListPeFolderWithPngIcons(benchmark::State& state) {
+  if (bench::PeFolder(true).empty()) return state.SkipWithError("the folder of PE files could not be built");
+  CliList(state, bench::PeFolder(true));
+}
+BENCHMARK(CliListPeFolderWithPngIcons)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // PNG encode and decode of a 512 × 512 24-bit image, ours against libpng in the same run:
 // encode with zlib's default level and filter None; decode of the same file to 24-bit rows.
-// Compare BM_Png*_Ours with BM_Png*_Libpng (targets: encode at most 1.1×, decode 1.2×).
+// Compare BM_Png*_Ours with BM_Png*_Libpng (targets: encode and decode at most 0.6×). The
+// *_OursByRows runs take the row-by-row road through zlib that larger images take.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -19,8 +20,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr int32_t kSize = 512;
 
 // A picture-like image: smooth gradients with a little noise, so zlib has real work to do.
-const TBitmap& SourceBitmap() {
-  static const TBitmap bitmap = [] {
+TBitmap& SourceBitmap() {
+  static TBitmap bitmap = [] {
     TBitmap b(kSize, kSize, pf24bit);
     std::mt19937 rng(42);
     for (int32_t y = 0; y < kSize; ++y) {
@@ -52,12 +53,31 @@ const Bytes& SourceRgb() {
   return rgb;
 }
 
-Bytes EncodeOurs() {
+// Appends what is written to a byte vector, as the libpng runs' write function does.
+class TVectorSink : public TStream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    FBytes.insert(FBytes.end(), bytes, bytes + count);
+    return count;
+  }
+  uint64_t Seek(int64_t, SeekOrigin) override { return FBytes.size(); }
+  uint64_t Size() override { return FBytes.size(); }
+  Bytes Take() { return std::move(FBytes); }
+
+ private:
+  Bytes FBytes;
+};
+
+Bytes EncodeOurs(size_t oneShotLimit = kOneShotLimit) {
   TPngGraphic png;
-  png.AssignFrom(SourceBitmap());
-  TMemoryStream out;
+  png.OneShotLimit = oneShotLimit;
+  // Saved where it is, as libpng is given its rows where they are.
+  png.SetExternalBitmap(&SourceBitmap());
+  TVectorSink out;
   png.SavePng(out);
-  return out.Bytes();
+  return out.Take();
 }
 
 void Sink(png_structp png, png_bytep data, png_size_t n) {
@@ -116,6 +136,10 @@ void BM_PngEncode_Ours(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(EncodeOurs());
 }
 
+void BM_PngEncode_OursByRows(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(EncodeOurs(0));
+}
+
 void BM_PngEncode_Libpng(benchmark::State& state) {
   std::vector<png_bytep> rows(kSize);
   for (int32_t y = 0; y < kSize; ++y)
@@ -127,16 +151,20 @@ void BM_PngEncode_Libpng(benchmark::State& state) {
   }
 }
 
-void BM_PngDecode_Ours(benchmark::State& state) {
+void DecodeOurs(benchmark::State& state, size_t oneShotLimit) {
   TMemoryStream file;
   file.Assign(EncodeOurs());
   for (auto _ : state) {
     file.SetPosition(0);
     TPngGraphic png;
+    png.OneShotLimit = oneShotLimit;
     png.LoadPng(file);
     benchmark::DoNotOptimize(png.Image().Bits().data());
   }
 }
+
+void BM_PngDecode_Ours(benchmark::State& state) { DecodeOurs(state, kOneShotLimit); }
+void BM_PngDecode_OursByRows(benchmark::State& state) { DecodeOurs(state, 0); }
 
 void BM_PngDecode_Libpng(benchmark::State& state) {
   const Bytes file = EncodeOurs();
@@ -152,8 +180,10 @@ void BM_PngDecode_Libpng(benchmark::State& state) {
 
 BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngEncode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode_OursByRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_OursByRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

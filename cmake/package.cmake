@@ -10,7 +10,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
  Pictrove finds the icons and cursors stored inside executables, DLLs, icon and
  cursor files and any other file, and saves them as .ICO/.CUR files, icon
  libraries, a resource-only DLL, or BMP, GIF and PNG pictures. It comes as a
- desktop program (pictrove) and a command line (pictrove-cli).")
+ desktop program (pictrove) and a command line (pictrove-cli), with a
+ thumbnailer (pictrove-thumbnailer) that shows programs' icons in file managers.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it on this machine with apt-get, checks that both
+# Builds the Debian package, installs it on this machine with apt-get, checks that the
 # programs run and that the man page reads, then removes the package again. Run as root.
 # Usage: tools/check_deb.sh [BUILD_DIR]   (default: build/package in the repository)
 set -euo pipefail
@@ -34,6 +34,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$build/apt.log" 2>
   { cat "$build/apt.log"; fail "apt-get install failed"; }
 
 /usr/bin/pictrove-cli --version || fail "pictrove-cli --version failed"
+/usr/bin/pictrove-thumbnailer --version || fail "pictrove-thumbnailer --version failed"
 MANWIDTH=80 man -l /usr/share/man/man1/pictrove-cli.1.gz | grep -q '^EXAMPLES' ||
   fail "man -l of the installed page shows no EXAMPLES"
 echo "man -l /usr/share/man/man1/pictrove-cli.1.gz: ok"
@@ -47,7 +48,7 @@ case $status in
   *) cat "$build/gui.log"; fail "pictrove ended with status $status" ;;
 esac
 for file in /usr/share/applications/pictrove.desktop /usr/share/icons/hicolor/256x256/apps/pictrove.png \
-  /usr/share/mime/packages/pictrove.xml; do
+  /usr/share/mime/packages/pictrove.xml /usr/share/thumbnailers/pictrove.thumbnailer; do
   [ -f "$file" ] || fail "not installed: $file"
 done
 echo "check_deb: ok"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and checks what a user gets there: the command line
-# runs, the man page reads, the desktop entry is valid, the icons are the sizes they say.
+# runs, the man page reads, the desktop entry is valid, the thumbnailer and its entry are in
+# place, the icons are the sizes they say.
 # Usage: tools/check_install.sh BUILD_DIR PREFIX   (PREFIX is emptied first)
 set -euo pipefail
 build=$1
@@ -19,6 +20,20 @@ if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   [ -x "$prefix/bin/pictrove" ] || fail "no bin/pictrove"
 fi
 
+thumbnailer=$prefix/bin/pictrove-thumbnailer
+[ -x "$thumbnailer" ] || fail "no bin/pictrove-thumbnailer"
+"$thumbnailer" --version | grep -q '^pictrove-thumbnailer ' || fail "pictrove-thumbnailer --version failed"
+thumbnailer_entry=$prefix/share/thumbnailers/pictrove.thumbnailer
+[ -f "$thumbnailer_entry" ] || fail "no share/thumbnailers/pictrove.thumbnailer"
+grep -qx 'Exec=pictrove-thumbnailer -s %s %u %o' "$thumbnailer_entry" || fail "the thumbnailer entry runs something else"
+launcher=/usr/lib/python3/dist-packages/distlib/w32.exe
+if [ -f "$launcher" ]; then
+  thumbnail=$prefix/thumbnail.png
+  "$thumbnailer" -s 128 "file://$launcher" "$thumbnail" || fail "the thumbnailer failed on ${launcher}"
+  got=$(identify -format '%w %h %[channels]' "$thumbnail") || fail "ImageMagick cannot read the thumbnail"
+  [[ $got == "48 48 srgba"* ]] || fail "the thumbnail of w32.exe reads as '$got'"
+fi
+
 page=$prefix/share/man/man1/pictrove-cli.1.gz
 [ -f "$page" ] || fail "no man page at ${page#"$prefix"/}"
 text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l failed: $text"
@@ -27,6 +42,15 @@ for heading in NAME DESCRIPTION EXAMPLES; do
 done
 grep -qE 'pictrove-cli +- +find the icons' <<<"$text" || fail "the man page has no name line"
 grep -q 'pictrove-cli list' <<<"$text" || fail "the man page does not show the usage"
+# The desktop program's own man page.
+if grep -q '^PICTROVE_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+  page=$prefix/share/man/man1/pictrove.1.gz
+  [ -f "$page" ] || fail "no man page at ${page#"$prefix"/}"
+  text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l failed: $text"
+  grep -qE '^ +pictrove +- +find +the +icons' <<<"$text" || fail "pictrove(1) has no name line"
+  grep -q 'pictrove-cli(1)' <<<"$text" || fail "pictrove(1) does not point to pictrove-cli(1)"
+  ! grep -q '@PROJECT_VERSION@' <<<"$text" || fail "pictrove(1) has no version"
+fi
 
 entry=$prefix/share/applications/pictrove.desktop
 [ -f "$entry" ] || fail "no desktop entry"
@@ -34,6 +58,12 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 fi
 grep -q '^Icon=pictrove$' "$entry" || fail "the desktop entry names another icon"
+# The AppStream metainfo, as software centres read it.
+metainfo=$prefix/share/metainfo/org.zevrant.Pictrove.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refused the metainfo"
+grep -q '<launchable type="desktop-id">pictrove.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo launches another desktop entry"
 [ -f "$prefix/share/mime/packages/pictrove.xml" ] || fail "no MIME package"
 [ -f "$prefix/share/doc/pictrove/help/index.html" ] || fail "no help page"
 

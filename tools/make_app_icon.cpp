@@ -14,6 +14,7 @@
 
 #include "codecs/png/png_write_stream.h"
 #include "platform/bitmap.h"
+#include "platform/save_file.h"
 #include "platform/streams.h"
 #include "resource/res_image.h"
 #include "resource/resource.h"
@@ -147,9 +148,9 @@ void WritePng(int size, const std::string& path) {
   writer.FilterType = ftAdaptive;
   writer.UseCurrentTime = false;  // no time stamp: the same drawing gives the same bytes
   writer.AlphaBitmap = &alpha;
-  TFileStream file(path, TFileStream::Mode::Create);
+  TSaveFile file(path);
   writer.SaveImage(image, file);
-  file.Close();
+  file.Commit();
 }
 
 // An icon record of one 32-bit image: BGRA rows bottom-up, then the mask of fully

@@ -1,6 +1,7 @@
 // Shows the settings dialog on one page, or colour grids in each ordering, until it is closed:
 // for looking at them and for screenshots (tools/screenshot_settings.sh).
 //   pictrove-show-settings 0|1|2   the dialog on that page
+//   pictrove-show-settings 1 transparent   the background page with transparent saves on
 //   pictrove-show-settings grid    grids in every ordering, with both markers on
 #include <QApplication>
 #include <QGridLayout>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   pictrove::TSettingDlg dlg;
   dlg.FDeleteConfirm = true;
   dlg.SetBackColorIndex(9);
+  dlg.FTransparentExport = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("transparent");
   dlg.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(what.toInt());
   dlg.show();
   dlg.activateWindow();

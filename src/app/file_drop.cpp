@@ -73,6 +73,13 @@ void TFileDrop::SetControl(QWidget* control) {
   Attach();
 }
 
+// Rows dragged out of the window's own list carry files too; dropped back on the window,
+// they are no new files.
+bool TFileDrop::FromInside(const QDropEvent& event) const {
+  const auto* source = qobject_cast<const QWidget*>(event.source());
+  return source != nullptr && hooked_ != nullptr && (source == hooked_ || hooked_->isAncestorOf(source));
+}
+
 bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
   if (watched != hooked_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
@@ -81,7 +88,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
       auto* drag = static_cast<QDropEvent*>(event);
       // The dragged names are looked at once, as the drag comes in: asking for them may cost a
       // round trip to the program they come from.
-      if (event->type() == QEvent::DragEnter) dragHasFiles_ = !LocalFiles(drag->mimeData()).empty();
+      if (event->type() == QEvent::DragEnter) dragHasFiles_ = !FromInside(*drag) && !LocalFiles(drag->mimeData()).empty();
       if (accept_ && dragHasFiles_) {
         drag->acceptProposedAction();
       } else {
@@ -91,7 +98,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const std::vector<std::string> files = LocalFiles(drop->mimeData());
+      const std::vector<std::string> files = FromInside(*drop) ? std::vector<std::string>() : LocalFiles(drop->mimeData());
       if (!accept_ || files.empty()) {
         drop->ignore();
         return true;

@@ -1,7 +1,8 @@
 // Lets a window accept files and folders dropped from a file manager. The names reach
 // OnFileDrop in the order the drag carried them, as the system's bytes (a name that is not
 // UTF-8 arrives whole), with the drop point in the window's coordinates. Only local files
-// count; other dropped addresses are passed over.
+// count; other dropped addresses are passed over, and so is a drag that started inside the
+// control itself (rows dragged out of its own list).
 #pragma once
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QDropEvent;
 class QMimeData;
 
 namespace pictrove {
@@ -41,6 +43,8 @@ class TFileDrop : public QObject {
   void Attach();
   void Detach();
   QWidget* Target() const;
+  // True for a drag that started inside the control itself.
+  bool FromInside(const QDropEvent& event) const;
 
   QPointer<QWidget> control_;
   QPointer<QWidget> hooked_;

@@ -1,5 +1,8 @@
 #include "app/item_model.h"
 
+#include <QMimeData>
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "resource/resource.h"
 #include "workflow/row_rename.h"
@@ -68,7 +71,19 @@ QVariant TItemModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TItemModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags result = QAbstractTableModel::flags(index);
   if (index.isValid() && index.column() == 0) result |= Qt::ItemIsEditable;
+  if (index.isValid()) result |= Qt::ItemIsDragEnabled;
   return result;
+}
+
+QMimeData* TItemModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<size_t> rows;
+  for (const QModelIndex& index : indexes) {
+    if (index.isValid() && static_cast<size_t>(index.row()) < items_.Count()) rows.push_back(static_cast<size_t>(index.row()));
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty() || !OnDragRows) return nullptr;
+  return OnDragRows(rows);
 }
 
 bool TItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {

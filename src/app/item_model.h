@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
+#include <vector>
 
 #include "app/image_lists.h"
 #include "workflow/lv_item.h"
@@ -22,6 +24,12 @@ class TItemModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // Rows dragged out of the list: the drag carries what OnDragRows makes of the dragged rows
+  // (ascending); without it, or when it gives nothing, no drag starts. Drags only copy.
+  std::function<QMimeData*(const std::vector<size_t>& rows)> OnDragRows;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
   // The count the views show.
   void SetItemCount(int count);

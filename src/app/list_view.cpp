@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTextBoundaryFinder>
 #include <memory>
 
 #include "app/fonts.h"
@@ -38,7 +40,8 @@ class GridCellDelegate : public QStyledItemDelegate {
 };
 
 // Large icons: the picture above its caption, which is centred and wraps onto a second line
-// (anywhere in a long name) before it is cut with an ellipsis.
+// before it is cut with an ellipsis. A caption breaks between words, after "_" or before "(",
+// as "shell32" over "(12)", and inside a word only when no such break fits.
 class LargeIconDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -55,7 +58,7 @@ class LargeIconDelegate : public QStyledItemDelegate {
     const QStringList lines = CaptionLines(opt.text, opt.font, cell.width() - 4);
     int textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    const QRect textRect(cell.center().x() - textWidth / 2 - 2, iconRect.bottom() + 4, textWidth + 5,
+    const QRect textRect(cell.center().x() - textWidth / 2 - 2, CaptionTop(cell), textWidth + 5,
                          metrics.height() * static_cast<int>(lines.size()) + 1);
     painter->save();
     if (selected) painter->fillRect(textRect, opt.palette.brush(QPalette::Highlight));
@@ -78,9 +81,14 @@ class LargeIconDelegate : public QStyledItemDelegate {
     painter->restore();
   }
 
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    const QRect cell = CellOf(option);
-    editor->setGeometry(cell.left(), cell.top() + 35, cell.width(), option.fontMetrics.height() + 6);
+  // The editor covers the whole caption, both lines of a long one.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QRect cell = CellOf(opt);
+    const auto lines = static_cast<int>(CaptionLines(opt.text, opt.font, cell.width() - 4).size());
+    const int top = CaptionTop(cell) - 2;
+    editor->setGeometry(cell.left(), top, cell.width(), std::max(1, lines) * QFontMetrics(opt.font).height() + 6);
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -95,25 +103,18 @@ class LargeIconDelegate : public QStyledItemDelegate {
     return QRect(option.rect.left(), option.rect.top(), width, option.rect.height()).adjusted(2, 4, -2, -2);
   }
 
-  // At most two lines; the second ends in an ellipsis when the name goes on.
-  static QStringList CaptionLines(const QString& text, const QFont& font, int width) {
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) <= width) return {text};
-    qsizetype low = 1;  // the longest head that fits, found by halving
-    qsizetype high = text.size();
-    while (low < high) {
-      const qsizetype middle = (low + high + 1) / 2;
-      if (metrics.horizontalAdvance(text.left(middle)) <= width) {
-        low = middle;
-      } else {
-        high = middle - 1;
-      }
-    }
-    return {text.left(low), metrics.elidedText(text.mid(low), Qt::ElideRight, width)};
-  }
+  // The caption's first line, below the picture.
+  static int CaptionTop(const QRect& cell) { return cell.top() + 32 + 4; }
 };
 
 constexpr int kDefaultWidths[] = {100, 70, 70, 70, 600};
+
+// The head of `text` that fits `width` when broken at `at`, spaces at the break left out.
+QString HeadAt(const QString& text, qsizetype at) {
+  qsizetype end = at;
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  return text.left(end);
+}
 
 // The list is white whatever the desktop theme; its text and selection colours come from a light
 // palette to match, so that a dark theme's light text does not vanish on the white.
@@ -131,6 +132,48 @@ QPalette WhiteListPalette(QPalette palette) {
 }
 
 }  // namespace
+
+QStringList CaptionLines(const QString& text, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(text) <= width) return {text};
+  // The last break that leaves a head which fits: a line break between words (and between
+  // the characters of Japanese text), before "(", or after "_", which joins the words of many
+  // file names. Where the rest is then too long for the second line but a break inside a word
+  // shows the whole caption, as "cursors_and" over "_icons(0)", that break is taken instead,
+  // so that the row's number stays in sight.
+  std::vector<qsizetype> breaks;
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  for (qsizetype next = lines.toNextBoundary(); next > 0 && next < text.size(); next = lines.toNextBoundary()) {
+    breaks.push_back(next);
+  }
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('(') || text.at(i - 1) == QLatin1Char('_')) breaks.push_back(i);
+  }
+  std::sort(breaks.begin(), breaks.end());
+  qsizetype at = 0;
+  for (const qsizetype next : breaks) {
+    const QString head = HeadAt(text, next);
+    if (head.isEmpty()) continue;
+    if (metrics.horizontalAdvance(head) > width) break;
+    at = next;
+  }
+  const auto restFits = [&](qsizetype from) { return metrics.horizontalAdvance(text.mid(from)) <= width; };
+  if (at == 0 || !restFits(at)) {
+    // The longest head that fits, found by halving.
+    qsizetype low = 1;
+    qsizetype high = text.size();
+    while (low < high) {
+      const qsizetype middle = (low + high + 1) / 2;
+      if (metrics.horizontalAdvance(text.left(middle)) <= width) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    if (at == 0 || restFits(low)) at = low;
+  }
+  return {HeadAt(text, at), metrics.elidedText(text.mid(at), Qt::ElideRight, width)};
+}
 
 TListView::TListView(TItemModel* model, QWidget* parent)
     : QStackedWidget(parent),
@@ -153,6 +196,10 @@ TListView::TListView(TItemModel* model, QWidget* parent)
     font.setStyleStrategy(QFont::PreferNoShaping);
     view->setFont(font);
     view->setPalette(WhiteListPalette(view->palette()));
+    // Rows are dragged out as files and pictures (the model makes the data); nothing is
+    // dropped on the rows themselves, and a drag never moves them.
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::CopyAction);
     Watch(view);
     addWidget(view);
   }
@@ -176,7 +223,13 @@ TListView::TListView(TItemModel* model, QWidget* parent)
   header->setSectionsMovable(false);
   header->setFont(UiFont());
   for (int column = 0; column < 5; ++column) header->resizeSection(column, kDefaultWidths[column]);
-  connect(header, &QHeaderView::sectionClicked, this, &TListView::ColumnClick);
+  header->setSortIndicatorShown(false);
+  // The header turns its arrow on every click; it shows only what the window sorted.
+  connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+    emit ColumnClick(column);
+    header->setSortIndicator(sortColumn_, sortOrder_);
+  });
+  connect(model, &QAbstractItemModel::rowsInserted, header, [header] { header->setSortIndicatorShown(false); });
   SetViewStyle(vsIcon);
 }
 
@@ -209,6 +262,7 @@ void TListView::SetViewStyle(TViewStyle style) {
       iconView_->setGridSize(QSize(style == vsSmallIcon ? 128 : listWidth_, std::max(18, line + 4)));
     }
     iconView_->setWrapping(true);
+    iconView_->setDragDropMode(QAbstractItemView::DragOnly);  // which a change of view mode turns off
     iconView_->doItemsLayout();
     setCurrentWidget(iconView_);
   }
@@ -282,6 +336,14 @@ void TListView::EditCaption(int row) {
   view->edit(index);
 }
 
+void TListView::ShowSortArrow(int column, bool ascending) {
+  sortColumn_ = column;
+  sortOrder_ = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  QHeaderView* header = reportView_->header();
+  header->setSortIndicator(sortColumn_, sortOrder_);
+  header->setSortIndicatorShown(true);
+}
+
 void TListView::Watch(QAbstractItemView* view) {
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);
@@ -295,6 +357,15 @@ bool TListView::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress:
       if (watched == View()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+          const QModelIndex current = selection_->currentIndex();
+          if (current.isValid()) {
+            const QRect item = View()->visualRect(current).intersected(View()->viewport()->rect());
+            emit PreviewRow(current.row(), QRect(View()->viewport()->mapToGlobal(item.topLeft()), item.size()));
+          }
+          return true;
+        }
         bool handled = false;
         emit KeyDown(static_cast<QKeyEvent*>(event), handled);
         if (handled) return true;
@@ -307,6 +378,15 @@ bool TListView::eventFilter(QObject* watched, QEvent* event) {
           emit MouseUp(mouse->button(), mouse->globalPosition().toPoint());
           return true;
         }
+      }
+      break;
+    case QEvent::ToolTip:
+      if (watched == View()->viewport()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = View()->indexAt(help->pos());
+        // About the pointer's own height below its point, as a tooltip shows.
+        if (index.isValid()) emit PreviewRow(index.row(), QRect(help->globalPos(), QSize(1, 20)));
+        return true;
       }
       break;
     case QEvent::ContextMenu: {

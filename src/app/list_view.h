@@ -14,6 +14,11 @@ namespace pictrove {
 
 enum TViewStyle : int { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
 
+// A large-icon caption in at most two lines of `width`: broken between words, after "_" or
+// before "(", inside a word only when no such break fits; the second line ends in an ellipsis
+// when the name goes on.
+QStringList CaptionLines(const QString& text, const QFont& font, int width);
+
 class TListView : public QStackedWidget {
   Q_OBJECT
 
@@ -52,11 +57,19 @@ class TListView : public QStackedWidget {
   // Opens the caption editor of `row`.
   void EditCaption(int row);
 
+  // The details header's arrow on the column the rows were sorted by; new rows take it away,
+  // as the list is then no longer in that order.
+  void ShowSortArrow(int column, bool ascending);
+
  signals:
   void KeyDown(QKeyEvent* event, bool& handled);
   void MouseUp(Qt::MouseButton button, QPoint globalPos);
   void ContextMenuKey(QPoint globalPos);
   void ColumnClick(int column);
+  // A row's picture is asked for: the mouse rests on the row, or Space is pressed on the
+  // current row (which selects nothing). `around` is the place, in global coordinates, the
+  // picture should show beside: the mouse pointer or the row.
+  void PreviewRow(int row, QRect around);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +85,8 @@ class TListView : public QStackedWidget {
   QAbstractItemDelegate* plainDelegate_;
   TViewStyle style_ = vsIcon;
   int listWidth_ = 140;
+  int sortColumn_ = 0;  // the arrow's place and direction once the rows are sorted
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace pictrove

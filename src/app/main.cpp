@@ -8,8 +8,10 @@
 #include "app/main_form.h"
 #include "app/fonts.h"
 #include "app/qt_translation.h"
+#include "platform/save_file.h"
 
 int main(int argc, char** argv) {
+  pictrove::IgnoreFileSizeSignal();  // a save past `ulimit -f` fails with its error box instead
   QApplication app(argc, argv);
   pictrove::SetApplicationNames();
   // The installed desktop entry and theme icon, so window managers show our own picture.

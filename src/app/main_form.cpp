@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -23,10 +24,13 @@
 #include "app/item_model.h"
 #include "app/list_view.h"
 #include "app/progress_link.h"
+#include "app/preview_tip.h"
 #include "app/progress_msg.h"
 #include "app/qt_strings.h"
+#include "app/row_transfer.h"
 #include "app/setting_dlg.h"
 #include "app/settings_store.h"
+#include "app/status_text.h"
 #include "app/tool_glyphs.h"
 #include "app/window_placement.h"
 #include "platform/errors.h"
@@ -82,7 +86,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(ListView, &TListView::ContextMenuKey, this,
           [this](QPoint pos) { ListViewMouseUp(Qt::RightButton, pos); });
 
-  StatusText = new QLabel(this);
+  StatusText = new TStatusText(this);
   StatusText->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
   connect(Model, &TItemModel::RenameRefused, StatusText, &QLabel::setText);
@@ -90,6 +94,11 @@ TMainForm::TMainForm(QWidget* parent)
   CreateMenus();
   CreateToolBar();
   CreatePopupMenus();
+
+  Preview = new TPreviewTip(this);
+  connect(ListView, &TListView::PreviewRow, this, &TMainForm::ListViewPreview);
+  Transfer = std::make_unique<TRowTransfer>();
+  Model->OnDragRows = [this](const std::vector<size_t>& rows) { return RowsMimeData(rows).release(); };
 
   FileDrop = new TFileDrop(this);
   // The extraction runs after the drop event has been answered, so that the program the files
@@ -148,6 +157,7 @@ void TMainForm::CreateMenus() {
   add(icon, "miIconSaveAsDLL", QStringLiteral("DLL形式で保存(&L)"), &TMainForm::SaveResAsDLL);
   icon->addSeparator();
   add(icon, "miIconDel", QStringLiteral("削除(&D)"), &TMainForm::IconDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  add(icon, "miIconCopy", QStringLiteral("コピー(&C)"), &TMainForm::IconCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
   icon->addSeparator();
   add(icon, "miIconSelectAll", QStringLiteral("全選択反転(&A)"), &TMainForm::AllSelect, QKeySequence(Qt::CTRL | Qt::Key_A));
 
@@ -221,6 +231,7 @@ void TMainForm::CreatePopupMenus() {
   add(IconPopupMenu, "pmiSaveAsLib", QStringLiteral("ライブラリ保存"), &TMainForm::SaveResAsPackedIcon);
   IconPopupMenu->addSeparator();
   add(IconPopupMenu, "pmiIconDel", QStringLiteral("削除"), &TMainForm::IconDelete);
+  add(IconPopupMenu, "pmiIconCopy", QStringLiteral("コピー"), &TMainForm::IconCopy);
 
   GlobalPopupMenu = new QMenu(this);
   GlobalPopupMenu->setObjectName(QStringLiteral("GlobalPopupMenu"));

@@ -24,6 +24,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QToolBar;
 
 namespace pictrove {
@@ -35,7 +36,9 @@ class TBrowseDialog;
 class TFileDrop;
 class TItemModel;
 class TListView;
+class TPreviewTip;
 class TProgressMsg;
+class TRowTransfer;
 class TSettingDlg;
 
 class TMainForm : public QMainWindow, public IRowView {
@@ -75,6 +78,9 @@ class TMainForm : public QMainWindow, public IRowView {
   QMenu* IconPopupMenu;
   QMenu* GlobalPopupMenu;
   QMenu* PopupMenu = nullptr;  // the popup the last right-button release chose
+  TPreviewTip* Preview;        // a row's picture at its real size
+  // The rows' files and picture for the clipboard and for drags, in a private folder of the run.
+  std::unique_ptr<TRowTransfer> Transfer;
   std::array<QAction*, 4> ViewItems{};
   // Runs the dialogs of the commands; the real ones unless a test answers in their place.
   TDialogProvider* Dialogs;
@@ -132,6 +138,8 @@ class TMainForm : public QMainWindow, public IRowView {
   void SaveResAsDLL();
   void SaveResAsPackedIcon();
   void IconDelete();
+  // The selected rows to the clipboard: the first one's picture, and every one as a file.
+  void IconCopy();
   void AllSelect();
   // A View menu item gives its mode; the toolbar button gives -1 for the next mode.
   void ViewChange(int mode);
@@ -158,6 +166,10 @@ class TMainForm : public QMainWindow, public IRowView {
   void CreateToolBar();
   void CreatePopupMenus();
   void ListViewKeyDown(QKeyEvent* event, bool& handled);
+  void ListViewPreview(int row, QRect around);
+  // The data of a copy or a drag of `rows`; none (and the error shown) when its files cannot
+  // be written.
+  std::unique_ptr<QMimeData> RowsMimeData(const std::vector<size_t>& rows);
   void FitColumns();
   int WidestCaption() const;
   void SyncViewItems();

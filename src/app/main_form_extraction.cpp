@@ -52,12 +52,18 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
     loads->Plan(command);
     driver.Loads = loads.get();
   }
+  // The error still ends the command; the box names the file it came from.
+  std::string failedFile;
+  driver.OnFileError = [&failedFile](const std::string& path, const std::exception&) {
+    failedFile = path;
+    return false;
+  };
   driver_ = &driver;
   try {
     command(driver);
   } catch (const std::exception& error) {
     StopReadingAhead(std::move(loads));  // no file is read while the error box shows
-    Dialogs->ShowError(this, ErrorText(error));
+    Dialogs->ShowError(this, ErrorText(error, failedFile));
   }
   StopReadingAhead(std::move(loads));
   driver_ = nullptr;

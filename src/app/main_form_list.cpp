@@ -160,6 +160,7 @@ void TMainForm::ListViewColumnClick(int column) {
   Model->RowsChanged();
   RestoreSelection();
   RefreshList();
+  ListView->ShowSortArrow(SortColumn, SortDirection > 0);
 }
 
 void TMainForm::ListViewEdited(int row, const QString& text) { Model->ListViewEdited(row, text); }

@@ -23,7 +23,7 @@ bool TMainForm::ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>
 // it stay. False when the command ended so.
 bool TMainForm::RunSave(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
   try {
-    RunSaveCommand(command, FItems, selected, target, SettingDlg->BackColor());
+    RunSaveCommand(command, FItems, selected, target, SettingDlg->BackColor(), FOptions.FTransparentExport);
     return true;
   } catch (const std::exception& error) {
     Dialogs->ShowError(this, ErrorText(error));

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/checkerboard.h"
 #include "app/fonts.h"
 #include "controls/color_grid.h"
 #include "workflow/grid_colors.h"
@@ -27,12 +28,11 @@ const char* const kConfirmTab = "確認ﾒｯｾｰｼﾞ";
 const char* const kDelConf = "削除の確認メッセージ";
 const char* const kOverWrtConf = "上書きの確認メッセージ";
 const char* const kBackColorTab = "背景色";
+const char* const kTransparentExport = "透過PNG・GIFで保存";  // on the background page
 const char* const kBackColorHint = "BMP/GIF形式で出力する時の背景色を選択してください。";
 const char* const kSample = "サンプル表示";
-const char* const kExtractMethodTab = "抽出方法";
 const char* const kBmpHdrSch = "ヘッダーサーチ";
 const char* const kDLL32Analize = "３２ビットＤＬＬ構造解析";
-const char* const kModernImages = "PNG圧縮アイコンと64ビットファイルも読む";
 
 constexpr QSize kClientSize(333, 249);
 constexpr int kGridSize = 120;
@@ -148,10 +148,15 @@ QWidget* TSettingDlg::BuildBackColorPage() {
   row->addSpacing(16);
   row->addLayout(sampleColumn);
   row->addStretch();
+  cbxTransparentExport = new QCheckBox(Text(kTransparentExport), page);
+  cbxTransparentExport->setObjectName(QStringLiteral("cbxTransparentExport"));
+  connect(cbxTransparentExport, &QCheckBox::toggled, this, &TSettingDlg::ShowSample);
+
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(hint);
   layout->addLayout(row);
+  layout->addWidget(cbxTransparentExport);
   layout->addStretch();
   return page;
 }
@@ -201,7 +206,6 @@ void TSettingDlg::FormShow() {
   cbxDelConf->setChecked(FDeleteConfirm);
   cbxOverWrtConf->setChecked(FOverWriteConfirm);
   colGrid->SetForegroundIndex(FBackColorIndex);
-  colGridChange();
   // Both buttons may be off (neither method), or both on in hand-edited settings, where the
   // header search is the one that reads: the buttons show that.
   rbtnBmpHdrSch->setAutoExclusive(false);
@@ -211,12 +215,22 @@ void TSettingDlg::FormShow() {
   rbtnBmpHdrSch->setAutoExclusive(true);
   rbtnDLL32Analize->setAutoExclusive(true);
   cbxModernImages->setChecked(FModernImages);
+  cbxTransparentExport->setChecked(FTransparentExport);
+  ShowSample();
 }
 
-void TSettingDlg::colGridChange() {
+void TSettingDlg::colGridChange() { ShowSample(); }
+
+// The sample shows the chosen colour behind the icon, or a checkerboard where the PNG and GIF
+// saves keep the icon's transparency.
+void TSettingDlg::ShowSample() {
   QPalette palette = pnlSampleBase->palette();
   const TColor color = BackColor();
-  palette.setColor(QPalette::Window, QColor(RedOf(color), GreenOf(color), BlueOf(color)));
+  if (cbxTransparentExport->isChecked()) {
+    palette.setBrush(QPalette::Window, CheckerBrush());
+  } else {
+    palette.setBrush(QPalette::Window, QColor(RedOf(color), GreenOf(color), BlueOf(color)));
+  }
   pnlSampleBase->setPalette(palette);
 }
 
@@ -231,6 +245,7 @@ void TSettingDlg::btnOkClick() {
   FDeleteConfirm = cbxDelConf->isChecked();
   FOverWriteConfirm = cbxOverWrtConf->isChecked();
   FBackColorIndex = colGrid->ForegroundIndex();
+  FTransparentExport = cbxTransparentExport->isChecked();
   accept();
 }
 

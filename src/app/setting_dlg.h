@@ -1,10 +1,11 @@
 // TSettingDlg: the settings dialog, and the holder of the options the commands read while they
 // run. It lives for the whole run; the main window shows it modally from the Option menu.
 //
-// The confirmation check boxes and the background colour take effect on OK only; the
-// extraction method (the two radio buttons and the modern-images check box beside them) takes
-// effect as soon as it is clicked, whether the dialog then closes with OK or Cancel. The tab
-// that was active when the dialog closed is shown when it opens again.
+// The confirmation check boxes, the background colour and the transparent-export check box
+// take effect on OK only; the extraction method (the two radio buttons and the modern-images
+// check box beside them) takes effect as soon as it is clicked, whether the dialog then closes
+// with OK or Cancel. The tab that was active when the dialog closed is shown when it opens
+// again.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +23,11 @@ class QTabWidget;
 namespace pictrove {
 
 class TColorGrid;
+
+// The extraction-method page and its check box for PNG-compressed icons, which the error box
+// names when such an icon ends an extraction.
+inline constexpr const char* kExtractMethodTab = "抽出方法";
+inline constexpr const char* kModernImages = "PNG圧縮アイコンと64ビットファイルも読む";
 
 class TSettingDlg : public QDialog, public TOptionValues {
   Q_OBJECT
@@ -46,6 +52,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
  private:
   void FormShow();
   void colGridChange();
+  void ShowSample();
   void rbtnExtractMethodClick();
   void cbxModernImagesClick();
   void btnOkClick();
@@ -59,6 +66,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   TColorGrid* colGrid;
   QFrame* pnlSampleBase;
   QLabel* imgSample;
+  QCheckBox* cbxTransparentExport;
   QRadioButton* rbtnBmpHdrSch;
   QRadioButton* rbtnDLL32Analize;
   QCheckBox* cbxModernImages;

@@ -19,6 +19,8 @@
 #include "platform/streams.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
+#include "workflow/group_reads.h"
+#include "workflow/group_saves.h"
 #include "workflow/parallel_loads.h"
 #include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
@@ -30,14 +32,17 @@ namespace {
 
 constexpr const char* kProgram = "pictrove-cli: ";
 
-// The text shown for an error: the system's own, then the cause in English where known.
+// The text shown for an error: the system's own, then the cause in English where known, after
+// the file it concerns when the text does not name it (a write error).
 std::string Message(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return EOutOfMemory().what();
   const auto* own = dynamic_cast<const Error*>(&error);
   if (own == nullptr || own->Cause().empty()) return error.what();
+  const std::string text = error.what();
   std::string cause = own->Cause();
   if (cause == kPngImageCause) cause += "; --modern reads it";
-  return std::string(error.what()) + ": " + cause;
+  if (!own->Path().empty() && text.find(own->Path()) == std::string::npos) cause = own->Path() + ": " + cause;
+  return text + ": " + cause;
 }
 
 const char* TypeName(uint16_t type) {
@@ -90,6 +95,9 @@ class Runner {
     err_ << kProgram << "warning: " << text << '\n';
   }
   std::vector<std::string> ReadablePaths();
+  int RunGroups(const InputReader& readInput);
+  void PrintGroups(const std::vector<GroupSourceFile>& files);
+  GroupSaver PrepareGroupSave(std::vector<size_t> selected);
   void Save();
   void SaveOneFile(Format format, const std::vector<size_t>& selected);
   void SavePerRow(Format format, const std::vector<size_t>& selected);
@@ -119,6 +127,7 @@ std::vector<std::string> Runner::ReadablePaths() {
 }
 
 int Runner::Run(const InputReader& readInput) {
+  if (options_.groups || options_.format == Format::Groups) return RunGroups(readInput);
   IProgress progress;
   ExtractionDriver driver(items_, progress, view_);
   driver.FBmpHdrSearch = options_.method == Method::Header;
@@ -167,6 +176,79 @@ int Runner::Run(const InputReader& readInput) {
   return failed_ ? 1 : 0;
 }
 
+// Groups are read one file after another whatever --jobs says: each takes a few small reads.
+int Runner::RunGroups(const InputReader& readInput) {
+  GroupReadHooks hooks;
+  hooks.readStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
+  hooks.onFile = [&](const std::string& path, size_t groupsSoFar) {
+    const bool standardInput = path == ExtractionDriver::kStandardInputPath;
+    view_.SetStatusText(ExtractionDriver::CheckingText(groupsSoFar, standardInput ? ExtractionDriver::kStandardInputName : path));
+  };
+  if (options_.verbose) {
+    hooks.onPassedOver = [&](const std::string& path, const std::string& reason) {
+      view_.Clear();
+      err_ << kProgram << "passed over " << path << ": " << reason << '\n';
+    };
+  }
+  if (options_.keepGoing) {
+    hooks.onFileError = [&](const std::string& path, const std::exception& error) {
+      view_.Clear();
+      err_ << kProgram << path << ": " << Message(error) << '\n';
+      failed_ = true;
+      return true;
+    };
+  }
+  // Without --select each file's groups are written while the file is open; a selection is
+  // checked against the number of groups before anything is written.
+  std::optional<GroupSaver> saver;
+  if (options_.command == Command::Save && !options_.select) {
+    saver.emplace(PrepareGroupSave({}));
+    hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { saver->SaveFile(file, &source); };
+  }
+  const std::vector<GroupSourceFile> files = ReadDropGroups(ReadablePaths(), hooks);
+  view_.Clear();
+  if (options_.command == Command::List) {
+    PrintGroups(files);
+  } else if (!saver) {
+    size_t total = 0;
+    for (const GroupSourceFile& file : files) total += file.groups.size();
+    GroupSaver selected = PrepareGroupSave(ParseSelection(*options_.select, total, "group"));
+    for (const GroupSourceFile& file : files) selected.SaveFile(file);
+  }
+  return failed_ ? 1 : 0;
+}
+
+void Runner::PrintGroups(const std::vector<GroupSourceFile>& files) {
+  size_t index = 0;
+  for (const GroupSourceFile& file : files) {
+    for (const IconGroup& group : file.groups) {
+      out_ << index++ << '\t' << file.stem << '\t' << GroupNameText(group) << '\t' << GroupLanguageText(group) << '\t'
+           << TypeName(group.type) << '\t' << GroupImagesText(group) << '\t'
+           << (file.standardInput ? ExtractionDriver::kStandardInputName : file.path) << '\n';
+    }
+  }
+}
+
+// The folder OUT made, and the save's warnings wired to standard error.
+GroupSaver Runner::PrepareGroupSave(std::vector<size_t> selected) {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.output, ignored);
+  GroupSaveEvents events;
+  events.OnRenamed = [this](size_t index, const std::string& wanted, const std::string& written) {
+    Warn("group " + std::to_string(index) + ": " + wanted + " is already written by an earlier group; saved as " + written);
+  };
+  events.OnSkipped = [this](size_t index, const std::string& file, GroupSkip why) {
+    if (why == GroupSkip::TooLarge) {
+      Warn("group " + std::to_string(index) + ": " + file + " would be larger than 256 MiB; not written");
+      failed_ = true;
+    } else if (options_.verbose) {
+      view_.Clear();
+      err_ << kProgram << "kept " << file << " (--no-clobber)\n";
+    }
+  };
+  return GroupSaver(options_.output, options_.noClobber, std::move(selected), std::move(events));
+}
+
 void Runner::Save() {
   const std::vector<size_t> selected =
       options_.select ? ParseSelection(*options_.select, items_.Count()) : std::vector<size_t>{};
@@ -176,16 +258,21 @@ void Runner::Save() {
 }
 
 void Runner::SaveOneFile(Format format, const std::vector<size_t>& selected) {
+  // A library or DLL is written whole or not at all, so keeping one file skips the others
+  // too: that is said whether or not --verbose asks.
+  const auto kept = [&](const std::string& file) { Warn("kept " + file + " (--no-clobber); nothing written"); };
+  WriteMode mode = WriteMode::Replace;
   if (options_.noClobber) {
     const TSaveCommand command = format == Format::Library ? TSaveCommand::Library : TSaveCommand::Dll;
     const std::vector<std::string> existing = ExistingSaveTargets(command, items_, selected, options_.output);
-    // A library or DLL is written whole or not at all, so keeping one file skips the others
-    // too: that is said whether or not --verbose asks.
-    if (!existing.empty()) return Warn("kept " + existing.front() + " (--no-clobber); nothing written");
+    if (!existing.empty()) return kept(existing.front());
+    mode = WriteMode::NoReplace;  // and a file that appears meanwhile is kept too
   }
   try {
-    if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output);
-    SaveResAsDLL(items_, selected, options_.output);
+    if (format == Format::Library) return SaveResAsPackedIcon(items_, selected, options_.output, mode);
+    SaveResAsDLL(items_, selected, options_.output, mode);
+  } catch (const EFileExists& error) {
+    kept(error.Path());
   } catch (Error& error) {
     for (size_t row : RowsOrAll(items_, selected)) {
       ExplainRecordError(error, *items_.Items(row).FResource);
@@ -202,7 +289,8 @@ RowFormat RowFormatOf(Format format) {
     case Format::Gif: return RowFormat::Gif;
     case Format::Png:
     case Format::Library:
-    case Format::Dll: break;
+    case Format::Dll:
+    case Format::Groups: break;
   }
   return RowFormat::Png;
 }
@@ -233,9 +321,8 @@ void Runner::SavePerRow(Format format, const std::vector<size_t>& selected) {
   };
   try {
     SaveRows(items_, options_.select ? selected : RowsOrAll(items_, selected), options_.output, settings, events);
-  } catch (const EFCreateError&) {
-    throw;  // its text names the file
   } catch (Error& error) {
+    if (!error.Path().empty()) throw;  // a create or write error names its file
     // The measures' errors do not say which row they come from.
     throw Error("row " + std::to_string(current) + " (" + RowName(current) + "): " + error.what(), error.Cause());
   }

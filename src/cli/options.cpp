@@ -42,7 +42,8 @@ Format ParseFormat(const std::string& value) {
   if (name == "bmp") return Format::Bmp;
   if (name == "gif") return Format::Gif;
   if (name == "png") return Format::Png;
-  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library or dll)");
+  if (name == "groups") return Format::Groups;
+  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library, dll or groups)");
 }
 
 // The options in the order the help shows them.
@@ -56,9 +57,17 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.modern = true; }},
     {"number", nullptr, kList, "Print each row's index first: the index that save --select takes.",
      [](Options& o, const std::string&) { o.number = true; }},
+    {"groups", nullptr, kList,
+     "List icon and cursor groups, as Windows groups an icon's sizes, instead of single images: "
+     "index (what save --select takes for groups), file stem, name (a number, or 'a string'), "
+     "language, type, the images as WxH/bits, source path. Groups are read from PE "
+     "files and icon and cursor files whatever --method and --modern say.",
+     [](Options& o, const std::string&) { o.groups = true; }},
     {"format", "FORMAT", kSave,
      "What to write: ico, bmp, gif or png (one file per row in the folder OUT), library (an icon "
-     "and a cursor library named after OUT) or dll (the resource DLL OUT).",
+     "and a cursor library named after OUT), dll (the resource DLL OUT) or groups (one .ico or "
+     ".cur file per icon or cursor group in the folder OUT, the groups of list --groups, read "
+     "whatever --method and --modern say).",
      [](Options& o, const std::string& v) { o.format = ParseFormat(v); }},
     {"output", "OUT", kSave,
      "The folder for one file per row (created when missing), or the file of a library or DLL.",
@@ -73,14 +82,15 @@ const OptionRow kOptions[] = {
        const long long index = NumberOrFail(v, "--background takes a colour index from 0 to 15");
        if (index > 15) throw UsageError("--background takes a colour index from 0 to 15");
        o.background = static_cast<int>(index);
+       o.backgroundSet = true;
      }},
     {"transparent", nullptr, kSave,
      "Keep the icon's transparency in png (RGBA with its own alpha) and gif (a transparent "
      "palette entry) pictures instead of drawing the background.",
      [](Options& o, const std::string&) { o.transparent = true; }},
     {"select", "LIST", kSave,
-     "Save only these rows, by the index list prints with --number (0,3,5-9); the default is "
-     "every row.",
+     "Save only these rows, by the index list prints with --number (0,3,5-9), or these groups, "
+     "by the index list --groups prints; the default is every row or group.",
      [](Options& o, const std::string& v) { o.select = v; }},
     {"no-clobber", nullptr, kSave,
      "Leave files that existed before the run as they are, and skip their rows; a library or "
@@ -91,7 +101,7 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.keepGoing = true; }},
     {"verbose", nullptr, kBoth,
      "Also report what a folder walk passes over: links to folders, files that cannot be read, "
-     "malformed data.",
+     "malformed data, and groups whose images cannot be read.",
      [](Options& o, const std::string&) { o.verbose = true; }},
     {"jobs", "N", kBoth,
      "Read N files at once (the default is one per core); rows, names, output and errors stay "
@@ -185,7 +195,9 @@ const char* const kPaths =
 const char* const kNames =
     "Files are named after their rows: name(N) plus .ICO or .CUR, .bmp, .gif or .png. When two "
     "rows of one save would write the same file, the later one is written as name(N)~1, "
-    "name(N)~2, ... with a warning.";
+    "name(N)~2, ... with a warning. Group files are named STEM-NAME.ico or .cur, "
+    "STEM-NAME-LANG where a name has several languages, STEM.ico for an icon file's own group; "
+    "a name's slashes, \"..\" and control characters become _.";
 
 const char* const kExitStatus =
     "0 done; 1 an error ended the run, a file failed under --keep-going, or a PATH could not be "
@@ -200,11 +212,13 @@ std::string Examples(unsigned commands) {
   if (commands & kList) {
     out += "  pictrove-cli list --number --method=pe app.exe\n";
     out += "  cat app.exe | pictrove-cli list -\n";
+    out += "  pictrove-cli list --groups app.exe\n";
   }
   if (commands & kSave) {
     out += "  pictrove-cli save --format=png --transparent --output=icons app.exe\n";
     out += "  pictrove-cli save --format=ico --output=out --select=0,3-5 --no-clobber a.exe\n";
     out += "  pictrove-cli save --format=library --output=all.ico folder\n";
+    out += "  pictrove-cli save --format=groups --output=icons --select=0 app.exe\n";
   }
   return out;
 }
@@ -222,7 +236,7 @@ std::string HelpText(Command topic) {
     out += std::string("Usage: ") + kListUsage + "\n\n";
     out += Paragraph(
         "Print one tab-separated line per icon or cursor found: name, W x H, colour count, type "
-        "(Icon, Cursor), source path.");
+        "(Icon, Cursor), source path; with --groups, one line per icon or cursor group.");
     out += "\n" + Paragraph(kPaths) + "\nOptions:\n" + OptionLines(kList, false);
     out += "  -h, --help            Show this help and exit.\n";
     return out + Examples(kList);
@@ -326,11 +340,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (options.command == Command::Save) {
     if (!options.format) throw UsageError("save needs --format");
     if (options.output.empty()) throw UsageError("save needs --output");
+    if (*options.format == Format::Groups && (options.backgroundSet || options.transparent)) {
+      throw UsageError("--background and --transparent do not apply to --format=groups");
+    }
   }
   return options;
 }
 
-std::vector<size_t> ParseSelection(const std::string& list, size_t rowCount) {
+std::vector<size_t> ParseSelection(const std::string& list, size_t rowCount, const std::string& what) {
   std::vector<size_t> rows;
   size_t start = 0;
   while (start <= list.size()) {
@@ -345,8 +362,8 @@ std::vector<size_t> ParseSelection(const std::string& list, size_t rowCount) {
                         : ParseNumber(part.substr(0, dash), first) && ParseNumber(part.substr(dash + 1), last);
     if (!ok || first < 0 || last < first) throw UsageError("--select: bad item '" + part + "'");
     if (static_cast<unsigned long long>(last) >= rowCount) {
-      throw UsageError("--select: row " + std::to_string(last) + " does not exist (" +
-                       std::to_string(rowCount) + " rows)");
+      throw UsageError("--select: " + what + " " + std::to_string(last) + " does not exist (" +
+                       std::to_string(rowCount) + " " + what + "s)");
     }
     for (long long row = first; row <= last; ++row) rows.push_back(static_cast<size_t>(row));
     start = comma + 1;

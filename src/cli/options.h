@@ -12,7 +12,7 @@ namespace pictrove::cli {
 
 enum class Command { List, Save, Help, Version };
 enum class Method { Header, Pe, None };
-enum class Format { Ico, Bmp, Gif, Png, Library, Dll };
+enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups };
 
 struct Options {
   Command command = Command::Help;
@@ -21,9 +21,11 @@ struct Options {
   Method method = Method::Header;
   bool modern = false;
   bool number = false;
+  bool groups = false;  // list groups instead of rows
   std::optional<Format> format;
   std::string output;
   int background = 0;
+  bool backgroundSet = false;
   bool transparent = false;
   std::optional<std::string> select;
   bool keepGoing = false;
@@ -49,7 +51,7 @@ std::string HelpText(Command topic = Command::Help);
 std::string UsageText();
 
 // Row indexes from a list such as "0,3,5-9", ascending and without repeats; every index must
-// be below `rowCount`.
-std::vector<size_t> ParseSelection(const std::string& list, size_t rowCount);
+// be below `rowCount`. `what` names the items in the error ("row", "group").
+std::vector<size_t> ParseSelection(const std::string& list, size_t rowCount, const std::string& what = "row");
 
 }  // namespace pictrove::cli

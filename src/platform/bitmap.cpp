@@ -252,7 +252,9 @@ void TBitmap::SaveToStream(TStream& stream) const {
 
 std::vector<uint8_t> TBitmap::SaveToBytes() const { return WriteBmpImage(*this); }
 
-void TBitmap::SaveToFile(const std::string& path) const { WriteWholeFile(path, ByteView(SaveToBytes())); }
+void TBitmap::SaveToFile(const std::string& path, WriteMode mode) const {
+  WriteWholeFile(path, ByteView(SaveToBytes()), mode);
+}
 
 void TBitmap::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const TRect& rect,
                        const std::string& message) {

@@ -190,8 +190,8 @@ class TBitmap {
   virtual void SaveToStream(TStream& stream) const;
   // The bytes SaveToStream writes.
   std::vector<uint8_t> SaveToBytes() const;
-  // Creates or replaces the file; EFCreateError / EWriteError.
-  void SaveToFile(const std::string& path) const;
+  // Creates or replaces the file as WriteWholeFile does.
+  void SaveToFile(const std::string& path, WriteMode mode = WriteMode::Replace) const;
 
   // --- events ------------------------------------------------------------------------------
   // Progress of a codec's load or save of this bitmap.

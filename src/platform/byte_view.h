@@ -53,6 +53,11 @@ class ByteView {
     return FromLittleEndian(v);
   }
   int32_t I32(int64_t offset) const { return static_cast<int32_t>(U32(offset)); }
+  // Big-endian, as PNG stores its numbers.
+  uint32_t U32BE(int64_t offset) const {
+    const uint8_t* p = Bytes(offset, 4);
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
 
   // Compares the bytes at `offset` with `text`; false (not an error) when they run outside.
   bool Matches(int64_t offset, std::string_view text) const {

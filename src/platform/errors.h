@@ -9,17 +9,20 @@ namespace pictrove {
 
 // Every failure the system reports is an Error whose what() is the text shown to the user.
 // Where the reason is known (the operating system's reason for a failed open), it travels
-// beside the text as an English cause that front ends may show after it.
+// beside the text as an English cause that front ends may show after it, and where the error
+// concerns one file, its path travels too (the text itself may not name it).
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message, std::string cause = {})
-      : std::runtime_error(message), cause_(std::move(cause)) {}
+  explicit Error(const std::string& message, std::string cause = {}, std::string path = {})
+      : std::runtime_error(message), cause_(std::move(cause)), path_(std::move(path)) {}
 
   const std::string& Cause() const { return cause_; }
   void SetCause(std::string cause) { cause_ = std::move(cause); }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string cause_;
+  std::string path_;
 };
 
 // The silent abort: ends the work in hand without any message (a dropped file, a cancel).
@@ -63,10 +66,15 @@ class EReadError : public Error {
   EReadError() : Error("ストリームの読み込みエラー") {}
 };
 
-// A stream write that could not write every byte (disk full, device error).
+// A stream write that could not write every byte (disk full, file too large, device error).
+// A write to a file names the file and the system's reason.
 class EWriteError : public Error {
  public:
-  EWriteError() : Error("ストリームの書き込みエラー") {}
+  EWriteError() : Error(kText) {}
+  EWriteError(std::string path, std::string cause) : Error(kText, std::move(cause), std::move(path)) {}
+
+ private:
+  static constexpr const char* kText = "ストリームの書き込みエラー";
 };
 
 // A picture that cannot be read or held: the bitmap loader's "bitmap image is not valid" by
@@ -87,6 +95,13 @@ class EFOpenError : public Error {
 class EFCreateError : public Error {
  public:
   explicit EFCreateError(const std::string& path, std::string cause = {});
+};
+
+// A file not written because something already has its name, and the write was told to keep
+// what is there (the system's "File exists").
+class EFileExists : public EFCreateError {
+ public:
+  explicit EFileExists(const std::string& path);
 };
 
 // The operating system's text for an errno value ("Permission denied").

@@ -37,6 +37,12 @@ class TFileReader {
   // fails.
   size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count);
 
+  // Reads up to `count` bytes at `offset` with positioned reads of their own, past the block
+  // ReadAt keeps: for callers that keep blocks of their own. Raises EFOpenError.
+  size_t ReadAtUnbuffered(uint64_t offset, uint8_t* buffer, size_t count) {
+    return ReadDirectlyAt(offset, buffer, count);
+  }
+
   // Goes back to the start of the file, for another pass over it.
   void Rewind();
 

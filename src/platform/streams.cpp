@@ -8,6 +8,7 @@
 
 #include "platform/checked.h"
 #include "platform/file_reader.h"
+#include "platform/save_file.h"
 
 namespace pictrove {
 
@@ -34,8 +35,14 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   const size_t end = CheckedAddSize(position_, count);
-  if (end > data_.size()) data_.resize(end);
-  std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + position_);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (position_ == data_.size()) {
+    // Appended without clearing the new memory first.
+    data_.insert(data_.end(), bytes, bytes + count);
+  } else {
+    if (end > data_.size()) data_.resize(end);
+    std::copy_n(bytes, count, data_.data() + position_);
+  }
   position_ = end;
   return count;
 }
@@ -63,20 +70,16 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::LoadFromFile(const std::string& path) { Assign(ReadWholeFile(path)); }
 
-void TMemoryStream::SaveToFile(const std::string& path) const { WriteWholeFile(path, View()); }
+void TMemoryStream::SaveToFile(const std::string& path, WriteMode mode) const { WriteWholeFile(path, View(), mode); }
 
 void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
   data_ = std::move(bytes);
   position_ = 0;
 }
 
-TFileStream::TFileStream(const std::string& path, Mode mode) {
-  file_ = std::fopen(path.c_str(), mode == Mode::OpenRead ? "rb" : "wb");
-  if (file_ == nullptr) {
-    const std::string reason = SystemReason(errno);
-    if (mode == Mode::OpenRead) throw EFOpenError(path, reason);
-    throw EFCreateError(path, reason);
-  }
+TFileStream::TFileStream(const std::string& path, Mode) {
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) throw EFOpenError(path, SystemReason(errno));
 }
 
 TFileStream::~TFileStream() {
@@ -85,9 +88,7 @@ TFileStream::~TFileStream() {
 
 size_t TFileStream::Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, file_); }
 
-size_t TFileStream::Write(const void* buffer, size_t count) {
-  return std::fwrite(buffer, 1, count, file_);
-}
+size_t TFileStream::Write(const void*, size_t) { return 0; }
 
 uint64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -103,11 +104,8 @@ uint64_t TFileStream::Size() {
 }
 
 void TFileStream::Close() {
-  if (file_ == nullptr) return;
-  const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
-  const bool closeFailed = std::fclose(file_) != 0;
+  if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  if (failed || closeFailed) throw EWriteError();
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
@@ -131,10 +129,10 @@ std::vector<uint8_t> ReadWholeDescriptor(int fd, const std::string& name) {
   }
 }
 
-void WriteWholeFile(const std::string& path, ByteView bytes) {
-  TFileStream file(path, TFileStream::Mode::Create);
+void WriteWholeFile(const std::string& path, ByteView bytes, WriteMode mode) {
+  TSaveFile file(path, mode);
   file.WriteBytes(bytes);
-  file.Close();
+  file.Commit();
 }
 
 }  // namespace pictrove

@@ -1,5 +1,6 @@
 // Byte streams: an abstract stream with checked whole-buffer reads and writes, a growable
-// memory stream, and a file stream. Files are opened for whole reads or created for writing.
+// memory stream, and a file stream for reading. Files are written through TSaveFile
+// (save_file.h), whole or not at all; WriteWholeFile is the usual way.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@
 namespace pictrove {
 
 enum class SeekOrigin { Begin, Current, End };
+
+// What a write does when something already has the target's name.
+enum class WriteMode {
+  Replace,    // replaces it
+  NoReplace,  // keeps it and raises EFileExists; the look and the write are one step
+};
 
 class TStream {
  public:
@@ -58,8 +65,8 @@ class TMemoryStream : public TStream {
 
   // Replaces the contents with the whole file (position 0); raises EFOpenError.
   void LoadFromFile(const std::string& path);
-  // Writes the whole memory to a new or replaced file; raises EFCreateError / EWriteError.
-  void SaveToFile(const std::string& path) const;
+  // Writes the whole memory to a file as WriteWholeFile does.
+  void SaveToFile(const std::string& path, WriteMode mode = WriteMode::Replace) const;
   // Replaces the contents with `bytes` (position 0).
   void Assign(std::vector<uint8_t> bytes);
 
@@ -68,11 +75,11 @@ class TMemoryStream : public TStream {
   size_t position_ = 0;
 };
 
-// A file opened for reading or created for writing.
+// A file opened for reading.
 class TFileStream : public TStream {
  public:
-  enum class Mode { OpenRead, Create };
-  // Raises EFOpenError (OpenRead) or EFCreateError (Create).
+  enum class Mode { OpenRead };
+  // Raises EFOpenError.
   TFileStream(const std::string& path, Mode mode);
   ~TFileStream() override;
 
@@ -81,7 +88,6 @@ class TFileStream : public TStream {
   uint64_t Seek(int64_t offset, SeekOrigin origin) override;
   uint64_t Size() override;
 
-  // Flushes and closes; raises EWriteError when buffered data cannot be written.
   void Close();
 
  private:
@@ -99,7 +105,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // naming it `name`, with the system's reason, when a read fails.
 std::vector<uint8_t> ReadWholeDescriptor(int fd, const std::string& name);
 
-// Creates or replaces `path` with `bytes`; raises EFCreateError / EWriteError.
-void WriteWholeFile(const std::string& path, ByteView bytes);
+// Creates or replaces `path` with `bytes`, whole or not at all where the target allows it (see
+// TSaveFile). Raises EFCreateError (EFileExists with NoReplace) / EWriteError.
+void WriteWholeFile(const std::string& path, ByteView bytes, WriteMode mode = WriteMode::Replace);
 
 }  // namespace pictrove

@@ -134,29 +134,29 @@ void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor) {
   bitmap.Draw(0, 0, color, cmSrcPaint);
 }
 
-void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor backColor) {
+void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode) {
   TBitmap bitmap;
   ResToBitmap(res, bitmap, backColor);
-  bitmap.SaveToFile(basePath + ".bmp");
+  bitmap.SaveToFile(basePath + ".bmp", mode);
 }
 
-void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor) {
+void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode) {
   auto bitmap = std::make_unique<TBitmap>();
   ResToBitmap(res, *bitmap, backColor);
   if (bitmap->PixelFormat() == pf1bit) return;  // 2-colour pictures are not written as GIF
   TGifFile gif;
   gif.AddBitmap(std::move(bitmap));
-  gif.SaveToFile(basePath + ".gif");
+  gif.SaveToFile(basePath + ".gif", mode);
 }
 
 bool GifSaveWrites(const TResource& res) { return res.FPngImage || InfoBitCount(GetResHeaderView(res)) != 1; }
 
-void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor) {
+void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode) {
   TBitmap bitmap;
   ResToBitmap(res, bitmap, backColor);
   TPngGraphic png;
   png.AssignFrom(bitmap);
-  png.SavePngFile(basePath + ".png");
+  png.SavePngFile(basePath + ".png", mode);
 }
 
 }  // namespace pictrove

@@ -31,17 +31,19 @@ TBitmap ExpandMask(const TBitmap& like, const TBitmap& mask);
 // blended by its alpha over `backColor` into a 24-bit bitmap of the image's size.
 void ResToBitmap(const TResource& res, TBitmap& bitmap, TColor backColor);
 
+// The picture saves write their file as WriteWholeFile does, with `mode`.
+
 // Render and write basePath + ".bmp" (an uncompressed BMP at the record's bits per pixel).
-void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor backColor);
+void SaveResAsBmpFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode = WriteMode::Replace);
 
 // Render and write basePath + ".gif". A 2-colour record (1 bit per pixel) writes nothing.
-void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor);
+void SaveResAsGifFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode = WriteMode::Replace);
 
 // False for a record that SaveResAsGifFile does not write: a 2-colour image, which renders at
 // 1 bit per pixel.
 bool GifSaveWrites(const TResource& res);
 
 // Render and write basePath + ".png" with the PNG graphic's default settings.
-void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor);
+void SaveResAsPngFile(const TResource& res, const std::string& basePath, TColor backColor, WriteMode mode = WriteMode::Replace);
 
 }  // namespace pictrove

@@ -26,7 +26,7 @@ class TDLLImage {
   std::function<bool()> FCancelled;
 
   // Reading. Finds the file's images by the chosen method: the header search reads the file
-  // through a window (a second pass for PNG images) and keeps the images it finds; the
+  // once through a window and keeps the images it finds; the
   // structure analysis loads the whole file. Returns normally (possibly with nothing found)
   // or raises EAbort to tell the caller to drop the file (ECancel when FCancelled stopped
   // it); other errors (overflow, range, out of memory) pass through.
@@ -48,8 +48,9 @@ class TDLLImage {
 
   // Writing. Records are referred to, never owned; other type codes are ignored.
   void Add(const TResource& res);
-  // Builds the resource section and writes the DLL, creating or replacing `fileName`.
-  void SaveToFile(const std::string& fileName);
+  // Builds the resource section and writes the DLL, creating or replacing `fileName` as
+  // WriteWholeFile does.
+  void SaveToFile(const std::string& fileName, WriteMode mode = WriteMode::Replace);
   // The bytes SaveToFile writes.
   std::vector<uint8_t> BuildFile();
 
@@ -61,7 +62,7 @@ class TDLLImage {
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
                 uint16_t typeCode, TResource& res) const;
-  void AddPngImages(ByteView file);
+  void SearchBytes(ByteView file);
 
   TMemoryStream FStream;
   std::vector<size_t> FIcons;

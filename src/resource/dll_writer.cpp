@@ -237,9 +237,9 @@ std::vector<uint8_t> TDLLImage::BuildFile() {
   return file;
 }
 
-void TDLLImage::SaveToFile(const std::string& fileName) {
+void TDLLImage::SaveToFile(const std::string& fileName, WriteMode mode) {
   const std::vector<uint8_t> file = BuildFile();
-  WriteWholeFile(fileName, ByteView(file));
+  WriteWholeFile(fileName, ByteView(file), mode);
 }
 
 }  // namespace pictrove

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace pictrove {
 
@@ -13,6 +14,85 @@ size_t FileNameStart(const std::string& path) {
 }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The code points of UTF-16 text; an unpaired surrogate is U+FFFD.
+std::vector<char32_t> CodePoints(std::u16string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      out.push_back(kReplacement);
+    } else {
+      out.push_back(unit);
+    }
+  }
+  return out;
+}
+
+// The code points of UTF-8 text; each byte that does not begin a well-formed sequence (an
+// overlong form, a surrogate, a value above U+10FFFF, a cut sequence) is U+FFFD.
+std::vector<char32_t> CodePoints(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool ok = length != 0 && i + length <= text.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+    if (ok && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    out.push_back(ok ? c : kReplacement);
+    i += ok ? length : 1;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string SafeStemOf(const std::vector<char32_t>& codePoints) {
+  std::string out;
+  for (size_t i = 0; i < codePoints.size(); ++i) {
+    const char32_t c = codePoints[i];
+    if (c == '.' && i + 1 < codePoints.size() && codePoints[i + 1] == '.') {
+      out += '_';
+      ++i;
+    } else {
+      AppendUtf8(out, c == '/' || IsControl(c) ? U'_' : c);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -66,6 +146,16 @@ bool ExtensionStartsWith(const std::string& extension, const char* wanted) {
     if (UpperAscii(extension[i]) != UpperAscii(wanted[i])) return false;
   }
   return true;
+}
+
+std::string SafeFileStem(std::u16string_view name) { return SafeStemOf(CodePoints(name)); }
+
+std::string SafeFileStem(std::string_view utf8) { return SafeStemOf(CodePoints(utf8)); }
+
+std::string PrintableText(std::u16string_view text) {
+  std::string out;
+  for (const char32_t c : CodePoints(text)) AppendUtf8(out, IsControl(c) ? U'_' : c);
+  return out;
 }
 
 }  // namespace pictrove

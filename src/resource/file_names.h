@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pictrove {
 
@@ -33,5 +34,16 @@ std::string AbsolutePath(const std::string& path, const std::string& workingFold
 // True when the first four characters of `extension` equal `wanted` (four characters such as
 // ".ICO"), ignoring ASCII case.
 bool ExtensionStartsWith(const std::string& extension, const char* wanted);
+
+// Names from outside (a resource name stored in a file, a row's name) turned into a file stem
+// that stays one file in the folder it is written to: '/', NUL and the other control
+// characters (C0, DEL, C1) become '_', each ".." becomes '_', and the result is UTF-8 with
+// U+FFFD for an unpaired surrogate (UTF-16) or a byte that is not UTF-8.
+std::string SafeFileStem(std::u16string_view name);
+std::string SafeFileStem(std::string_view utf8);
+
+// UTF-16 text as UTF-8 for showing on one line: unpaired surrogates become U+FFFD and control
+// characters '_'.
+std::string PrintableText(std::u16string_view text);
 
 }  // namespace pictrove

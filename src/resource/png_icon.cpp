@@ -13,11 +13,6 @@ constexpr int64_t kSignatureSize = 8;
 constexpr uint64_t kChunkFrameSize = 12;  // length, type, CRC
 constexpr uint32_t kIhdrLength = 13;
 
-uint32_t ReadU32BE(ByteView data, int64_t offset) {
-  const uint8_t* p = data.Bytes(offset, 4);
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
 // Samples per pixel of a colour type, 0 for one PNG does not define; with the depths allowed.
 int SamplesOf(uint8_t colorType, uint8_t depth) {
   const bool low = depth == 1 || depth == 2 || depth == 4;
@@ -39,10 +34,8 @@ bool IsChunkType(const uint8_t* type) {
   return true;
 }
 
-void LoadPng(TPngGraphic& graphic, ByteView png) {
-  TMemoryStream stream;
+void Fill(TMemoryStream& stream, ByteView png) {
   stream.Assign(std::vector<uint8_t>(png.Bytes(0, png.Size()), png.Bytes(0, png.Size()) + png.Size()));
-  graphic.LoadPng(stream);
 }
 
 }  // namespace
@@ -53,10 +46,10 @@ size_t PngDecodeBudget(size_t fileSize) {
 
 std::optional<PngIconInfo> ReadPngIconInfo(ByteView data) {
   if (!IsPngImageData(data) || !data.Contains(kSignatureSize, 8 + kIhdrLength)) return std::nullopt;
-  if (ReadU32BE(data, 8) != kIhdrLength || !data.Matches(12, "IHDR")) return std::nullopt;
+  if (data.U32BE(8) != kIhdrLength || !data.Matches(12, "IHDR")) return std::nullopt;
   PngIconInfo info;
-  info.width = ReadU32BE(data, 16);
-  info.height = ReadU32BE(data, 20);
+  info.width = data.U32BE(16);
+  info.height = data.U32BE(20);
   info.bitDepth = data.U8(24);
   info.colorType = data.U8(25);
   const int samples = SamplesOf(info.colorType, info.bitDepth);
@@ -93,10 +86,11 @@ bool IsReadablePngIcon(ByteView png, uint32_t maxSide) {
   const std::optional<PngIconInfo> info = ReadPngIconInfo(png);
   if (!info || info->width > maxSide || info->height > maxSide) return false;
   try {
-    TPngGraphic graphic;
-    LoadPng(graphic, png);
-    return graphic.Width() == static_cast<int32_t>(info->width) &&
-           graphic.Height() == static_cast<int32_t>(info->height);
+    // Checked, not decoded: pixels are made when the image is drawn or saved.
+    TMemoryStream stream;
+    Fill(stream, png);
+    const TPngImageSize size = CheckPng(stream);
+    return size.Width == static_cast<int32_t>(info->width) && size.Height == static_cast<int32_t>(info->height);
   } catch (const Error&) {
     return false;
   }
@@ -104,7 +98,9 @@ bool IsReadablePngIcon(ByteView png, uint32_t maxSide) {
 
 RgbaImage RenderPngIcon(ByteView png) {
   TPngGraphic graphic;
-  LoadPng(graphic, png);
+  TMemoryStream stream;
+  Fill(stream, png);
+  graphic.LoadPng(stream);
   const TBitmap& image = graphic.Image();
   // The decoder's alpha bitmap holds transparency: 0 opaque, 255 fully transparent. Without
   // one, a tRNS chunk may name a single transparent colour or palette index instead.

@@ -113,11 +113,11 @@ std::vector<uint8_t> TResImage::BuildLibrary() const {
   return out;
 }
 
-void TResImage::SaveToFile(const std::string& fileName) const {
+void TResImage::SaveToFile(const std::string& fileName, WriteMode mode) const {
   if (FList.empty()) return;
   const std::string path = RemoveExtension(fileName) + IconExtension(GetResType(*FList.front()));
   const std::vector<uint8_t> library = BuildLibrary();
-  WriteWholeFile(path, ByteView(library));
+  WriteWholeFile(path, ByteView(library), mode);
 }
 
 }  // namespace pictrove

@@ -49,8 +49,8 @@ class TResImage {
   size_t Count() const { return FList.size(); }
 
   // Writes the library file RemoveExtension(fileName) + ".ICO"/".CUR" (by the first record's
-  // type); does nothing for an empty collection.
-  void SaveToFile(const std::string& fileName) const;
+  // type), as WriteWholeFile does; does nothing for an empty collection.
+  void SaveToFile(const std::string& fileName, WriteMode mode = WriteMode::Replace) const;
   // The bytes SaveToFile writes.
   std::vector<uint8_t> BuildLibrary() const;
 

@@ -142,9 +142,9 @@ void ExplainImageError(Error& error, ByteView imageData) {
   if (measureError && IsPngImageData(imageData)) error.SetCause(kPngImageCause);
 }
 
-void SaveResAsIconFile(const TResource& res, const std::string& basePath) {
+void SaveResAsIconFile(const TResource& res, const std::string& basePath, WriteMode mode) {
   const char* extension = IconExtension(GetResType(res));
-  res.SaveToFile(basePath + extension);
+  res.SaveToFile(basePath + extension, mode);
 }
 
 }  // namespace pictrove

@@ -125,6 +125,6 @@ bool IsPngImageData(ByteView imageData);
 void ExplainImageError(Error& error, ByteView imageData);
 
 // Writes the record unchanged to basePath + ".ICO" or ".CUR" by its type code.
-void SaveResAsIconFile(const TResource& res, const std::string& basePath);
+void SaveResAsIconFile(const TResource& res, const std::string& basePath, WriteMode mode = WriteMode::Replace);
 
 }  // namespace pictrove

@@ -51,8 +51,7 @@ std::vector<uint8_t> MarkTransparent(const std::vector<uint8_t>& gif, uint8_t in
 
 }  // namespace
 
-void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath) {
-  const RgbaImage image = ResToIcon(res);
+std::vector<uint8_t> EncodeRgbaPng(const RgbaImage& image) {
   TPngGraphic png;
   TBitmap colors(image.width, image.height, pf24bit);
   TBitmap& alpha = png.AlphaBitmap();
@@ -66,10 +65,17 @@ void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePa
   }
   png.AssignFrom(colors);
   png.HasAlpha = true;
-  png.SavePngFile(basePath + ".png");
+  TMemoryStream out;
+  png.SavePng(out);
+  return out.Bytes();
 }
 
-void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath) {
+void SaveResAsTransparentPngFile(const TResource& res, const std::string& basePath, WriteMode mode) {
+  const std::vector<uint8_t> png = EncodeRgbaPng(ResToIcon(res));
+  WriteWholeFile(basePath + ".png", ByteView(png), mode);
+}
+
+void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePath, WriteMode mode) {
   const RgbaImage image = ResToIcon(res);
   const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 
@@ -112,11 +118,11 @@ void SaveResAsTransparentGifFile(const TResource& res, const std::string& basePa
   gif.ConvertBitmaps();
   TMemoryStream encoded;
   gif.SaveToStream(encoded);
-  if (!anyTransparent) return encoded.SaveToFile(basePath + ".gif");
+  if (!anyTransparent) return encoded.SaveToFile(basePath + ".gif", mode);
   const int32_t index = gif.GlobalColorTable().IndexOf(static_cast<uint32_t>(clear));
   if (index < 0) throw ERangeError();  // the encoder keeps every colour of 256 or fewer
   const std::vector<uint8_t> marked = MarkTransparent(encoded.Bytes(), static_cast<uint8_t>(index));
-  WriteWholeFile(basePath + ".gif", ByteView(marked));
+  WriteWholeFile(basePath + ".gif", ByteView(marked), mode);
 }
 
 }  // namespace pictrove

@@ -1,15 +1,9 @@
 #include "workflow/extraction_driver.h"
 
-#include <climits>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
 #include "resource/file_names.h"
+#include "workflow/path_walk.h"
 
 namespace pictrove {
-
-namespace fs = std::filesystem;
 
 std::string ExtractionDriver::TotalText(size_t rowCount) { return "Total Item = " + std::to_string(rowCount); }
 
@@ -86,84 +80,24 @@ void ExtractionDriver::ExtractDirectoryTree(const std::string& folder) {
 }
 
 void ExtractionDriver::FileDrop(const std::vector<std::string>& names) {
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (IsStandardInput(name)) {
-      files.push_back(name);
-      continue;
-    }
-    std::error_code error;
-    const fs::file_status status = fs::status(name, error);
-    // A name whose attributes cannot be read counts as a folder and yields nothing.
-    if (error || status.type() == fs::file_type::not_found) continue;
-    if (fs::is_directory(status)) {
-      ExtractDirectoryTree(name);
-      if (cancelled_) return;
-    } else {
-      files.push_back(name);
-    }
+  const DropPaths drop = SplitDrop(names, [this](const std::string& name) { return IsStandardInput(name); });
+  for (const std::string& folder : drop.folders) {
+    ExtractDirectoryTree(folder);
+    if (cancelled_) return;
   }
-  if (!files.empty()) ExtractFileList(files);
+  if (!drop.files.empty()) ExtractFileList(drop.files);
 }
-
-namespace {
-
-// What a walk does with a folder entry: a link to a folder is passed over, a folder walked,
-// anything else read as a file.
-enum class EntryKind { File, Folder, FolderLink };
-
-struct FolderEntry {
-  std::string name;
-  EntryKind kind;
-};
-
-// The entries of `folder` in the order the file system gives them. The folder is closed again
-// before any of them is walked, so a deep tree holds no open folders however deep it goes.
-std::vector<FolderEntry> ReadFolder(const std::string& folder, std::error_code& error) {
-  std::vector<FolderEntry> entries;
-  fs::directory_iterator it(folder, error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code typeError;
-    const bool isFolder = it->is_directory(typeError);
-    const EntryKind kind = !isFolder                    ? EntryKind::File
-                           : it->is_symlink(typeError) ? EntryKind::FolderLink
-                                                       : EntryKind::Folder;
-    entries.push_back({it->path().filename().string(), kind});
-  }
-  return entries;
-}
-
-// The longest path the system opens (PATH_MAX counts the closing NUL).
-constexpr size_t kMaxPathLength = PATH_MAX - 1;
-
-}  // namespace
 
 // Depth first, in the order the file system gives the entries. Links to folders are passed
 // over whatever their name (a link loop cannot recurse); a folder that cannot be read is
-// skipped like a file that cannot be opened, and so is a path longer than the system opens.
+// skipped like a file that cannot be opened.
 void ExtractionDriver::ExtractDirectory(const std::string& folder) {
-  std::error_code error;
-  const std::vector<FolderEntry> entries = ReadFolder(folder, error);
-  for (const FolderEntry& entry : entries) {
-    if (progress_.Cancelled()) {
-      cancelled_ = true;
-      return;
-    }
-    const std::string path = folder + entry.name;
-    // A folder's own entries are reached through its path with the '/' added.
-    const size_t opened = entry.kind == EntryKind::Folder ? path.size() + 1 : path.size();
-    if (opened > kMaxPathLength) {
-      PassOver(path, std::strerror(ENAMETOOLONG));
-    } else if (entry.kind == EntryKind::FolderLink) {
-      PassOver(path, "a link to a folder");
-    } else if (entry.kind == EntryKind::Folder) {
-      ExtractDirectory(path + "/");
-    } else {
-      GuardFile(path, [&] { ExtractFile(path); });
-    }
-  }
-  if (error) PassOver(folder, error.message());
-  ShowNow();
+  FolderWalk walk;
+  walk.onFile = [this](const std::string& path) { GuardFile(path, [&] { ExtractFile(path); }); };
+  walk.onPassedOver = [this](const std::string& path, const std::string& reason) { PassOver(path, reason); };
+  walk.cancelled = [this] { return progress_.Cancelled(); };
+  walk.onFolderDone = [this] { ShowNow(); };
+  if (!WalkFolder(folder, walk)) cancelled_ = true;
 }
 
 void ExtractionDriver::ExtractFile(const std::string& path) {

@@ -1,6 +1,6 @@
 // The options the commands read while they run: the confirmations, the export background
-// colour and the extraction method. The settings dialog edits them; the settings store keeps
-// them between runs.
+// colour (or transparency) and the extraction method. The settings dialog edits them; the
+// settings store keeps them between runs.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct TOptionValues {
   bool FDLL32Analize = false;      // read non-icon files by PE structure analysis
   bool FBmpHdrSearch = true;       // read non-icon files by header search
   bool FModernImages = false;      // also read PNG-compressed icons and 64-bit PE files
+  bool FTransparentExport = false;  // PNG and GIF saves keep the icon's transparency
 };
 
 }  // namespace pictrove

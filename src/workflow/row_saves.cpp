@@ -21,15 +21,16 @@ std::string RowFileExtension(RowFormat format, const TResource& res) {
 namespace {
 
 void Write(const TResource& res, const std::string& basePath, const RowSaveSettings& settings) {
+  const WriteMode mode = settings.noClobber ? WriteMode::NoReplace : WriteMode::Replace;
   switch (settings.format) {
-    case RowFormat::Ico: return SaveResAsIconFile(res, basePath);
-    case RowFormat::Bmp: return SaveResAsBmpFile(res, basePath, settings.backColor);
+    case RowFormat::Ico: return SaveResAsIconFile(res, basePath, mode);
+    case RowFormat::Bmp: return SaveResAsBmpFile(res, basePath, settings.backColor, mode);
     case RowFormat::Gif:
-      if (settings.transparent) return SaveResAsTransparentGifFile(res, basePath);
-      return SaveResAsGifFile(res, basePath, settings.backColor);
+      if (settings.transparent) return SaveResAsTransparentGifFile(res, basePath, mode);
+      return SaveResAsGifFile(res, basePath, settings.backColor, mode);
     case RowFormat::Png:
-      if (settings.transparent) return SaveResAsTransparentPngFile(res, basePath);
-      return SaveResAsPngFile(res, basePath, settings.backColor);
+      if (settings.transparent) return SaveResAsTransparentPngFile(res, basePath, mode);
+      return SaveResAsPngFile(res, basePath, settings.backColor, mode);
   }
 }
 
@@ -52,11 +53,14 @@ void SaveRows(const TLVItemList& items, const std::vector<size_t>& rows, const s
       const std::string basePath = names.Claim(wanted, extension);
       if (basePath != wanted && events.OnRenamed) events.OnRenamed(row, wanted + extension, basePath + extension);
       // Names are unique within the save, so a file that is there now was there before it.
+      // The look spares the rendering; the write itself keeps a file that appears meanwhile.
       if (settings.noClobber && NameTaken(basePath + extension)) {
         if (events.OnSkipped) events.OnSkipped(row, basePath + extension, RowSkip::Existed);
         continue;
       }
       Write(res, basePath, settings);
+    } catch (const EFileExists& kept) {
+      if (events.OnSkipped) events.OnSkipped(row, kept.Path(), RowSkip::Existed);
     } catch (Error& error) {
       ExplainRecordError(error, res);
       throw;

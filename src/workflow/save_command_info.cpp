@@ -41,12 +41,12 @@ std::string FolderToRemember(TSaveCommand command, const std::string& target) {
 }
 
 void RunSaveCommand(TSaveCommand command, const TLVItemList& items, const std::vector<size_t>& selected,
-                    const std::string& target, TColor backColor) {
+                    const std::string& target, TColor backColor, bool transparent) {
   switch (command) {
     case TSaveCommand::Icon: return SaveResAsIcon(items, selected, target);
     case TSaveCommand::Bmp: return SaveResAsBmp(items, selected, target, backColor);
-    case TSaveCommand::Gif: return SaveResAsGif(items, selected, target, backColor);
-    case TSaveCommand::Png: return SaveResAsPng(items, selected, target, backColor);
+    case TSaveCommand::Gif: return SaveResAsGif(items, selected, target, backColor, transparent);
+    case TSaveCommand::Png: return SaveResAsPng(items, selected, target, backColor, transparent);
     case TSaveCommand::Library: return SaveResAsPackedIcon(items, selected, target);
     case TSaveCommand::Dll: return SaveResAsDLL(items, selected, target);
   }

@@ -38,8 +38,9 @@ std::string FolderToRemember(TSaveCommand command, const std::string& target);
 
 // The file side of the command: writes the rows to `target` (the chosen folder or file name).
 // `selected` holds the selected rows in ascending order. Errors pass on and end the command at
-// the failing row; files written before it stay.
+// the failing row; files written before it stay. `transparent`: the GIF and PNG saves keep
+// the icon's transparency instead of drawing it over `backColor`.
 void RunSaveCommand(TSaveCommand command, const TLVItemList& items, const std::vector<size_t>& selected,
-                    const std::string& target, TColor backColor);
+                    const std::string& target, TColor backColor, bool transparent = false);
 
 }  // namespace pictrove

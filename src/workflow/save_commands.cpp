@@ -1,11 +1,15 @@
 #include "workflow/save_commands.h"
 
+#include <unistd.h>
+
 #include <numeric>
+#include <functional>
 
 #include "resource/bitmap_export.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
+#include "resource/transparent_export.h"
 
 namespace pictrove {
 
@@ -30,13 +34,22 @@ void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected
 
 namespace {
 
-using PictureWriter = void (*)(const TResource&, const std::string&, TColor);
+using PictureWriter = void (*)(const TResource&, const std::string&, TColor, WriteMode);
 
 void SavePictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
                   TColor backColor, PictureWriter write) {
   for (size_t index : selected) {
     const TLVItem& item = items.Items(index);
-    write(*item.FResource, RowBasePath(folder, item), backColor);
+    write(*item.FResource, RowBasePath(folder, item), backColor, WriteMode::Replace);
+  }
+}
+
+// Pictures that keep the icon's transparency: no background colour.
+void SaveTransparentPictures(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
+                             const std::function<void(const TResource&, const std::string&)>& write) {
+  for (size_t index : selected) {
+    const TLVItem& item = items.Items(index);
+    write(*item.FResource, RowBasePath(folder, item));
   }
 }
 
@@ -48,17 +61,27 @@ void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
 }
 
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
+                  TColor backColor, bool transparent) {
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentGifFile(res, basePath);
+    });
+  }
   SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
 }
 
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
-                  TColor backColor) {
+                  TColor backColor, bool transparent) {
+  if (transparent) {
+    return SaveTransparentPictures(items, selected, folder, [](const TResource& res, const std::string& basePath) {
+      SaveResAsTransparentPngFile(res, basePath);
+    });
+  }
   SavePictures(items, selected, folder, backColor, SaveResAsPngFile);
 }
 
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
-                         const std::string& fileName) {
+                         const std::string& fileName, WriteMode mode) {
   TResImage icons;
   TResImage cursors;
   for (size_t index : RowsOrAll(items, selected)) {
@@ -67,8 +90,14 @@ void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& se
     if (type == kResIcon) icons.Add(res);
     if (type == kResCursor) cursors.Add(res);
   }
-  if (icons.Count() > 0) icons.SaveToFile(fileName);
-  if (cursors.Count() > 0) cursors.SaveToFile(fileName);
+  if (icons.Count() > 0) icons.SaveToFile(fileName, mode);
+  try {
+    if (cursors.Count() > 0) cursors.SaveToFile(fileName, mode);
+  } catch (const EFileExists&) {
+    // The icon file was made by this save a moment ago, so nothing of anyone's is lost.
+    if (icons.Count() > 0) ::unlink((RemoveExtension(fileName) + IconExtension(kResIcon)).c_str());
+    throw;
+  }
 }
 
 std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std::vector<size_t>& selected,
@@ -87,11 +116,11 @@ std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std
 }
 
 void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
-                  const std::string& fileName) {
+                  const std::string& fileName, WriteMode mode) {
   if (items.Count() == 0) return;
   TDLLImage writer;
   for (size_t index : RowsOrAll(items, selected)) writer.Add(*items.Items(index).FResource);
-  writer.SaveToFile(fileName);
+  writer.SaveToFile(fileName, mode);
 }
 
 }  // namespace pictrove

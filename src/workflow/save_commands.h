@@ -22,17 +22,20 @@ void SaveResAsIcon(const TLVItemList& items, const std::vector<size_t>& selected
 
 // Per-row saves as pictures drawn over `backColor` into `folder`: name + ".bmp", ".gif" or
 // ".png"; nothing when nothing is selected. The GIF save skips 2-colour rows without a word.
+// With `transparent`, GIF and PNG keep the icon's transparency instead (as the command line's
+// --transparent writes them, 2-colour GIFs included) and `backColor` plays no part.
 void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& folder, TColor backColor);
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected,
-                  const std::string& folder, TColor backColor);
+                  const std::string& folder, TColor backColor, bool transparent = false);
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected,
-                  const std::string& folder, TColor backColor);
+                  const std::string& folder, TColor backColor, bool transparent = false);
 
 // The library save: one .ICO for the icon rows and one .CUR for the cursor rows, both named
-// after `fileName` without its extension.
+// after `fileName` without its extension. With NoReplace it writes both or neither: when the
+// second name is taken, the first file it made goes again (EFileExists).
 void SaveResAsPackedIcon(const TLVItemList& items, const std::vector<size_t>& selected,
-                         const std::string& fileName);
+                         const std::string& fileName, WriteMode mode = WriteMode::Replace);
 
 // The files the library save writes: the stem of `fileName` + ".ICO" when an icon row is
 // chosen, + ".CUR" when a cursor row is.
@@ -41,6 +44,6 @@ std::vector<std::string> PackedIconFileNames(const TLVItemList& items, const std
 
 // The DLL save; nothing for an empty list.
 void SaveResAsDLL(const TLVItemList& items, const std::vector<size_t>& selected,
-                  const std::string& fileName);
+                  const std::string& fileName, WriteMode mode = WriteMode::Replace);
 
 }  // namespace pictrove

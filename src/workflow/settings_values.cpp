@@ -116,6 +116,7 @@ const Entry kEntries[] = {
     {"Option", "BmpBackColor", Kind::Integer, [](TSettingsValues& v) { return &v.FOptions.FBackColorIndex; },
      nullptr, nullptr, UsableColorIndex},
     Boolean<&TOptionValues::FModernImages>("ModernImages"),
+    Boolean<&TOptionValues::FTransparentExport>("TransparentExport"),
 };
 
 }  // namespace

@@ -347,7 +347,7 @@ class MainFormTest : public QObject {
     QStringList texts;
     for (QAction* action : form->IconPopupMenu->actions()) texts << action->text();
     QCOMPARE(texts, QStringList({"ICO/CUR形式で保存", "BMP形式で保存", "GIF形式で保存", "PNG形式で保存", "DLL形式で保存",
-                                 "ライブラリ保存", "", "削除"}));
+                                 "ライブラリ保存", "", "削除", "コピー"}));
     form->PopupMenu->close();
   }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QToolBar>
+#include <numeric>
 #include <optional>
 
 #include "app/browse_dialog.h"
@@ -410,6 +411,53 @@ class SaveCommandsTest : public QObject {
     form->HideProgress();
     QCOMPARE(answers.browsed + answers.fileDialogs, 0);
     QCOMPARE(Files(dir->path()), QStringList());
+  }
+
+  // With the option on, the window's PNG and GIF saves write what the command line's
+  // --transparent writes, a 2-colour GIF included; BMP stays drawn over the background colour.
+  void transparentOptionWritesWhatTheCommandLineWrites_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("cliOption");
+    QTest::newRow("PNG") << "miIconSaveAsPng" << "png" << "--transparent";
+    QTest::newRow("GIF") << "miIconSaveAsGif" << "gif" << "--transparent";
+    QTest::newRow("BMP unchanged") << "miIconSaveAsBmp" << "bmp" << "--background=9";
+  }
+
+  void transparentOptionWritesWhatTheCommandLineWrites() {
+    QFETCH(QString, action);
+    QFETCH(QString, format);
+    QFETCH(QString, cliOption);
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");  // the time in PNG files
+    const QString launcher = QStringLiteral("/usr/lib/python3/dist-packages/distlib/w32.exe");
+    const QString mono = Path(QStringLiteral("mono.ico"));
+    const test::Bytes icon = test::IconFile(kResIcon, {{test::ImageData(16, 1), 16, 16}});
+    Write(mono, QByteArray(reinterpret_cast<const char*>(icon.data()), static_cast<qsizetype>(icon.size())));
+    form->ExtractFileList(QStringList{launcher, mono});
+    QVERIFY(form->FItems.Count() >= 3);
+    std::vector<int> all(form->FItems.Count());
+    std::iota(all.begin(), all.end(), 0);
+    form->ListView->SelectRows(all);
+    form->SettingDlg->FTransparentExport = true;
+    form->SettingDlg->SetBackColorIndex(9);
+
+    const QString window = Path(QStringLiteral("window"));
+    const QString cli = Path(QStringLiteral("cli"));
+    QVERIFY(QDir().mkpath(window));
+    answers.folder = window;
+    Action(action.toLatin1().constData())->trigger();
+    QVERIFY(answers.errors.isEmpty());
+    QProcess run;
+    run.start(QStringLiteral(PICTROVE_CLI), {QStringLiteral("save"), QStringLiteral("--format=") + format, cliOption,
+                                             QStringLiteral("--output=") + cli, launcher, mono});
+    QVERIFY(run.waitForFinished());
+    QCOMPARE(run.exitCode(), 0);
+    qunsetenv("SOURCE_DATE_EPOCH");
+
+    const QStringList written = Files(window);
+    QCOMPARE(written.size(), int(form->FItems.Count()));  // the 2-colour row too, or a BMP
+    QCOMPARE(Files(cli), written);
+    for (const QString& name : written) QVERIFY2(Read(window + '/' + name) == Read(cli + '/' + name), qPrintable(name));
   }
 
   void gifSaveHasItsPlaces() {

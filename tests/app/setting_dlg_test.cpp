@@ -74,10 +74,12 @@ class SettingDlgTest : public QObject {
         {"rbtnBmpHdrSch", QStringLiteral("ヘッダーサーチ")},
         {"rbtnDLL32Analize", QStringLiteral("３２ビットＤＬＬ構造解析")},
         {"cbxModernImages", QStringLiteral("PNG圧縮アイコンと64ビットファイルも読む")},
+        {"cbxTransparentExport", QStringLiteral("透過PNG・GIFで保存")},
     };
     for (const auto& [name, text] : buttons) QCOMPARE(Find<QAbstractButton>(dlg, name)->text(), text);
     QVERIFY(pages->widget(0)->isAncestorOf(Find<QWidget>(dlg, "cbxOverWrtConf")));
     QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxModernImages")));
+    QVERIFY(pages->widget(1)->isAncestorOf(Find<QWidget>(dlg, "cbxTransparentExport")));
     QVERIFY(Find<QPushButton>(dlg, "btnOk")->isDefault());
 
     const QStringList labels = [&] {
@@ -152,6 +154,36 @@ class SettingDlgTest : public QObject {
     QVERIFY(Find<QCheckBox>(dlg, "cbxModernImages")->isChecked());
     Click(dlg, "rbtnBmpHdrSch");
     QVERIFY(dlg.FBmpHdrSearch && !dlg.FDLL32Analize);
+  }
+
+  // The check box shows a checkerboard in the sample at once, and is taken on OK only.
+  void transparentExportShowsACheckerboardAndTakesEffectOnOk() {
+    TSettingDlg dlg;
+    dlg.SetBackColorIndex(9);
+    Show(dlg, 1);
+    auto* box = Find<QCheckBox>(dlg, "cbxTransparentExport");
+    QVERIFY(!box->isChecked());
+    const auto sampleAt = [&](int x, int y) { return Find<QWidget>(dlg, "pnlSampleBase")->grab().toImage().pixelColor(x, y); };
+    QCOMPARE(sampleAt(4, 4), QColor(255, 0, 0));
+    QCOMPARE(sampleAt(12, 4), QColor(255, 0, 0));
+
+    Click(dlg, "cbxTransparentExport");
+    QVERIFY(!dlg.FTransparentExport);
+    QCOMPARE(sampleAt(4, 4), QColor(255, 255, 255));  // squares of 8 pixels
+    QCOMPARE(sampleAt(12, 4), QColor(204, 204, 204));
+    QCOMPARE(sampleAt(12, 12), QColor(255, 255, 255));
+    Click(dlg, "btnOk");
+    QVERIFY(dlg.FTransparentExport);
+
+    Show(dlg, 1);
+    QVERIFY(box->isChecked());
+    Click(dlg, "cbxTransparentExport");
+    QCOMPARE(sampleAt(4, 4), QColor(255, 0, 0));
+    Click(dlg, "btnCancel");
+    QVERIFY(dlg.FTransparentExport);
+    Show(dlg, 1);
+    QVERIFY(box->isChecked());
+    QCOMPARE(sampleAt(12, 4), QColor(204, 204, 204));
   }
 
   void thePageIsRememberedBetweenOpenings() {

@@ -110,6 +110,7 @@ class WindowSettingsTest : public QObject {
         {"Option/DLL32Analize", "1"},
         {"Option/BmpBackColor", "9"},
         {"Option/ModernImages", "0"},
+        {"Option/TransparentExport", "0"},
     };
     {
       const QSettings stored = Stored();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "cli/options.h"
@@ -300,6 +301,9 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
     }
   }
   const std::string loose = Icons("loose.ico");
+  // PNG files hold the time they were written: one time for both runs, so that a second that
+  // passes between them does not tell them apart.
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
   for (const bool broken : {false, true}) {
     if (broken) fs::create_symlink(dir / "nowhere", dir / "tree/d1/broken.ico");
     for (const std::vector<std::string>& command :
@@ -337,6 +341,7 @@ TEST_F(CliTest, ReadingFilesAtOnceGivesTheOutputOfAOneByOneRun) {
       }
     }
   }
+  ::unsetenv("SOURCE_DATE_EPOCH");
   for (const char* bad : {"--jobs=0", "--jobs=", "--jobs=x", "--jobs=2000"}) {
     EXPECT_EQ(Invoke({"list", bad, loose}).status, 2) << bad;
   }
@@ -583,6 +588,42 @@ TEST_F(CliTest, CollidingRowsGetUniqueNamesAndNoClobberKeepsOldFiles) {
 }
 
 // ---- the program itself --------------------------------------------------------------------
+
+// A write error names the file and the system's reason; a file-size limit is such an error,
+// not a signal, and the file it would have replaced keeps every byte.
+TEST_F(CliTest, WriteErrorsNameTheFileAndTheReason) {
+  // A 64 x 64 true-colour icon of noise: about 12 KiB in every format.
+  test::Bytes noise = test::InfoHeader(64, 128, 24);
+  std::mt19937 random(9);
+  for (int32_t i = 0; i < DibSize(ByteView(noise)) - 40; ++i) noise.push_back(static_cast<uint8_t>(random()));
+  const std::string icons = dir.Write("app.ico", test::IconFile(kResIcon, {{noise, 64, 64}}));
+  const Result full = Invoke({"save", "--format=dll", "--output=/dev/full", icons});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "pictrove-cli: ストリームの書き込みエラー: /dev/full: No space left on device\n");
+  EXPECT_EQ(Invoke({"save", "--format=dll", "--output=/dev/null", icons}).status, 0);
+
+  // ulimit -f counts 1024-byte blocks.
+  const test::Bytes old(246, 'o');
+  const std::string dll = dir.Write("out/app.dll", old);
+  const std::string png = dir.Write("out/app(0).png", old);
+  for (const auto& [format, target] : {std::pair<std::string, std::string>{"--format=dll", dll}, {"--format=png", png}}) {
+    const std::string output = format == "--format=dll" ? dll : dir / "out";
+    const std::string err = dir / "err.txt";
+    const int status = std::system(("ulimit -f 1; exec " + std::string(PICTROVE_CLI) + " save " + format +
+                                    " --select=0 --output='" + output + "' '" + icons + "' 2>'" + err + "'")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << format;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << format;
+    const test::Bytes message = ReadWholeFile(err);
+    EXPECT_EQ(std::string(message.begin(), message.end()),
+              "pictrove-cli: ストリームの書き込みエラー: " + target + ": File too large\n");
+    EXPECT_EQ(ReadWholeFile(target), old) << format;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app(0).png", "app.dll"}));
+}
 
 TEST_F(CliTest, SourceDateEpochGivesIdenticalFiles) {
   const std::string icons = Icons("app.ico");

@@ -268,8 +268,8 @@ TEST_F(BitmapExportTest, EveryFormatShowsTheImageOverTheBackground) {
 TEST_F(BitmapExportTest, ExtensionsAreLowerCaseAndACursorIsExportedByItsPicture) {
   const IconRecipe recipe = SixteenColourIcon();
   for (const auto save : {SaveResAsBmpFile, SaveResAsGifFile, SaveResAsPngFile}) {
-    save(IconRecord(recipe), dir / "sample(3)", clWhite);
-    save(IconRecord(recipe, kResCursor), dir / "arrow(0)", clWhite);
+    save(IconRecord(recipe), dir / "sample(3)", clWhite, WriteMode::Replace);
+    save(IconRecord(recipe, kResCursor), dir / "arrow(0)", clWhite, WriteMode::Replace);
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
@@ -288,7 +288,7 @@ TEST_F(BitmapExportTest, AMalformedRecordOrAnUnwritableFileEndsTheSaveWithoutAFi
   StoreU32(negative.data() + 22 + 4, 0xFFFFFFF0);
   for (const Bytes& bytes : {truncated, huge, negative}) {
     for (const auto save : {SaveResAsBmpFile, SaveResAsGifFile, SaveResAsPngFile})
-      EXPECT_THROW(save(test::MakeResource(bytes), dir / "bad", clWhite), Error);
+      EXPECT_THROW(save(test::MakeResource(bytes), dir / "bad", clWhite, WriteMode::Replace), Error);
   }
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <string>
@@ -32,6 +33,17 @@ uint32_t FileCrc(const std::string& path) {
   return static_cast<uint32_t>(crc);
 }
 
+// The CRC-32 of a PNG file's pixels as libpng reads them, 8-bit RGBA; 0 when it cannot.
+uint32_t LibpngPixelsCrc(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return 0;
+  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), rgba.data(), static_cast<uInt>(rgba.size())));
+}
+
 // The PNG and GIF files of a run of records saved one after another in one thread, as the
 // save commands do, byte for byte as they were when each file set up its own compressor:
 // keeping set-up work between files changes no output byte. Each record is saved twice, in
@@ -42,9 +54,14 @@ TEST(ExportBytes, SavesInARunWriteTheBytesOfSavesMadeAlone) {
     uint16_t bits;
     uint32_t png;
     uint32_t gif;
+    uint32_t pngPixels;  // what libpng reads from the PNG file
   } cases[] = {
-      {16, 1, 0x1FCAE1E3, 0},          {32, 4, 0xC3E3FF38, 0x935AEEB7},  {48, 8, 0x1D7CDC33, 0x15FD74CB},
-      {32, 24, 0xD00C2E33, 0x5FCB313F}, {48, 32, 0x3E4EACAA, 0x208AF3C8}, {128, 32, 0xE837E679, 0x0140C172},
+      {16, 1, 0x0B66C1BB, 0, 0x6D4E30F3},
+      {32, 4, 0x568BE65C, 0x935AEEB7, 0xCE752BDF},
+      {48, 8, 0x73C0BD7A, 0x15FD74CB, 0xB7650CD2},
+      {32, 24, 0x3613C2C6, 0x5FCB313F, 0xD9340635},
+      {48, 32, 0x3E42B6D3, 0x208AF3C8, 0xC36D8168},
+      {128, 32, 0x70A2207C, 0x0140C172, 0x4357E8BE},
   };
   test::TempDir dir;
   for (int round = 0; round < 2; ++round) {
@@ -59,6 +76,7 @@ TEST(ExportBytes, SavesInARunWriteTheBytesOfSavesMadeAlone) {
       SaveResAsGifFile(res, base, MakeColor(0, 128, 128));
       const std::string what = std::to_string(c.width) + " x " + std::to_string(c.bits) + " bits";
       EXPECT_EQ(FileCrc(base + ".png"), c.png) << what;
+      EXPECT_EQ(LibpngPixelsCrc(base + ".png"), c.pngPixels) << what;
       if (c.bits != 1) {
         EXPECT_EQ(FileCrc(base + ".gif"), c.gif) << what;
       }

@@ -57,5 +57,25 @@ TEST(FileNames, AbsolutePathKeepsTheBytesAndTidiesOnlyDotsAndSlashes) {
   for (const Case& c : cases) EXPECT_EQ(AbsolutePath(c.path, work), c.want) << c.path;
 }
 
+TEST(FileNames, SafeFileStem) {
+  const struct {
+    std::u16string name;
+    std::string stem;
+  } cases[] = {
+      {u"APP", "APP"},
+      {u"../../etc/passwd", "____etc_passwd"},
+      {u"a..b...c", "a_b_.c"},
+      {std::u16string(u"a\0b\tc\x7f\x85" u"d", 8), "a_b_c__d"},
+      {u"x\xD800y\xDC00", "x\uFFFDy\uFFFD"},
+      {u"\xD83D\xDE00日本", "\U0001F600日本"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeFileStem(c.name), c.stem);
+  // UTF-8 text: bytes that are not UTF-8 become U+FFFD, one each.
+  EXPECT_EQ(SafeFileStem(std::string_view("caf\xC3\xA9/\xFF\xC0\xAF.")), "caf\u00E9_\uFFFD\uFFFD\uFFFD.");
+  EXPECT_EQ(SafeFileStem(std::string_view("\xED\xA0\x80")), "\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+  EXPECT_EQ(PrintableText(u"a/b\n.."), "a/b_..");
+}
+
 }  // namespace
 }  // namespace pictrove

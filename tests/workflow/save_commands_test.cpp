@@ -76,6 +76,20 @@ TEST_F(SaveCommandsTest, LibrarySaveSplitsIconsAndCursors) {
   EXPECT_EQ(cursors.Items(0).Bytes(), items.Items(1).FResource->Bytes());
 }
 
+// Told to keep what has a name, the library save writes both files or neither, also when the
+// second name is taken after the command looked.
+TEST_F(SaveCommandsTest, LibrarySaveThatKeepsFilesWritesBothOrNeither) {
+  AddRow("i0", kResIcon);
+  AddRow("c0", kResCursor);
+  const std::string cursors = dir.Write("lib.CUR", {'o', 'l', 'd'});
+  EXPECT_THROW(SaveResAsPackedIcon(items, {}, dir / "lib.ico", WriteMode::NoReplace), EFileExists);
+  EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"lib.CUR"});
+  EXPECT_EQ(ReadWholeFile(cursors), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  SaveResAsPackedIcon(items, {}, dir / "lib.ico");
+  EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"lib.CUR", "lib.ICO"}));
+  EXPECT_NE(ReadWholeFile(cursors), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
 TEST_F(SaveCommandsTest, DllSaveTakesTheSelectionOrEveryRow) {
   SaveResAsDLL(items, {}, dir / "empty.dll");
   EXPECT_FALSE(fs::exists(dir / "empty.dll"));

@@ -95,10 +95,10 @@ void TGifFile::SaveToStream(TStream& stream) {
   stream.WriteBuffer(&trailer, 1);
 }
 
-void TGifFile::SaveToFile(const std::string& path) {
+void TGifFile::SaveToFile(const std::string& path, WriteMode mode) {
   TMemoryStream memory;
   SaveToStream(memory);
-  memory.SaveToFile(path);
+  memory.SaveToFile(path, mode);
 }
 
 }  // namespace pictrove

@@ -31,9 +31,9 @@ class TGifFile {
   // Writes the whole file. Bitmap-only images are converted first, images without data are
   // encoded; a second save writes the same bytes.
   void SaveToStream(TStream& stream);
-  // Assembles the file in memory, then creates or replaces `path` (EFCreateError), so a
-  // failure while encoding creates no file.
-  void SaveToFile(const std::string& path);
+  // Assembles the file in memory, then writes `path` as WriteWholeFile does, so a failure
+  // while encoding creates no file.
+  void SaveToFile(const std::string& path, WriteMode mode = WriteMode::Replace);
   // Reads a whole GIF file from position 0 of `stream`.
   void LoadFromStream(TStream& stream);
 

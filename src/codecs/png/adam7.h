@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pictrove {
@@ -69,6 +70,22 @@ inline int64_t ProgressRowTotal(uint32_t h, bool interlaced) {
   if (H >= 3) total += (H + 1) / 4;
   if (H >= 2) total += H / 2;
   return total;
+}
+
+// The bytes of the filtered rows of a w × h image at `bitsPerPixel` bits per PNG pixel, over
+// its passes, a filter-type byte in front of each row; SIZE_MAX when that does not fit.
+inline size_t FilteredImageSize(uint32_t w, uint32_t h, uint32_t bitsPerPixel, bool interlaced) {
+  uint64_t total = 0;
+  for (int index = 0; index < (interlaced ? kAdam7Passes : 1); ++index) {
+    if (interlaced && Adam7PassSkipped(index, w, h)) continue;
+    const TPngPass pass = interlaced ? Adam7Pass(index, w, h) : SinglePass(w, h);
+    if (pass.Height == 0) continue;
+    // At most 2^32 pixels of 64 bits: a row stays far below 2^64.
+    const uint64_t row = (uint64_t{pass.Width} * bitsPerPixel + 7) / 8 + 1;
+    if (row > (UINT64_MAX - total) / pass.Height) return SIZE_MAX;
+    total += row * pass.Height;
+  }
+  return total > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(total);
 }
 
 }  // namespace pictrove

@@ -37,6 +37,12 @@ class TCustomReadStream {
   // Moves forward `count` bytes; 0 sets the stop flag, past the end sets the past-end flag.
   void Skip(uint64_t count);
 
+  // The unread bytes of the range that are in memory now: the rest of a memory stream's range,
+  // or the rest of the buffer. Empty once the stop or past-end flag is set.
+  ByteView Ahead() const {
+    return Blocked() ? ByteView() : FWindow.Sub(static_cast<int64_t>(FWindowPos), Available());
+  }
+
   bool Stopped() const { return FStop; }
   bool PastEnd() const { return FPastEnd; }
   uint64_t Position() const { return FPosition; }

@@ -1,5 +1,7 @@
 #include "codecs/png/png_graphic.h"
 
+#include "platform/save_file.h"
+
 namespace pictrove {
 
 namespace {
@@ -24,6 +26,15 @@ class TProgressAttachment {
 };
 
 }  // namespace
+
+TPngImageSize CheckPng(TStream& input, size_t oneShotLimit) {
+  TPngReadStream reader;
+  reader.CheckOnly = true;
+  reader.OneShotLimit = oneShotLimit;
+  TBitmap untouched;
+  reader.LoadImage(untouched, input, 0);
+  return {reader.ImageWidth(), reader.ImageHeight()};
+}
 
 TPngGraphic::TPngGraphic()
     : ImageTime(TPngTime::Now()),
@@ -140,15 +151,16 @@ void TPngGraphic::SavePng(TStream& output) {
   writer.UseCurrentTime = UseCurrentTime;
   writer.OnWriteRow = OnWriteRow;
   writer.RowKey = RowKey;
+  writer.OneShotLimit = OneShotLimit;
   if (HasAlpha) writer.AlphaBitmap = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
   TProgressAttachment progress(bitmap, OnProgress);
   writer.SaveImage(bitmap, output);
 }
 
-void TPngGraphic::SavePngFile(const std::string& fileName) {
-  TFileStream file(fileName, TFileStream::Mode::Create);
+void TPngGraphic::SavePngFile(const std::string& fileName, WriteMode mode) {
+  TSaveFile file(fileName, mode);
   SavePng(file);
-  file.Close();
+  file.Commit();
 }
 
 void TPngGraphic::LoadPng(TStream& input) {
@@ -162,6 +174,7 @@ void TPngGraphic::LoadPng(TStream& input) {
   reader.ImageTime = &ImageTime;
   reader.Chromaticity = &Chromaticity;
   reader.GifControl = &GifControl;
+  reader.OneShotLimit = OneShotLimit;
   FAlphaBitmap->Clear();
   reader.AlphaTarget = ExternalAlpha ? ExternalAlpha : FAlphaBitmap.get();
   {

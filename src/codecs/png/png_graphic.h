@@ -15,6 +15,18 @@
 
 namespace pictrove {
 
+// The size of a PNG image that a load would read.
+struct TPngImageSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// Reads `input` as a TPngGraphic with default settings loads it, with every check the load
+// makes (chunks, CRCs, header, the inflate, every row's filter type), but makes no pixels:
+// raises the error that load would raise, else gives the image's size. Cheaper than a load
+// where only the verdict counts. `oneShotLimit` is the load's OneShotLimit.
+TPngImageSize CheckPng(TStream& input, size_t oneShotLimit = kOneShotLimit);
+
 class TPngGraphic {
  public:
   TPngGraphic();
@@ -45,6 +57,9 @@ class TPngGraphic {
   TBitmap* ExternalAlpha = nullptr;
   TPngWriteRowEvent OnWriteRow;
   std::string RowKey;
+  // Images whose filtered rows take at most this many bytes are compressed in one call on
+  // save and, when in memory, decompressed in one call on load; larger ones row by row.
+  size_t OneShotLimit = kOneShotLimit;
 
   // --- load settings and results ----------------------------------------------------------
   bool SkipMacBinary = true;
@@ -92,8 +107,8 @@ class TPngGraphic {
   void AssignInto(TBitmap& destination) const;
 
   void SavePng(TStream& output);
-  // Creates or replaces the file; it is closed also when the save fails.
-  void SavePngFile(const std::string& fileName);
+  // Writes the file as WriteWholeFile does: a save that fails leaves no file or the old one.
+  void SavePngFile(const std::string& fileName, WriteMode mode = WriteMode::Replace);
   void LoadPng(TStream& input);
   void LoadPngFile(const std::string& fileName);
 

@@ -1,12 +1,13 @@
 #include "codecs/png/png_read_stream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "codecs/png/graphic_helpers.h"
+#include "codecs/png/png_crc.h"
 #include "codecs/png/png_error.h"
 #include "platform/checked.h"
 
@@ -28,7 +29,7 @@ void TPngReadStream::BeginChunk(uint32_t length, uint32_t type) {
     const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24),
                                   static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 8),
                                   static_cast<uint8_t>(type)};
-    FChunkCrc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), typeBytes, 4));
+    FChunkCrc = ChunkCrc(0, typeBytes);
   }
 }
 
@@ -37,7 +38,7 @@ size_t TPngReadStream::ChunkBytes(std::span<uint8_t> out) {
   const size_t n = ReadBytes(out.data(), out.size());
   if (n == 0) return 0;
   FChunkLeft -= static_cast<int64_t>(n);
-  if (FChunkCritical) FChunkCrc = static_cast<uint32_t>(crc32_z(FChunkCrc, out.data(), n));
+  if (FChunkCritical) FChunkCrc = ChunkCrc(FChunkCrc, out.first(n));
   return n;
 }
 
@@ -86,6 +87,7 @@ void TPngReadStream::EndChunk() {
 
 void TPngReadStream::ResetState() {
   FSeen = 0;
+  FReadInOneCall = false;
   FPngWidth = FPngHeight = 0;
   FBitDepth = 0;
   FColorType = -1;
@@ -129,6 +131,10 @@ void TPngReadStream::ReadImage() {
   // A file that never reached its image data has no picture to give; saying so is better
   // than handing on a bitmap that was never set up.
   if ((FSeen & kSeenImage) == 0) throw EPngError(png_messages::kReadError);
+  if (CheckOnly) {
+    EndProgress();
+    return;
+  }
 
   // A palette index becomes that entry's colour (none when the palette has no such entry), so
   // that TransColor always holds a colour.
@@ -306,11 +312,66 @@ size_t TPngReadStream::RefillFromIdat(std::span<uint8_t> buffer) {
   return ChunkBytes(buffer.first(n));
 }
 
+bool TPngReadStream::InflateWholeImage(size_t filteredSize, size_t maxRowBytes) {
+  // The current chunk's data and every IDAT chunk right behind it, each with a good CRC, as
+  // long as they are in memory. Row by row, the same chunks would be read (the data ends at
+  // the first chunk that is not a non-empty IDAT chunk) and their CRCs checked, so anything
+  // amiss there is left to that road.
+  const ByteView ahead = Ahead();
+  std::vector<ByteView> pieces;
+  size_t streamSize = 0;
+  int64_t at = 0;  // the current chunk's data
+  uint64_t length = static_cast<uint64_t>(FChunkLeft);
+  uint32_t crc = FChunkCrc;
+  int64_t lastDataEnd = 0;
+  uint32_t lastCrc = 0;
+  for (;;) {
+    if (!ahead.Contains(at, length + 4)) return false;
+    const ByteView data = ahead.Sub(at, length);
+    crc = ChunkCrc(crc, std::span(data.Bytes(0, length), static_cast<size_t>(length)));
+    if (crc != ahead.U32BE(at + static_cast<int64_t>(length))) return false;
+    pieces.push_back(data);
+    streamSize += length;
+    lastDataEnd = at + static_cast<int64_t>(length);
+    lastCrc = crc;
+    const int64_t next = lastDataEnd + 4;
+    if (!ahead.Contains(next, 8) || ahead.U32BE(next + 4) != kIDAT || ahead.U32BE(next) == 0) break;
+    length = ahead.U32BE(next);
+    crc = ChunkCrc(0, std::span(ahead.Bytes(next + 4, 4), 4));
+    at = next + 8;
+  }
+
+  // One chunk is read where it lies; the data of several is joined.
+  auto bytesOf = [](ByteView piece) { return std::span(piece.Bytes(0, piece.Size()), piece.Size()); };
+  TScratchBytes filtered(filteredSize);
+  std::optional<TScratchBytes> joined;
+  std::span<const uint8_t> stream = bytesOf(pieces.front());
+  if (pieces.size() > 1) {
+    joined.emplace(streamSize);
+    size_t joinedAt = 0;
+    for (const ByteView& piece : pieces) {
+      std::memcpy(joined->Data() + joinedAt, piece.Bytes(0, piece.Size()), piece.Size());
+      joinedAt += piece.Size();
+    }
+    stream = joined->Span();
+  }
+  if (!DecompressZlibExactly(stream, filtered.Span())) return false;
+
+  // Right before the last chunk's CRC, which the chunk loop reads and checks as it would have.
+  Skip(static_cast<uint64_t>(lastDataEnd));
+  FChunkLeft = 0;
+  FChunkCrc = lastCrc;
+  FRows.ReadFromImage(std::move(filtered), maxRowBytes, FPngBits);
+  return true;
+}
+
 void TPngReadStream::ReadImageData() {
   struct Finish {
     TPngReadStream& self;
     ~Finish() {
+      self.FRows.Release();
       self.FInflater.Release();
+      self.FEventRow = {};
       self.FConverted = {};
       self.FAlphaRow = {};
     }
@@ -324,8 +385,6 @@ void TPngReadStream::ReadImageData() {
     if (Stopped() || PastEnd() || type != kIDAT) throw EPngError(png_messages::kReadError);
     BeginChunk(length, type);
   }
-  if (!FInflater.Init([this](std::span<uint8_t> buffer) { return RefillFromIdat(buffer); }))
-    throw EPngError(png_messages::kZlib);
   ChooseFormat();
   // The header's size is refused when the picture would be absurd for this program, before
   // anything is allocated for it; the rows can then inflate to no more than it allows.
@@ -334,17 +393,29 @@ void TPngReadStream::ReadImageData() {
     throw EPngError(png_messages::kReadError);
   FWidth = static_cast<int32_t>(FPngWidth);
   FHeight = static_cast<int32_t>(FPngHeight);
-  PrepareBitmap();
+  if (!CheckOnly) PrepareBitmap();
 
   auto rowBytesOf = [&](uint32_t pixels) {
     return CheckedAddSize(CheckedMulSize(pixels, static_cast<size_t>(FPngBits)), 7) / 8;
   };
-  FInflater.AllocateRows(rowBytesOf(FPngWidth), FPngBits);
-  FConverted.assign(CheckedAddSize(static_cast<size_t>(Bitmap().ScanLineSize()), 4), 0);
-  FAlphaRow.assign(CheckedAddSize(static_cast<size_t>(FWidth), 4), 0);
+  const size_t maxRowBytes = rowBytesOf(FPngWidth);
   const bool interlaced = FInterlace == 1;
+  const size_t filteredSize =
+      FilteredImageSize(FPngWidth, FPngHeight, static_cast<uint32_t>(FPngBits), interlaced);
+  FReadInOneCall = filteredSize <= OneShotLimit && InflateWholeImage(filteredSize, maxRowBytes);
+  if (!FReadInOneCall) {
+    // zlib is started for the row-by-row road only: an image read in one call needs none.
+    if (!FInflater.Init([this](std::span<uint8_t> buffer) { return RefillFromIdat(buffer); }))
+      throw EPngError(png_messages::kZlib);
+    FRows.ReadByRows(FInflater, maxRowBytes, FPngBits);
+  }
+  if (!CheckOnly) {
+    FConverted.assign(CheckedAddSize(static_cast<size_t>(Bitmap().ScanLineSize()), 4), 0);
+    FAlphaRow.assign(CheckedAddSize(static_cast<size_t>(FWidth), 4), 0);
+  }
   SetProgressStage(ProgressRowTotal(FPngHeight, interlaced), 98, false);
-  const bool rowEvent = OnReadRow && !FKey.empty();
+  const bool rowEvent = OnReadRow && !FKey.empty() && !CheckOnly;
+  if (rowEvent) FEventRow.assign(maxRowBytes, 0);
 
   int32_t rowNumber = 0;
   const int passes = interlaced ? kAdam7Passes : 1;
@@ -353,28 +424,31 @@ void TPngReadStream::ReadImageData() {
     const TPngPass pass =
         interlaced ? Adam7Pass(index, FPngWidth, FPngHeight) : SinglePass(FPngWidth, FPngHeight);
     const size_t rowBytes = rowBytesOf(pass.Width);
-    FInflater.StartPass(rowBytes);
+    FRows.StartPass(rowBytes);
     for (uint32_t r = 0, y = pass.RowStart; r < pass.Height && !Stopped(); ++r, y += pass.RowStep) {
-      if (!FInflater.ReadRow()) throw EPngError(png_messages::kReadError);
-      const std::span<uint8_t> row = FInflater.Row();
-      if (rowEvent) {
-        std::ranges::copy(FInflater.RowWithType(), FInflater.PreviousWithType().begin());
-        OnReadRow(*this, row, FKey, rowNumber, static_cast<int32_t>(rowBytes));
+      if (!FRows.ReadRow(!CheckOnly)) throw EPngError(png_messages::kReadError);
+      if (!CheckOnly) {
+        std::span<uint8_t> row = FRows.Row();
+        if (rowEvent) {
+          // The handler rewrites a copy: the next row is unfiltered against the row as read.
+          row = std::span(FEventRow).first(rowBytes);
+          std::ranges::copy(FRows.Row(), row.begin());
+          OnReadRow(*this, row, FKey, rowNumber, static_cast<int32_t>(rowBytes));
+        }
+        if (!interlaced) {
+          // Whole rows are converted straight into the bitmap's row memory.
+          auto target = std::span(Bitmap().ScanLine(static_cast<int32_t>(y)),
+                                  static_cast<size_t>(Bitmap().ScanLineSize()));
+          std::span<uint8_t> alpha = FAlphaRow;
+          if (FAlpha && AlphaTarget != nullptr)
+            alpha = std::span(AlphaTarget->ScanLine(static_cast<int32_t>(y)),
+                              static_cast<size_t>(AlphaTarget->ScanLineSize()));
+          ConvertRow(row, pass.Width, target, alpha);
+        } else {
+          ConvertRow(row, pass.Width, FConverted, FAlphaRow);
+          PlaceRow(pass, y, FConverted, FAlphaRow);
+        }
       }
-      if (!interlaced) {
-        // Whole rows are converted straight into the bitmap's row memory.
-        auto target = std::span(Bitmap().ScanLine(static_cast<int32_t>(y)),
-                                static_cast<size_t>(Bitmap().ScanLineSize()));
-        std::span<uint8_t> alpha = FAlphaRow;
-        if (FAlpha && AlphaTarget != nullptr)
-          alpha = std::span(AlphaTarget->ScanLine(static_cast<int32_t>(y)),
-                            static_cast<size_t>(AlphaTarget->ScanLineSize()));
-        ConvertRow(row, pass.Width, target, alpha);
-      } else {
-        ConvertRow(row, pass.Width, FConverted, FAlphaRow);
-        PlaceRow(pass, y, FConverted, FAlphaRow);
-      }
-      if (!rowEvent) FInflater.SwapRows();
       ++rowNumber;
       if (rowNumber % 4 == 2 || FPngHeight < 4) StepProgress(rowNumber);
     }

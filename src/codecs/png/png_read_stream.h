@@ -1,6 +1,9 @@
 // TPngReadStream: the PNG decoder. Reads every colour type and bit depth, both interlace
 // methods and all five filters into a TBitmap of 1, 4, 8, 16 or 24 bits per pixel, and the
-// transparency per pixel, when the file has any, into an 8-bit alpha bitmap.
+// transparency per pixel, when the file has any, into an 8-bit alpha bitmap. When the image
+// data is in memory and its filtered rows fit OneShotLimit, it is decompressed in one call;
+// otherwise, and whenever that does not give exactly the image, row by row as it is read,
+// which decides every outcome but the plain success.
 #pragma once
 
 #include <array>
@@ -11,6 +14,8 @@
 
 #include "codecs/png/adam7.h"
 #include "codecs/png/graphic_streams.h"
+#include "codecs/png/png_deflate.h"
+#include "codecs/png/png_row_reader.h"
 #include "codecs/png/png_types.h"
 #include "codecs/png/png_zlib.h"
 
@@ -34,6 +39,13 @@ class TPngReadStream : public TCustomGraphicReadStream {
   static constexpr int64_t kDefaultMaxPixels = int64_t{1} << 26;
   uint32_t MaxDimension = kDefaultMaxDimension;
   int64_t MaxPixels = kDefaultMaxPixels;
+
+  // The largest filtered image (filter-type bytes included) decompressed in one call.
+  size_t OneShotLimit = kOneShotLimit;
+  // Makes no pixels: the load reads and checks everything it would (chunks, CRCs, header, the
+  // inflate, every row's filter type) and raises the same errors, but leaves the bitmap as it
+  // is, without unfiltering or converting rows. ImageWidth and ImageHeight give the size.
+  bool CheckOnly = false;
 
   // A transparent or background colour that is a palette index carries this bit.
   static constexpr int32_t kPaletteIndexFlag = 0x01000000;
@@ -62,6 +74,8 @@ class TPngReadStream : public TCustomGraphicReadStream {
   int32_t SignificantBits() const { return FSignificantBits; }
   bool GrayScale() const { return FGrey; }
   int32_t SourceBitCount() const { return FSourceBitCount; }
+  // The image data was decompressed in one call, not row by row.
+  bool ReadInOneCall() const { return FReadInOneCall; }
 
  protected:
   void ReadImage() override;
@@ -92,6 +106,9 @@ class TPngReadStream : public TCustomGraphicReadStream {
   void ReadImageData();
   void ChooseFormat();
   size_t RefillFromIdat(std::span<uint8_t> buffer);
+  // Decompresses the image data in one call when all of it is at hand (see the class
+  // comment) and moves on to the last IDAT chunk's CRC; false, having moved nothing, when not.
+  bool InflateWholeImage(size_t filteredSize, size_t maxRowBytes);
   TColor GreyColorOf(uint16_t value) const;
   // Converts an unfiltered row of `pixels` pixels into bitmap pixels and alpha bytes.
   void ConvertRow(std::span<const uint8_t> row, uint32_t pixels, std::span<uint8_t> out,
@@ -136,6 +153,9 @@ class TPngReadStream : public TCustomGraphicReadStream {
   std::string FKey;
 
   TZRowInflater FInflater;
+  TPngRowReader FRows;
+  bool FReadInOneCall = false;
+  std::vector<uint8_t> FEventRow;
   std::vector<uint8_t> FConverted;
   std::vector<uint8_t> FAlphaRow;
 };

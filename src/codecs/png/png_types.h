@@ -1,5 +1,5 @@
-// Values shared by the PNG encoder, decoder and graphic: the signature, chunk types, and the
-// records of the tIME, cHRM and gIFg chunks.
+// Values shared by the PNG encoder, decoder and graphic: the signature, chunk types, the
+// compression and filter settings, and the records of the tIME, cHRM and gIFg chunks.
 #pragma once
 
 #include <array>
@@ -32,6 +32,9 @@ inline constexpr uint32_t kgIFg = ChunkType("gIFg");
 inline constexpr uint32_t ktIME = ChunkType("tIME");
 inline constexpr uint32_t ktEXt = ChunkType("tEXt");
 inline constexpr uint32_t ktpNg = ChunkType("tpNg");
+
+enum TPNGCompression : uint8_t { pcNone, pcDefault, pcFastest, pcBest };
+enum TPNGFilter : uint8_t { ftAdaptive, ftNone, ftSub, ftUp, ftAverage, ftPaeth };
 
 // The private chunk's tag, and the software text of the tEXt chunk every saved file carries.
 inline constexpr const char* kTpNgTag = "PTV3";

@@ -1,12 +1,13 @@
 #include "codecs/png/png_write_stream.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <vector>
 
 #include "codecs/png/graphic_helpers.h"
+#include "codecs/png/png_crc.h"
 #include "codecs/png/png_error.h"
 #include "platform/checked.h"
 
@@ -36,15 +37,14 @@ void TPngWriteStream::SetIDATSize(int32_t size) {
 void TPngWriteStream::WriteChunk(uint32_t type, std::span<const uint8_t> data) {
   const uint8_t typeBytes[4] = {static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(type >> 16),
                                 static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type)};
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, typeBytes, 4);
+  uint32_t crc = ChunkCrc(0, typeBytes);
   WriteLongBE(Narrow<uint32_t>(data.size()));
   WriteBytes(typeBytes, 4);
   if (!data.empty()) {
     WriteBytes(data.data(), data.size());
-    crc = crc32_z(crc, data.data(), data.size());
+    crc = ChunkCrc(crc, data);
   }
-  WriteLongBE(static_cast<uint32_t>(crc));
+  WriteLongBE(crc);
 }
 
 void TPngWriteStream::ChooseFormat() {
@@ -80,39 +80,92 @@ void TPngWriteStream::ChooseFormat() {
   }
 }
 
+template <typename Take>
+void TPngWriteStream::FilterRows(Take take) {
+  const TBitmap& bitmap = Bitmap();
+  const auto width = static_cast<uint32_t>(bitmap.Width());
+  const auto height = static_cast<uint32_t>(bitmap.Height());
+  int32_t rowNumber = 0;
+  const int passes = Interlaced ? kAdam7Passes : 1;
+  for (int index = 0; index < passes; ++index) {
+    if (Interlaced && Adam7PassSkipped(index, width, height)) continue;
+    const TPngPass pass = Interlaced ? Adam7Pass(index, width, height) : SinglePass(width, height);
+    const size_t rowBytes = RowBytesOf(pass.Width);
+    FRows.StartPass(rowBytes);
+    for (uint32_t r = 0, y = pass.RowStart; r < pass.Height; ++r, y += pass.RowStep) {
+      const std::span<uint8_t> row = FRows.Row();
+      ConvertRow(pass, static_cast<int32_t>(y), row);
+      if (RowEventActive()) OnWriteRow(*this, row, RowKey, rowNumber, static_cast<int32_t>(rowBytes));
+      take(FRows.Filter());
+      ++rowNumber;
+      if (rowNumber % 4 == 2 || height < 4) StepProgress(rowNumber);
+    }
+  }
+}
+
+size_t TPngWriteStream::RowBytesOf(uint32_t pixels) const {
+  return CheckedAddSize(CheckedMulSize(pixels, static_cast<size_t>(FPngBits)), 7) / 8;
+}
+
 void TPngWriteStream::WriteImageData() {
   const TBitmap& bitmap = Bitmap();
   const auto width = static_cast<uint32_t>(bitmap.Width());
   const auto height = static_cast<uint32_t>(bitmap.Height());
-  auto rowBytesOf = [&](uint32_t pixels) {
-    return CheckedAddSize(CheckedMulSize(pixels, static_cast<size_t>(FPngBits)), 7) / 8;
-  };
   if (FGrey && FSourceBits <= 8) BuildGreyMap();
-  const bool started = FDeflater.Init(
-      ZlibLevel(CompressionLevel), static_cast<size_t>(FIdatSize), rowBytesOf(width), FPngBits,
-      FOutputBits, FilterType, [this](std::span<const uint8_t> data) { WriteChunk(kIDAT, data); });
-  if (!started) throw EPngError(png_messages::kWriteError);
+  const size_t filteredSize = FilteredImageSize(width, height, static_cast<uint32_t>(FPngBits), Interlaced);
+  struct ReleaseRows {
+    TPngRowFilter& rows;
+    ~ReleaseRows() { rows.Release(); }
+  } releaseRows{FRows};
+  if (filteredSize <= OneShotLimit)
+    WriteImageDataInOneCall(filteredSize);
+  else
+    WriteImageDataByRows();
+}
 
-  SetProgressStage(ProgressRowTotal(height, Interlaced), 0);
+void TPngWriteStream::WriteCompressed(std::span<const uint8_t> filtered) {
+  const std::optional<TRawBytes> stream = CompressZlib(DeflateLevel(CompressionLevel), filtered);
+  if (!stream) throw EPngError(png_messages::kWriteError);
+  const std::span<const uint8_t> all = stream->Span();
+  const auto chunk = static_cast<size_t>(FIdatSize);
+  for (size_t at = 0; at < all.size(); at += chunk) WriteChunk(kIDAT, all.subspan(at, std::min(chunk, all.size() - at)));
+}
+
+void TPngWriteStream::WriteImageDataInOneCall(size_t filteredSize) {
+  // A compressor that cannot be made fails the save before any row, as a deflate stream that
+  // cannot start does.
+  if (!PrepareCompressor(DeflateLevel(CompressionLevel))) throw EPngError(png_messages::kWriteError);
+  FRows.Init(RowBytesOf(static_cast<uint32_t>(Bitmap().Width())), FPngBits, FOutputBits, FilterType);
+  const TRawBytes filtered(filteredSize);
+  size_t filled = 0;
+  SetProgressStage(ProgressRowTotal(static_cast<uint32_t>(Bitmap().Height()), Interlaced), 0);
   try {
-    int32_t rowNumber = 0;
-    const int passes = Interlaced ? kAdam7Passes : 1;
-    for (int index = 0; index < passes; ++index) {
-      if (Interlaced && Adam7PassSkipped(index, width, height)) continue;
-      const TPngPass pass =
-          Interlaced ? Adam7Pass(index, width, height) : SinglePass(width, height);
-      const size_t rowBytes = rowBytesOf(pass.Width);
-      FDeflater.StartPass(rowBytes);
-      for (uint32_t r = 0, y = pass.RowStart; r < pass.Height; ++r, y += pass.RowStep) {
-        const std::span<uint8_t> row = FDeflater.Row();
-        ConvertRow(pass, static_cast<int32_t>(y), row);
-        if (RowEventActive())
-          OnWriteRow(*this, row, RowKey, rowNumber, static_cast<int32_t>(rowBytes));
-        if (!FDeflater.WriteRow()) throw EPngError(png_messages::kWriteError);
-        ++rowNumber;
-        if (rowNumber % 4 == 2 || height < 4) StepProgress(rowNumber);
-      }
+    FilterRows([&](std::span<const uint8_t> row) {
+      std::memcpy(filtered.Span().subspan(filled, row.size()).data(), row.data(), row.size());
+      filled += row.size();
+    });
+  } catch (...) {
+    // As row by row: the rows filtered so far still end a zlib stream in IDAT chunks, and an
+    // error while writing them must not hide the one that got us here.
+    try {
+      WriteCompressed(filtered.Span().first(filled));
+    } catch (const Error&) {
     }
+    throw;
+  }
+  WriteCompressed(filtered.Span());
+}
+
+void TPngWriteStream::WriteImageDataByRows() {
+  FRows.Init(RowBytesOf(static_cast<uint32_t>(Bitmap().Width())), FPngBits, FOutputBits, FilterType);
+  const bool started = FDeflater.Init(ZlibLevel(CompressionLevel), static_cast<size_t>(FIdatSize),
+                                      [this](std::span<const uint8_t> data) { WriteChunk(kIDAT, data); });
+  if (!started) throw EPngError(png_messages::kWriteError);
+  SetProgressStage(ProgressRowTotal(static_cast<uint32_t>(Bitmap().Height()), Interlaced), 0);
+  try {
+    FilterRows([&](std::span<const uint8_t> row) {
+      if (!FDeflater.Write(row)) throw EPngError(png_messages::kWriteError);
+    });
   } catch (...) {
     // What was compressed so far still ends the zlib stream in IDAT chunks; an error while
     // doing so must not hide the one that got us here.

@@ -1,6 +1,8 @@
 // TPngWriteStream: the PNG encoder. Writes a TBitmap (and, when given, an 8-bit alpha bitmap)
 // as a PNG file: the signature, the header and ancillary chunks, the filtered and deflated
-// rows in IDAT chunks, and IEND.
+// rows in IDAT chunks, and IEND. An image whose filtered rows fit OneShotLimit is filtered
+// into one buffer and compressed in one call; a larger one row by row, so that its memory
+// does not grow with its height.
 #pragma once
 
 #include <array>
@@ -11,6 +13,8 @@
 
 #include "codecs/png/adam7.h"
 #include "codecs/png/graphic_streams.h"
+#include "codecs/png/png_deflate.h"
+#include "codecs/png/png_row_filter.h"
 #include "codecs/png/png_types.h"
 #include "codecs/png/png_zlib.h"
 
@@ -57,6 +61,8 @@ class TPngWriteStream : public TCustomGraphicWriteStream {
   const TBitmap* AlphaBitmap = nullptr;
   TPngWriteRowEvent OnWriteRow;
   std::string RowKey;
+  // The largest filtered image (filter-type bytes included) compressed in one call.
+  size_t OneShotLimit = kOneShotLimit;
 
   // One chunk: length, type, data, CRC-32 over type and data.
   void WriteChunk(uint32_t type, std::span<const uint8_t> data);
@@ -68,6 +74,16 @@ class TPngWriteStream : public TCustomGraphicWriteStream {
   void ChooseFormat();
   void WriteHeaderChunks();
   void WriteImageData();
+  void WriteImageDataInOneCall(size_t filteredSize);
+  void WriteImageDataByRows();
+  // Converts every row of every pass in file order, hands it to OnWriteRow, filters it and
+  // gives the filtered row (its filter-type byte first) to `take`; reports progress.
+  template <typename Take>
+  void FilterRows(Take take);
+  // Bytes of a raw row of `pixels` pixels.
+  size_t RowBytesOf(uint32_t pixels) const;
+  // Compresses `filtered` in one zlib stream and writes it as IDAT chunks of FIdatSize bytes.
+  void WriteCompressed(std::span<const uint8_t> filtered);
   void BuildGreyMap();
   // Grey value of a colour for bKGD and tRNS, by the source's bit count.
   uint8_t GreyValueForChunk(TColor color) const;
@@ -88,6 +104,7 @@ class TPngWriteStream : public TCustomGraphicWriteStream {
   uint8_t FColorType = 2;
   std::array<uint8_t, 256> FGreyMap{};
   bool FGreyInvert = false;
+  TPngRowFilter FRows;
   TZRowDeflater FDeflater;
 };
 

@@ -1,9 +1,6 @@
 #include "codecs/png/png_zlib.h"
 
-#include <algorithm>
-
-#include "codecs/png/png_filters.h"
-#include "platform/checked.h"
+#include <utility>
 
 namespace pictrove {
 
@@ -63,64 +60,16 @@ z_stream* StartDeflate(int level, z_stream& own, bool& kept) {
 
 TZRowDeflater::~TZRowDeflater() { Release(); }
 
-bool TZRowDeflater::Init(int level, size_t bufferSize, size_t maxRowBytes, int bitsPerPixel,
-                         int outputBits, TPNGFilter filter, TFlushHandler onFlush) {
+bool TZRowDeflater::Init(int level, size_t bufferSize, TFlushHandler onFlush) {
   Release();
   FOut.resize(bufferSize);
   FOnFlush = std::move(onFlush);
-  FBitsPerPixel = bitsPerPixel;
-  FOutputBits = outputBits;
-  FFilter = filter;
-  const size_t rowSize = CheckedAddSize(maxRowBytes, 4);
-  FBlock.assign(CheckedMulSize(rowSize, 4), 0);
-  std::span<uint8_t> all(FBlock);
-  FRaw = all.subspan(0, rowSize);
-  FPrev = all.subspan(rowSize, rowSize);
-  FChosen = all.subspan(2 * rowSize, rowSize);
-  FTrial = all.subspan(3 * rowSize, rowSize);
   FZ = StartDeflate(level, FOwnZ, FKept);
   if (FZ == nullptr) return false;
   FStarted = true;
   FZ->next_out = FOut.data();
   FZ->avail_out = static_cast<uInt>(FOut.size());
   return true;
-}
-
-void TZRowDeflater::StartPass(size_t rowBytes) {
-  FRowBytes = rowBytes;
-  std::fill_n(FPrev.begin(), rowBytes + 1, uint8_t{0});
-}
-
-std::span<const uint8_t> TZRowDeflater::ChooseFiltered() {
-  const size_t n = FRowBytes;
-  const std::span<const uint8_t> raw = FRaw.subspan(1, n);
-  const std::span<const uint8_t> prev = FPrev.subspan(1, n);
-  const size_t bpp = static_cast<size_t>((FBitsPerPixel + 7) / 8);
-  if (FFilter >= ftSub && FFilter <= ftPaeth) {
-    FilterRow(static_cast<uint8_t>(FFilter - ftSub + kFilterSub), raw, prev, bpp, FChosen);
-    return FChosen.subspan(0, n + 1);
-  }
-  // None: the raw row with its type byte is the filtered row.
-  FRaw[0] = kFilterNone;
-  const std::span<const uint8_t> none = FRaw.subspan(0, n + 1);
-  if (FFilter != ftAdaptive) return none;
-
-  const int32_t noneScore = ScoreFilteredRow(none, FBitsPerPixel, FHistogram);
-  if (noneScore == -1 || FOutputBits == 4) return none;
-  int64_t best = (FOutputBits == 1 || FOutputBits == 8) ? 2 * int64_t{noneScore} : noneScore;
-  std::span<const uint8_t> choice = none;
-  for (uint8_t type = kFilterSub; type <= kFilterPaeth; ++type) {
-    FilterRow(type, raw, prev, bpp, FTrial);
-    const int32_t score = ScoreFilteredRow(FTrial.subspan(0, n + 1), FBitsPerPixel, FHistogram);
-    if (score == -1 || score > best) {
-      // The trial becomes the choice; the old choice's buffer takes the next trial.
-      std::swap(FChosen, FTrial);
-      choice = FChosen.subspan(0, n + 1);
-      if (score == -1) break;
-      best = score;
-    }
-  }
-  return choice;
 }
 
 bool TZRowDeflater::Deflate(std::span<const uint8_t> data, int flush) {
@@ -145,11 +94,7 @@ bool TZRowDeflater::Deflate(std::span<const uint8_t> data, int flush) {
   }
 }
 
-bool TZRowDeflater::WriteRow() {
-  const bool ok = Deflate(ChooseFiltered(), Z_NO_FLUSH);
-  std::swap(FRaw, FPrev);
-  return ok;
-}
+bool TZRowDeflater::Write(std::span<const uint8_t> row) { return Deflate(row, Z_NO_FLUSH); }
 
 void TZRowDeflater::Finish() {
   if (!FStarted) return;
@@ -168,9 +113,6 @@ void TZRowDeflater::Release() {
   FZ = nullptr;
   FOut.clear();
   FOut.shrink_to_fit();
-  FBlock.clear();
-  FBlock.shrink_to_fit();
-  FRaw = FPrev = FChosen = FTrial = {};
 }
 
 TZRowInflater::~TZRowInflater() { Release(); }
@@ -186,24 +128,9 @@ bool TZRowInflater::Init(TRefillHandler refill) {
   return true;
 }
 
-void TZRowInflater::AllocateRows(size_t maxRowBytes, int bitsPerPixel) {
-  FBpp = static_cast<size_t>((bitsPerPixel + 7) / 8);
-  const size_t rowSize = CheckedAddSize(maxRowBytes, 4);
-  FBlock.assign(CheckedMulSize(rowSize, 2), 0);
-  std::span<uint8_t> all(FBlock);
-  FCur = all.subspan(0, rowSize);
-  FPrev = all.subspan(rowSize, rowSize);
-}
-
-void TZRowInflater::StartPass(size_t rowBytes) {
-  FRowBytes = rowBytes;
-  std::fill_n(FPrev.begin(), rowBytes + 1, uint8_t{0});
-}
-
-bool TZRowInflater::ReadRow() {
-  const std::span<uint8_t> target = FCur.subspan(0, FRowBytes + 1);
-  FZ.next_out = target.data();
-  FZ.avail_out = static_cast<uInt>(target.size());
+bool TZRowInflater::Inflate(std::span<uint8_t> out) {
+  FZ.next_out = out.data();
+  FZ.avail_out = static_cast<uInt>(out.size());
   while (FZ.avail_out > 0) {
     if (FEnded) return false;  // the zlib stream ended before the image did
     if (FZ.avail_in == 0) {
@@ -219,7 +146,7 @@ bool TZRowInflater::ReadRow() {
       return false;
     }
   }
-  return UnfilterRow(target[0], target.subspan(1), FPrev.subspan(1, FRowBytes), FBpp);
+  return true;
 }
 
 void TZRowInflater::Release() {
@@ -227,9 +154,6 @@ void TZRowInflater::Release() {
   FStarted = false;
   FInput.clear();
   FInput.shrink_to_fit();
-  FBlock.clear();
-  FBlock.shrink_to_fit();
-  FCur = FPrev = {};
 }
 
 }  // namespace pictrove

@@ -1,20 +1,19 @@
-// The zlib side of the PNG codec: the row deflater, which filters each raw row and compresses
-// it into a buffer that is handed out as IDAT chunk data whenever it fills, and the row
-// inflater, which decompresses exactly one filtered row at a time and undoes its filter.
+// The zlib side of the PNG codec, row by row: the row deflater, which compresses filtered rows
+// into a buffer that is handed out as IDAT chunk data whenever it fills, and the row inflater,
+// which decompresses exactly the bytes of one filtered row at a time. They take the images
+// that are not compressed or decompressed in one call (png_deflate.h).
 #pragma once
 
 #include <zlib.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
 
-namespace pictrove {
+#include "codecs/png/png_types.h"
 
-enum TPNGCompression : uint8_t { pcNone, pcDefault, pcFastest, pcBest };
-enum TPNGFilter : uint8_t { ftAdaptive, ftNone, ftSub, ftUp, ftAverage, ftPaeth };
+namespace pictrove {
 
 // zlib's level for a compression setting: 0, -1 (zlib's default), 1 or 9.
 int ZlibLevel(TPNGCompression compression);
@@ -30,26 +29,18 @@ class TZRowDeflater {
   TZRowDeflater& operator=(const TZRowDeflater&) = delete;
 
   // Starts deflate (method 8, window bits 15, memory level 8, default strategy) with an
-  // output buffer of `bufferSize` bytes, and allocates row buffers for rows of up to
-  // `maxRowBytes` pixel bytes. False when zlib cannot start.
-  bool Init(int level, size_t bufferSize, size_t maxRowBytes, int bitsPerPixel, int outputBits,
-            TPNGFilter filter, TFlushHandler onFlush);
-  // Begins a pass whose rows hold `rowBytes` pixel bytes: the previous row becomes zeros.
-  void StartPass(size_t rowBytes);
-  // The raw row to fill before WriteRow: `rowBytes` pixel bytes.
-  std::span<uint8_t> Row() { return FRaw.subspan(1, FRowBytes); }
-  // Filters the row, feeds it to deflate without flushing and makes it the previous row.
-  // False when deflate reports an error.
-  bool WriteRow();
+  // output buffer of `bufferSize` bytes. False when zlib cannot start.
+  bool Init(int level, size_t bufferSize, TFlushHandler onFlush);
+  // Feeds a filtered row to deflate without flushing; false when deflate reports an error.
+  bool Write(std::span<const uint8_t> row);
   // Ends the zlib stream, hands out what is left and resets the stream; errors are ignored.
   void Finish();
-  // Ends the deflate stream and frees the buffers. Each thread keeps one started deflate
+  // Ends the deflate stream and frees the buffer. Each thread keeps one started deflate
   // state, which the next Init resets instead of making a new one.
   void Release();
 
  private:
   bool Deflate(std::span<const uint8_t> data, int flush);
-  std::span<const uint8_t> ChooseFiltered();
 
   z_stream* FZ = nullptr;  // the thread's kept stream, or FOwnZ when that is in use
   z_stream FOwnZ{};
@@ -57,15 +48,6 @@ class TZRowDeflater {
   bool FKept = false;
   std::vector<uint8_t> FOut;
   TFlushHandler FOnFlush;
-  size_t FRowBytes = 0;
-  int FBitsPerPixel = 8;
-  int FOutputBits = 8;
-  TPNGFilter FFilter = ftNone;
-  // One block for the rows: current and previous raw rows (byte 0 is the filter-type slot,
-  // pixels follow), the chosen and trial filtered rows.
-  std::vector<uint8_t> FBlock;
-  std::span<uint8_t> FRaw, FPrev, FChosen, FTrial;
-  std::array<uint32_t, 256> FHistogram{};
 };
 
 class TZRowInflater {
@@ -81,20 +63,9 @@ class TZRowInflater {
 
   // Starts inflate; false when zlib cannot start.
   bool Init(TRefillHandler refill);
-  // Allocates row buffers for rows of up to `maxRowBytes` pixel bytes.
-  void AllocateRows(size_t maxRowBytes, int bitsPerPixel);
-  // Begins a pass whose rows hold `rowBytes` pixel bytes: the previous row becomes zeros.
-  void StartPass(size_t rowBytes);
-  // Inflates and unfilters the next row; false on a zlib error, data that ends early or a
-  // filter type above 4.
-  bool ReadRow();
-  // The unfiltered pixel bytes of the row just read.
-  std::span<uint8_t> Row() { return FCur.subspan(1, FRowBytes); }
-  // The row just read with its filter-type byte in front.
-  std::span<uint8_t> RowWithType() { return FCur.subspan(0, FRowBytes + 1); }
-  // Keeps the row just read as the previous row of the next one.
-  void SwapRows() { std::swap(FCur, FPrev); }
-  std::span<uint8_t> PreviousWithType() { return FPrev.subspan(0, FRowBytes + 1); }
+  // Inflates exactly out.size() bytes, refilling the input as needed; false on a zlib error or
+  // a stream (or input) that ends first.
+  bool Inflate(std::span<uint8_t> out);
   void Release();
 
  private:
@@ -103,10 +74,6 @@ class TZRowInflater {
   bool FEnded = false;
   TRefillHandler FRefill;
   std::vector<uint8_t> FInput;
-  size_t FRowBytes = 0;
-  size_t FBpp = 1;
-  std::vector<uint8_t> FBlock;
-  std::span<uint8_t> FCur, FPrev;
 };
 
 }  // namespace pictrove

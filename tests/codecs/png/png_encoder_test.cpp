@@ -1,8 +1,11 @@
 // The encoder: files decoded by libpng give exactly the pixels written, for every source
 // format, interlace, filter, grey mode and alpha; the chunks and their bytes; the errors.
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <random>
+#include <set>
 
 #include "codecs/png/graphic_helpers.h"
 #include "codecs/png/png_error.h"
@@ -216,15 +219,18 @@ TEST(PngEncoder, IdatSizeSplitsTheZlibStream) {
   TPngGraphic png;
   png.AssignFrom(bitmap);
   png.IDATSize = 256;
-  const Bytes file = SaveToBytes(png);
-  std::vector<size_t> sizes;
-  for (const Chunk& c : ParseChunks(file))
-    if (c.Type == "IDAT") sizes.push_back(c.Data.size());
-  ASSERT_GT(sizes.size(), 2u);
-  for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 256u);
-  EXPECT_GT(sizes.back(), 0u);
-  EXPECT_LE(sizes.back(), 256u);
-  ExpectSamePixels(bitmap, file, false, nullptr, "IDATSize 256");
+  for (const Road& road : kRoads) {
+    png.OneShotLimit = road.limit;
+    const Bytes file = SaveToBytes(png);
+    std::vector<size_t> sizes;
+    for (const Chunk& c : ParseChunks(file))
+      if (c.Type == "IDAT") sizes.push_back(c.Data.size());
+    ASSERT_GT(sizes.size(), 2u) << road.name;
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 256u) << road.name;
+    EXPECT_GT(sizes.back(), 0u) << road.name;
+    EXPECT_LE(sizes.back(), 256u) << road.name;
+    ExpectSamePixels(bitmap, file, false, nullptr, std::string("IDATSize 256, ") + road.name);
+  }
 
   for (int32_t bad : {255, 100001}) {
     png.IDATSize = bad;
@@ -454,13 +460,23 @@ class TFullStream : public TMemoryStream {
 };
 
 TEST(PngEncoder, FailuresLeaveTheGraphicUsable) {
-  TPngGraphic png;
-  png.AssignFrom(RandomBitmap(300, 300, pf24bit, 20));
-  png.CompressionLevel = pcNone;
-  TFullStream full(1000);
-  EXPECT_THROW(png.SavePng(full), EWriteError);
-  EXPECT_EQ(png.Width(), 300);
-  EXPECT_FALSE(SaveToBytes(png).empty());
+  for (const Road& road : kRoads) {
+    TPngGraphic png;
+    png.AssignFrom(RandomBitmap(300, 300, pf24bit, 20));
+    png.CompressionLevel = pcNone;
+    png.OneShotLimit = road.limit;
+    TFullStream full(1000);
+    EXPECT_THROW(png.SavePng(full), EWriteError) << road.name;
+    EXPECT_EQ(png.Width(), 300);
+    EXPECT_FALSE(SaveToBytes(png).empty());
+    // A row event's own error reaches the caller as it is, after the rows so far were ended.
+    png.RowKey = "k";
+    png.OnWriteRow = [](TPngWriteStream&, std::span<uint8_t>, const std::string&, int32_t n, int32_t) {
+      if (n == 150) throw ERangeError();
+    };
+    TMemoryStream out;
+    EXPECT_THROW(png.SavePng(out), ERangeError) << road.name;
+  }
 
   TPngGraphic empty;
   TMemoryStream out;
@@ -473,18 +489,110 @@ TEST(PngEncoder, FailuresLeaveTheGraphicUsable) {
   EXPECT_EQ(out.Size(), 0u);
 }
 
-TEST(PngEncoder, ProgressRunsFromStartToEnd) {
-  TPngGraphic png;
-  png.AssignFrom(RandomBitmap(10, 40, pf8bit, 21));
-  std::vector<int> percents;
-  png.OnProgress = [&](TBitmap&, TProgressStage, uint8_t percent, bool, const TRect&,
-                       const std::string&) { percents.push_back(percent); };
-  SaveToBytes(png);
-  ASSERT_GE(percents.size(), 3u);
-  EXPECT_EQ(percents.front(), 0);
-  EXPECT_EQ(percents.back(), 100);
-  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-  EXPECT_FALSE(png.Image().OnProgress);  // detached after the save
+TEST(PngEncoder, ProgressRunsFromStartToEndAlikeOnBothRoads) {
+  struct Case {
+    int32_t w, h;
+    bool interlaced;
+  };
+  for (const Case& c : {Case{10, 40, false}, Case{7, 3, false}, Case{9, 21, true}}) {
+    std::vector<int> percents[2];
+    for (int road = 0; road < 2; ++road) {
+      TPngGraphic png;
+      png.AssignFrom(RandomBitmap(c.w, c.h, pf8bit, 21));
+      png.Interlaced = c.interlaced;
+      png.OneShotLimit = kRoads[road].limit;
+      png.OnProgress = [&](TBitmap&, TProgressStage, uint8_t percent, bool, const TRect&,
+                           const std::string&) { percents[road].push_back(percent); };
+      SaveToBytes(png);
+      EXPECT_FALSE(png.Image().OnProgress);  // detached after the save
+    }
+    const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+    ASSERT_GE(percents[0].size(), 3u) << what;
+    EXPECT_EQ(percents[0].front(), 0) << what;
+    EXPECT_EQ(percents[0].back(), 100) << what;
+    EXPECT_TRUE(std::is_sorted(percents[0].begin(), percents[0].end())) << what;
+    EXPECT_EQ(percents[0], percents[1]) << what;
+  }
+}
+
+TEST(PngEncoder, BothRoadsCompressTheSameFilteredRows) {
+  struct Size {
+    int32_t w, h;
+  };
+  uint32_t seed = 300;
+  for (TPixelFormat format : kFormats)
+    for (TPNGFilter filter : kFilters)
+      for (bool interlaced : {false, true})
+        for (Size size : {Size{13, 7}, Size{1, 1}, Size{33, 9}}) {
+          const TBitmap bitmap = RandomBitmap(size.w, size.h, format, seed++);
+          Bytes files[2];
+          for (int road = 0; road < 2; ++road) {
+            TPngGraphic png;
+            png.AssignFrom(bitmap);
+            png.FilterType = filter;
+            png.Interlaced = interlaced;
+            png.OneShotLimit = kRoads[road].limit;
+            files[road] = SaveToBytes(png);
+          }
+          const std::string what = "bits " + std::to_string(PixelFormatBits(format)) + " filter " +
+                                   std::to_string(filter) + " interlaced " + std::to_string(interlaced) +
+                                   " size " + std::to_string(size.w) + "x" + std::to_string(size.h);
+          EXPECT_EQ(InflateIdat(files[0]), InflateIdat(files[1])) << what;
+          ExpectSamePixels(bitmap, files[0], false, nullptr, what);
+        }
+}
+
+// The zlib stream of `raw` as zlib's deflate writes it at `level`.
+Bytes ZlibStream(const Bytes& raw, int level) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// The zlib stream of `raw` as libdeflate writes it at `level`.
+Bytes LibdeflateStream(const Bytes& raw, int level) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+  Bytes out(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  out.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
+TEST(PngEncoder, CompressionLevelChoosesTheDeflateLevel) {
+  struct Case {
+    TPNGCompression setting;
+    int oneCallLevel;  // libdeflate's
+    int rowLevel;      // zlib's
+  };
+  const Case cases[] = {{pcNone, 0, 0}, {pcFastest, 1, 1}, {pcDefault, 6, Z_DEFAULT_COMPRESSION}, {pcBest, 9, 9}};
+  // A picture with long repeats and some noise, on which every level writes another stream.
+  TBitmap bitmap(96, 64, pf24bit);
+  std::mt19937 rng(5);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 96; ++x)
+      bitmap.SetPixel(x, y, MakeColor(static_cast<uint8_t>((x / 8) * 20 + (rng() % 3)), static_cast<uint8_t>(y * 3),
+                                      static_cast<uint8_t>((x * y) % 7 == 0 ? rng() : 40)));
+  std::set<Bytes> oneCallStreams, rowStreams;
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.setting);
+    TPngGraphic png;
+    png.AssignFrom(bitmap);
+    png.CompressionLevel = c.setting;
+    png.OneShotLimit = kOneShotLimit;
+    const Bytes oneCall = SaveToBytes(png);
+    png.OneShotLimit = 0;
+    const Bytes byRows = SaveToBytes(png);
+    const Bytes raw = InflateIdat(oneCall);
+    EXPECT_EQ(IdatData(oneCall), LibdeflateStream(raw, c.oneCallLevel)) << what;
+    EXPECT_EQ(IdatData(byRows), ZlibStream(raw, c.rowLevel)) << what;
+    oneCallStreams.insert(IdatData(oneCall));
+    rowStreams.insert(IdatData(byRows));
+    ExpectSamePixels(bitmap, oneCall, false, nullptr, what);
+  }
+  EXPECT_EQ(oneCallStreams.size(), 4u);
+  EXPECT_EQ(rowStreams.size(), 4u);
 }
 
 }  // namespace

@@ -72,10 +72,15 @@ std::vector<Chunk> ParseChunks(const Bytes& file) {
   return chunks;
 }
 
-Bytes InflateIdat(const Bytes& file) {
+Bytes IdatData(const Bytes& file) {
   Bytes z;
   for (const Chunk& c : ParseChunks(file))
     if (c.Type == "IDAT") z.insert(z.end(), c.Data.begin(), c.Data.end());
+  return z;
+}
+
+Bytes InflateIdat(const Bytes& file) {
+  Bytes z = IdatData(file);
   Bytes out;
   z_stream s{};
   inflateInit(&s);

@@ -13,6 +13,14 @@ namespace pictrove::png_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The two roads of the image data, chosen by the OneShotLimit it is given: the filtered rows
+// compressed or decompressed in one call, and row by row.
+struct Road {
+  size_t limit;
+  const char* name;
+};
+inline constexpr Road kRoads[] = {{kOneShotLimit, "one call"}, {0, "row by row"}};
+
 struct Chunk {
   std::string Type;
   Bytes Data;
@@ -29,6 +37,8 @@ Bytes Deflate(const Bytes& raw);
 Bytes PngFile(const std::vector<Bytes>& chunks);
 // The chunks of a PNG file (signature skipped); fails the test when a CRC is wrong.
 std::vector<Chunk> ParseChunks(const Bytes& file);
+// The IDAT data of a file, its chunks joined: the zlib stream.
+Bytes IdatData(const Bytes& file);
 // The inflated IDAT data of a file.
 Bytes InflateIdat(const Bytes& file);
 Bytes Text(const std::string& s);

@@ -1,0 +1,396 @@
+#include "resource/icon_groups.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+
+#include "resource/png_icon.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr uint32_t kRtCursor = 1;
+constexpr uint32_t kRtIcon = 3;
+constexpr uint32_t kRtGroupCursor = 12;
+constexpr uint32_t kRtGroupIcon = 14;
+
+constexpr uint64_t kDosHeaderSize = 64;
+constexpr uint64_t kLfanewOffset = 60;
+constexpr uint64_t kFileHeaderEnd = 24;  // "PE\0\0" and IMAGE_FILE_HEADER
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32PlusMagic = 0x20B;
+constexpr uint32_t kResourceDirectoryIndex = 2;
+constexpr uint64_t kSectionHeaderSize = 40;
+constexpr uint64_t kDirectoryHeaderSize = 16;
+constexpr uint64_t kDirectoryEntrySize = 8;
+constexpr uint64_t kDataEntrySize = 16;
+constexpr uint32_t kNameIsString = 0x80000000;
+constexpr uint32_t kOffsetMask = 0x7FFFFFFF;
+
+constexpr uint64_t kGroupHeaderSize = 6;       // reserved, type, count
+constexpr uint64_t kGroupEntrySize = 14;       // GRPICONDIRENTRY / CURSORDIR entry
+constexpr uint64_t kGroupEntryIdOffset = 12;
+constexpr uint32_t kHotSpotSize = 4;
+constexpr size_t kImageHeadSize = 40;          // enough for an info header or signature + IHDR
+
+// Ends the reading of one group; the reason is shown under --verbose.
+class GroupFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file needs more than the bounded work: it is malformed.
+class WorkSpent {};
+
+struct Section {
+  uint32_t virtualAddress = 0;
+  uint32_t rawSize = 0;
+  uint32_t rawPointer = 0;
+};
+
+struct DirectoryEntry {
+  uint32_t name = 0;    // an ID, or kNameIsString plus the offset of the string
+  uint32_t target = 0;  // offset from the root of the next directory or the data entry
+};
+
+// One RT_ICON or RT_CURSOR resource: its ID, language and data entry.
+struct IndexedImage {
+  uint32_t id = 0;
+  uint32_t language = 0;
+  uint32_t dataEntry = 0;
+};
+
+// The measures of image data from its first bytes: an info header or a PNG signature and IHDR.
+void MeasureImage(ByteView head, GroupImage& image) {
+  if (const std::optional<PngIconInfo> info = ReadPngIconInfo(head)) {
+    image.png = true;
+    image.width = info->width;
+    image.height = info->height;
+    image.planes = 1;
+    image.bitCount = info->bitCount;
+    image.colorCount = info->colorCount;
+    return;
+  }
+  if (IsPngImageData(head)) throw GroupFault("PNG image data without a readable IHDR chunk");
+  if (head.Size() < static_cast<size_t>(kInfoHeaderSize) || head.U32(0) < static_cast<uint32_t>(kInfoHeaderSize)) {
+    throw GroupFault("image data that is neither a bitmap info header nor PNG");
+  }
+  const int32_t width = InfoWidth(head);
+  const int64_t height = std::abs(int64_t{InfoHeight(head)}) / 2;
+  const uint16_t bits = InfoBitCount(head);
+  const bool knownDepth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  if (width <= 0 || height <= 0 || !knownDepth) throw GroupFault("a bitmap info header with impossible measures");
+  image.width = static_cast<uint32_t>(width);
+  image.height = static_cast<uint32_t>(height);
+  image.planes = InfoPlanes(head);
+  image.bitCount = bits;
+  image.colorCount = ColorCountByte(bits);
+}
+
+void ReadImageHead(RandomSource& source, GroupImage& image) {
+  const std::vector<uint8_t> head = source.Bytes(image.offset, std::min<size_t>(image.size, kImageHeadSize));
+  MeasureImage(ByteView(head), image);
+}
+
+class GroupReader {
+ public:
+  GroupReader(RandomSource& source, const GroupReadOptions& options) : source_(source), options_(options) {}
+
+  void Read() {
+    if (source_.Size() >= 4) {
+      const std::vector<uint8_t> start = source_.Bytes(0, 4);
+      if (start[0] == 'M' && start[1] == 'Z') return ReadPe();
+      if (start[0] == 0 && start[1] == 0 && start[3] == 0 && (start[2] == kResIcon || start[2] == kResCursor)) {
+        return ReadIconFile(start[2]);
+      }
+    }
+  }
+
+ private:
+  bool Wanted(uint16_t type) const { return options_.onlyType == 0 || options_.onlyType == type; }
+
+  void Spend(uint64_t work, uint32_t& left) {
+    if (work > left) throw WorkSpent();
+    left -= static_cast<uint32_t>(work);
+  }
+
+  // Hands on a group, or reports it passed over; false when reading should stop.
+  template <typename Build>
+  bool Deliver(PassedOverGroup key, Build build) {
+    IconGroup group;
+    group.type = key.type;
+    group.name = key.name;
+    group.language = key.language;
+    try {
+      build(group);
+    } catch (const GroupFault& fault) {
+      key.reason = fault.what();
+    } catch (const EBoundsError&) {
+      key.reason = "data outside the file";
+    }
+    if (!key.reason.empty()) {
+      Spend(1, passedOverLeft_);
+      if (options_.onPassedOver) options_.onPassedOver(key);
+      return true;
+    }
+    return !options_.onGroup || options_.onGroup(std::move(group));
+  }
+
+  // --- icon and cursor files ---------------------------------------------------------------
+
+  void ReadIconFile(uint16_t type) {
+    if (!Wanted(type)) return;
+    PassedOverGroup key;
+    key.type = type;
+    Deliver(key, [&](IconGroup& group) {
+      const uint16_t count = ByteView(source_.Bytes(0, kGroupHeaderSize)).U16(4);
+      if (count == 0) throw GroupFault("no images");
+      Spend(count, entriesLeft_);
+      const std::vector<uint8_t> entries = source_.Bytes(kGroupHeaderSize, size_t{count} * kIconDirEntrySize);
+      const ByteView view(entries);
+      for (uint32_t i = 0; i < count; ++i) {
+        const ByteView entry = view.Sub(int64_t{i} * kIconDirEntrySize, kIconDirEntrySize);
+        GroupImage image;
+        image.size = entry.U32(8);
+        image.offset = entry.U32(12);
+        if (type == kResCursor) {
+          image.hotSpotX = entry.U16(4);
+          image.hotSpotY = entry.U16(6);
+        }
+        if (!source_.Contains(image.offset, image.size)) throw GroupFault("image data outside the file");
+        ReadImageHead(source_, image);
+        group.images.push_back(image);
+      }
+    });
+  }
+
+  // --- PE files ------------------------------------------------------------------------------
+
+  void ReadPe() {
+    if (!FindResourceRoot()) return;
+    for (const DirectoryEntry& type : ReadDirectory(0)) {
+      if (type.name == kRtGroupIcon && Wanted(kResIcon)) {
+        if (!ReadGroupType(kResIcon, type.target)) return;
+      } else if (type.name == kRtGroupCursor && Wanted(kResCursor)) {
+        if (!ReadGroupType(kResCursor, type.target)) return;
+      }
+    }
+  }
+
+  // Finds the resource directory through the optional header's data directory, as Windows
+  // does; false for a file without one (a DOS program, a PE file without resources).
+  bool FindResourceRoot() {
+    const std::vector<uint8_t> dosBytes = source_.Bytes(0, kDosHeaderSize);
+    const ByteView dos(dosBytes);
+    const uint64_t nt = dos.U32(kLfanewOffset);
+    const std::vector<uint8_t> fileHeader = source_.Bytes(nt, kFileHeaderEnd);
+    const ByteView header(fileHeader);
+    if (!header.Matches(0, std::string_view("PE\0\0", 4))) return false;
+    const uint16_t sections = header.U16(6);
+    const uint16_t optionalSize = header.U16(20);
+    const std::vector<uint8_t> optionalBytes = source_.Bytes(nt + kFileHeaderEnd, optionalSize);
+    const ByteView optional(optionalBytes);
+    if (!optional.Contains(0, 2)) return false;
+    const uint16_t magic = optional.U16(0);
+    if (magic != kPe32Magic && magic != kPe32PlusMagic) return false;
+    const int64_t countAt = magic == kPe32Magic ? 92 : 108;
+    const int64_t directoryAt = countAt + 4 + 8 * kResourceDirectoryIndex;
+    if (!optional.Contains(directoryAt, 8) || optional.U32(countAt) <= kResourceDirectoryIndex) return false;
+    const uint32_t resourceRva = optional.U32(directoryAt);
+    if (resourceRva == 0) return false;
+
+    const std::vector<uint8_t> table = source_.Bytes(nt + kFileHeaderEnd + optionalSize, sections * kSectionHeaderSize);
+    const ByteView tableView(table);
+    sections_.reserve(sections);
+    for (uint32_t i = 0; i < sections; ++i) {
+      const int64_t at = static_cast<int64_t>(i * kSectionHeaderSize);
+      sections_.push_back({tableView.U32(at + 12), tableView.U32(at + 16), tableView.U32(at + 20)});
+    }
+    const std::optional<uint64_t> root = FileOffset(resourceRva);
+    if (!root) throw EBoundsError();
+    root_ = *root;
+    return true;
+  }
+
+  // The file offset of a virtual address: in the raw data of the first section that holds it.
+  std::optional<uint64_t> FileOffset(uint32_t rva) const {
+    for (const Section& section : sections_) {
+      if (rva >= section.virtualAddress && rva - section.virtualAddress < section.rawSize) {
+        return uint64_t{section.rawPointer} + (rva - section.virtualAddress);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<DirectoryEntry> ReadDirectory(uint32_t offset) {
+    const uint64_t at = root_ + offset;
+    const std::vector<uint8_t> headerBytes = source_.Bytes(at, kDirectoryHeaderSize);
+    const ByteView header(headerBytes);
+    const uint32_t count = uint32_t{header.U16(12)} + header.U16(14);
+    Spend(count, entriesLeft_);
+    const std::vector<uint8_t> bytes = source_.Bytes(at + kDirectoryHeaderSize, count * kDirectoryEntrySize);
+    const ByteView view(bytes);
+    std::vector<DirectoryEntry> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      entries[i].name = view.U32(int64_t{i} * 8);
+      entries[i].target = view.U32(int64_t{i} * 8 + 4) & kOffsetMask;
+    }
+    return entries;
+  }
+
+  ResourceName ReadName(uint32_t field) {
+    ResourceName name;
+    if ((field & kNameIsString) == 0) {
+      name.id = field;
+      return name;
+    }
+    name.isString = true;
+    const uint64_t at = root_ + (field & kOffsetMask);
+    const uint16_t length = ByteView(source_.Bytes(at, 2)).U16(0);
+    Spend(length, nameUnitsLeft_);
+    const std::vector<uint8_t> units = source_.Bytes(at + 2, size_t{length} * 2);
+    name.text.resize(length);
+    for (size_t i = 0; i < length; ++i) name.text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+    return name;
+  }
+
+  // The groups of one group type, by name, then language, in stored order; false to stop.
+  bool ReadGroupType(uint16_t type, uint32_t directory) {
+    for (const DirectoryEntry& nameEntry : ReadDirectory(directory)) {
+      PassedOverGroup key;
+      key.type = type;
+      std::vector<DirectoryEntry> languages;
+      try {
+        key.name = ReadName(nameEntry.name);
+        languages = ReadDirectory(nameEntry.target);
+      } catch (const EBoundsError&) {
+        key.reason = "a resource directory outside the file";
+        Spend(1, passedOverLeft_);
+        if (options_.onPassedOver) options_.onPassedOver(key);
+        continue;
+      }
+      for (const DirectoryEntry& language : languages) {
+        key.language = language.name;
+        if (!Deliver(key, [&](IconGroup& group) { ReadGroup(group, language.target); })) return false;
+      }
+    }
+    return true;
+  }
+
+  // The group data (a 6-byte header and 14-byte entries) and every image it names.
+  void ReadGroup(IconGroup& group, uint32_t dataEntry) {
+    const auto [offset, size] = ReadDataEntry(dataEntry);
+    const std::vector<uint8_t> headerBytes = source_.Bytes(offset, kGroupHeaderSize);
+    const ByteView header(headerBytes);
+    const uint16_t count = header.U16(4);
+    if (count == 0) throw GroupFault("no images");
+    if (kGroupHeaderSize + count * kGroupEntrySize > size) throw GroupFault("group data shorter than its entries");
+    Spend(count, entriesLeft_);
+    const std::vector<uint8_t> entries = source_.Bytes(offset + kGroupHeaderSize, count * kGroupEntrySize);
+    const ByteView view(entries);
+    const uint32_t imageType = group.type == kResCursor ? kRtCursor : kRtIcon;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint16_t id = view.U16(static_cast<int64_t>(i * kGroupEntrySize + kGroupEntryIdOffset));
+      group.images.push_back(ResolveImage(imageType, id, *group.language));
+    }
+  }
+
+  // The file offset and size of the data an IMAGE_RESOURCE_DATA_ENTRY names, inside the file.
+  std::pair<uint64_t, uint32_t> ReadDataEntry(uint32_t dataEntry) {
+    const std::vector<uint8_t> entryBytes = source_.Bytes(root_ + dataEntry, kDataEntrySize);
+    const ByteView entry(entryBytes);
+    const uint32_t rva = entry.U32(0);
+    const uint32_t size = entry.U32(4);
+    const std::optional<uint64_t> offset = FileOffset(rva);
+    if (!offset || !source_.Contains(*offset, size)) throw GroupFault("resource data outside the file");
+    return {*offset, size};
+  }
+
+  // The image of that ID and language, else that ID's first language.
+  GroupImage ResolveImage(uint32_t imageType, uint16_t id, uint32_t language) {
+    const std::vector<IndexedImage>& index = Index(imageType);
+    auto [first, last] = std::equal_range(index.begin(), index.end(), IndexedImage{id, 0, 0},
+                                          [](const IndexedImage& a, const IndexedImage& b) { return a.id < b.id; });
+    if (first == last) {
+      throw GroupFault(std::string("no ") + (imageType == kRtCursor ? "RT_CURSOR" : "RT_ICON") + " resource " +
+                       std::to_string(id));
+    }
+    const auto same = std::find_if(first, last, [&](const IndexedImage& image) { return image.language == language; });
+    const auto [offset, size] = ReadDataEntry(same != last ? same->dataEntry : first->dataEntry);
+    GroupImage image;
+    image.id = id;
+    image.offset = offset;
+    image.size = size;
+    if (imageType == kRtCursor) {
+      if (size <= kHotSpotSize) throw GroupFault("cursor data without an image");
+      const std::vector<uint8_t> hotSpotBytes = source_.Bytes(offset, kHotSpotSize);
+      const ByteView hotSpot(hotSpotBytes);
+      image.hotSpotX = hotSpot.U16(0);
+      image.hotSpotY = hotSpot.U16(2);
+      image.offset += kHotSpotSize;
+      image.size -= kHotSpotSize;
+    }
+    ReadImageHead(source_, image);
+    return image;
+  }
+
+  // Every RT_ICON or RT_CURSOR resource with a numeric name, sorted by ID and otherwise in
+  // stored order (so an ID's first language comes first); read once, when first needed.
+  const std::vector<IndexedImage>& Index(uint32_t imageType) {
+    auto [it, added] = indexes_.try_emplace(imageType);
+    if (!added) return it->second;
+    std::vector<IndexedImage>& index = it->second;
+    try {
+      for (const DirectoryEntry& type : ReadDirectory(0)) {
+        if (type.name != imageType) continue;
+        for (const DirectoryEntry& name : ReadDirectory(type.target)) {
+          if ((name.name & kNameIsString) != 0) continue;
+          for (const DirectoryEntry& language : ReadDirectory(name.target)) {
+            index.push_back({name.name, language.name, language.target});
+          }
+        }
+        break;
+      }
+    } catch (const EBoundsError&) {
+      // A malformed image directory leaves the images read before it; groups naming others
+      // are passed over.
+    }
+    std::stable_sort(index.begin(), index.end(), [](const IndexedImage& a, const IndexedImage& b) { return a.id < b.id; });
+    return index;
+  }
+
+  RandomSource& source_;
+  const GroupReadOptions& options_;
+  std::vector<Section> sections_;
+  uint64_t root_ = 0;
+  std::map<uint32_t, std::vector<IndexedImage>> indexes_;
+  uint32_t entriesLeft_ = kMaxGroupEntries;
+  uint32_t nameUnitsLeft_ = kMaxGroupNameUnits;
+  uint32_t passedOverLeft_ = kMaxPassedOverGroups;
+};
+
+}  // namespace
+
+void ReadIconGroups(RandomSource& source, const GroupReadOptions& options) {
+  try {
+    GroupReader(source, options).Read();
+  } catch (const WorkSpent&) {
+    throw EAbort();
+  }
+}
+
+std::vector<IconGroup> ReadIconGroups(RandomSource& source, const std::function<void(const PassedOverGroup&)>& onPassedOver) {
+  std::vector<IconGroup> groups;
+  GroupReadOptions options;
+  options.onGroup = [&](IconGroup&& group) {
+    groups.push_back(std::move(group));
+    return true;
+  };
+  options.onPassedOver = onPassedOver;
+  ReadIconGroups(source, options);
+  return groups;
+}
+
+}  // namespace pictrove

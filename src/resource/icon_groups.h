@@ -1,0 +1,93 @@
+// Icons and cursors as Windows groups them: an RT_GROUP_ICON or RT_GROUP_CURSOR resource lists
+// the RT_ICON or RT_CURSOR images of one picture (several sizes and depths). This reader gives
+// the groups of a PE file (32- and 64-bit, bitmap and PNG images) in resource-directory order,
+// and an icon or cursor file as one group of its own. It stands beside the image walk of the
+// structure analysis, which reads single images and stays as it is.
+//
+// It reads through a RandomSource: the directories, the group data and the first bytes of
+// each image, never the whole file. Everything it reads is bounded (kMaxGroupEntries,
+// kMaxGroupNameUnits, kMaxPassedOverGroups), so a hostile file costs bounded time and memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/random_source.h"
+#include "resource/resource.h"
+
+namespace pictrove {
+
+// Resource directory entries visited, group entries read and resources indexed, together, in
+// one file; a file that needs more is malformed (real programs need a few thousand). Reading
+// ends there, keeping the groups read before.
+constexpr uint32_t kMaxGroupEntries = uint32_t{1} << 18;
+// UTF-16 units of string names read in one file.
+constexpr uint32_t kMaxGroupNameUnits = uint32_t{1} << 19;
+// Groups passed over in one file; a file with more is malformed.
+constexpr uint32_t kMaxPassedOverGroups = 4096;
+
+// A resource name: a number, or a string as the file stores it (UTF-16, any units at all).
+struct ResourceName {
+  bool isString = false;
+  uint32_t id = 0;
+  std::u16string text;
+
+  friend bool operator==(const ResourceName&, const ResourceName&) = default;
+};
+
+// One image of a group, resolved to the resource data it names.
+struct GroupImage {
+  uint16_t id = 0;          // the RT_ICON/RT_CURSOR ID the group names (0 in an icon file)
+  uint64_t offset = 0;      // file offset of the image data (after a cursor's hot spot)
+  uint32_t size = 0;        // bytes of image data (without a cursor's hot spot)
+  // The image's own measures, from its info header or IHDR chunk: a bitmap's height is
+  // |biHeight| / 2.
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint16_t planes = 0;      // biPlanes; 1 for PNG data
+  uint16_t bitCount = 0;    // biBitCount; for PNG data its depth times samples per pixel
+  uint8_t colorCount = 0;   // the colour-count byte: 2^bits below 8 bits per pixel, else 0
+  bool png = false;
+  uint16_t hotSpotX = 0;    // a cursor's hot spot (the first 4 bytes of its RT_CURSOR data)
+  uint16_t hotSpotY = 0;
+};
+
+struct IconGroup {
+  uint16_t type = kResIcon;         // kResIcon or kResCursor
+  ResourceName name;                // empty for an icon or cursor file's own group
+  std::optional<uint32_t> language; // none for an icon or cursor file's own group
+  std::vector<GroupImage> images;   // in the group directory's order
+
+  bool IsFileGroup() const { return !language.has_value(); }
+};
+
+// A group that was passed over: what it is called, and why, in English.
+struct PassedOverGroup {
+  uint16_t type = kResIcon;
+  ResourceName name;
+  std::optional<uint32_t> language;
+  std::string reason;
+};
+
+struct GroupReadOptions {
+  // Read only groups of this type (kResIcon or kResCursor); 0 reads both.
+  uint16_t onlyType = 0;
+  // Each group read, in order; returning false stops reading.
+  std::function<bool(IconGroup&& group)> onGroup;
+  // A group with an image that cannot be resolved or read, passed over whole.
+  std::function<void(const PassedOverGroup& group)> onPassedOver;
+};
+
+// Reads the groups of a PE file or an icon or cursor file; any other file has none. A PE file
+// whose headers or resource directory are malformed raises EBoundsError or EAbort (after the
+// groups read before the fault were handed on); a group's own faults only pass it over.
+void ReadIconGroups(RandomSource& source, const GroupReadOptions& options);
+
+// Every group, in order.
+std::vector<IconGroup> ReadIconGroups(RandomSource& source,
+                                      const std::function<void(const PassedOverGroup&)>& onPassedOver = {});
+
+}  // namespace pictrove

@@ -1,0 +1,132 @@
+#include "workflow/group_reads.h"
+
+#include <new>
+
+#include "resource/file_names.h"
+#include "workflow/extraction_driver.h"
+#include "workflow/path_walk.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr const char* kStandardInputPath = ExtractionDriver::kStandardInputPath;
+
+class DropGroupReader {
+ public:
+  explicit DropGroupReader(const GroupReadHooks& hooks) : hooks_(hooks) {}
+
+  std::vector<GroupSourceFile> Read(const std::vector<std::string>& names) {
+    const DropPaths drop = SplitDrop(names, [this](const std::string& name) { return IsStandardInput(name); });
+    FolderWalk walk;
+    walk.onFile = [this](const std::string& path) { ReadFile(path); };
+    walk.onPassedOver = [this](const std::string& path, const std::string& reason) { PassOver(path, reason); };
+    for (const std::string& folder : drop.folders) WalkFolder(AddTrailingSlash(folder), walk);
+    for (const std::string& file : drop.files) ReadFile(file);
+    return std::move(files_);
+  }
+
+ private:
+  bool IsStandardInput(const std::string& path) const {
+    return hooks_.readStandardInput && path == kStandardInputPath;
+  }
+
+  void PassOver(const std::string& path, const std::string& reason) const {
+    if (hooks_.onPassedOver) hooks_.onPassedOver(path, reason);
+  }
+
+  void ReadFile(const std::string& path) {
+    if (hooks_.onFile) hooks_.onFile(path, groupCount_);
+    GroupSourceFile file;
+    file.path = path;
+    file.stem = IsStandardInput(path) ? ExtractionDriver::kStandardInputName : ExtractBaseName(path);
+    try {
+      ReadGroups(file);
+    } catch (const std::bad_alloc&) {
+      const EOutOfMemory error;
+      if (!Handled(path, error)) throw error;
+    } catch (const std::exception& error) {
+      if (!Handled(path, error)) throw;
+    }
+    groupCount_ += file.groups.size();
+    if (!file.groups.empty()) files_.push_back(std::move(file));
+  }
+
+  void ReadGroups(GroupSourceFile& file) {
+    std::unique_ptr<RandomSource> source;
+    if (IsStandardInput(file.path)) {
+      file.standardInput = true;
+      file.bytes = hooks_.readStandardInput();
+      source = std::make_unique<MemorySource>(ByteView(file.bytes));
+    } else {
+      try {
+        source = std::make_unique<FileSource>(file.path);
+      } catch (const EFOpenError& error) {
+        // As for rows: a file that cannot be read yields nothing.
+        return PassOver(file.path, error.Cause().empty() ? error.what() : error.Cause());
+      }
+    }
+    GroupReadOptions options;
+    options.onGroup = [&](IconGroup&& group) {
+      file.groups.push_back(std::move(group));
+      return true;
+    };
+    options.onPassedOver = [&](const PassedOverGroup& skipped) {
+      IconGroup group;
+      group.type = skipped.type;
+      group.name = skipped.name;
+      group.language = skipped.language;
+      std::string what = skipped.type == kResCursor ? "cursor group " : "icon group ";
+      if (!group.IsFileGroup()) what += GroupNameText(group) + " language " + GroupLanguageText(group) + " ";
+      PassOver(file.path, what + "passed over: " + skipped.reason);
+    };
+    try {
+      ReadIconGroups(*source, options);
+    } catch (const EAbort&) {
+      PassOver(file.path, "malformed data");
+    } catch (const EBoundsError&) {
+      PassOver(file.path, "malformed data");
+    }
+    if (hooks_.onFileRead && !file.groups.empty()) hooks_.onFileRead(file, *source);
+  }
+
+  bool Handled(const std::string& path, const std::exception& error) const {
+    return hooks_.onFileError && hooks_.onFileError(path, error);
+  }
+
+  const GroupReadHooks& hooks_;
+  std::vector<GroupSourceFile> files_;
+  size_t groupCount_ = 0;
+};
+
+}  // namespace
+
+std::vector<GroupSourceFile> ReadDropGroups(const std::vector<std::string>& names, const GroupReadHooks& hooks) {
+  return DropGroupReader(hooks).Read(names);
+}
+
+std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file) {
+  if (file.standardInput) return std::make_unique<MemorySource>(ByteView(file.bytes));
+  return std::make_unique<FileSource>(file.path);
+}
+
+std::string GroupNameText(const IconGroup& group) {
+  if (group.IsFileGroup()) return "-";
+  if (group.name.isString) return "'" + PrintableText(group.name.text) + "'";
+  return std::to_string(group.name.id);
+}
+
+std::string GroupLanguageText(const IconGroup& group) {
+  return group.language ? std::to_string(*group.language) : std::string("-");
+}
+
+std::string GroupImagesText(const IconGroup& group) {
+  std::string out;
+  for (const GroupImage& image : group.images) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(image.width) + "x" + std::to_string(image.height) + "/" + std::to_string(image.bitCount);
+  }
+  return out;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,58 @@
+// The icon and cursor groups of the files a command names: the files walked as a drop walks
+// them (folders as trees first, then the files), each file's groups in resource-directory
+// order, whatever the extraction method and the modern-images switch say.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/random_source.h"
+#include "resource/icon_groups.h"
+
+namespace pictrove {
+
+struct GroupSourceFile {
+  std::string path;            // as named or as found in a folder; "-" for standard input
+  std::string stem;            // the file-name part before its first '.', "stdin" for standard input
+  bool standardInput = false;
+  std::vector<uint8_t> bytes;  // standard input's bytes; other files are read again for their images
+  std::vector<IconGroup> groups;
+};
+
+struct GroupReadHooks {
+  // With a reader set, the path "-" is standard input; a read that fails is an error.
+  std::function<std::vector<uint8_t>()> readStandardInput;
+  // A file about to be read, with the number of groups read before it.
+  std::function<void(const std::string& path, size_t groupsSoFar)> onFile;
+  // What is passed over without ending the command: a folder or file that cannot be read, a
+  // malformed file (its groups read before the fault stay), a group whose images cannot be
+  // resolved or read; with the reason in English.
+  std::function<void(const std::string& path, const std::string& reason)> onPassedOver;
+  // Each file's groups once they are read, while its bytes are still open in `source`.
+  std::function<void(const GroupSourceFile& file, RandomSource& source)> onFileRead;
+  // Any other error of one file; the command goes on with the next file when it returns
+  // true. Without a handler the error ends the command.
+  std::function<bool(const std::string& path, const std::exception& error)> onFileError;
+};
+
+// Files without groups are left out.
+std::vector<GroupSourceFile> ReadDropGroups(const std::vector<std::string>& names, const GroupReadHooks& hooks);
+
+// The bytes of a file read by ReadDropGroups, opened again to read its images; raises
+// EFOpenError when the file cannot be opened any more.
+std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file);
+
+// How a group's name is listed: a number in decimal, a string in single quotes (so that '101'
+// and 101 differ), "-" for an icon or cursor file's own group. Control characters show as '_'.
+std::string GroupNameText(const IconGroup& group);
+
+// The language listed: decimal, "-" for an icon or cursor file's own group.
+std::string GroupLanguageText(const IconGroup& group);
+
+// The images as "WxH/bits", in group order, separated by blanks.
+std::string GroupImagesText(const IconGroup& group);
+
+}  // namespace pictrove
