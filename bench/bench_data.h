@@ -48,7 +48,7 @@ inline const std::string& PeFolder(bool withPng = false) {
         (std::filesystem::temp_directory_path() / (png ? "pictrove-bench-pe-png" : "pictrove-bench-pe")).string();
     std::filesystem::remove_all(path);
     const std::string command = std::string(PICTROVE_SOURCE_DIR) + "/bench/make_pe_folder.sh '" + path + "' '" +
-                                PICTROVE_TESTDATA_DIR + "/icons'" + (png ? " png" : "");
+                                PICTROVE_TESTDATA_DIR + "/icons'" + (png ? " 3 png" : "");
     return std::system(command.c_str()) == 0 ? path : std::string();
   };
   static const std::string plain = make(false);

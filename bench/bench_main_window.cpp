@@ -2,9 +2,10 @@
 // - the list shown after an extraction ends (the count set, the view laid out and painted),
 //   in each view style;
 // - a sort by each column (selection parked and restored, view repainted);
-// - one page of scrolling in the details view, repainted;
-// - the cost of a row's pictures, and the memory of the rows with their pictures against the
-//   same rows after every view style has shown them;
+// - one page scrolled in each view style with no picture made yet, for rows of bitmap images
+//   as the header search finds them, and for rows of 256-pixel PNG images (made on a worker:
+//   the page shows empty pictures until they come; the time until they all have is a counter);
+// - the memory of the rows, and of the rows after every view style has shown them;
 // - the longest wait of the cancel button: the time between two cancel checks while a folder
 //   of files and one 64 MiB file are read.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +39,7 @@ using namespace pictrove;
 namespace fs = std::filesystem;
 
 constexpr int kRows = 100000;
+constexpr int kPngRows = 20000;
 
 double ResidentMiB() {
   std::ifstream status("/proc/self/statm");
@@ -45,13 +49,27 @@ double ResidentMiB() {
   return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-// Records of the samples, cycled to make the rows.
-std::vector<std::vector<uint8_t>> SampleRecords() {
-  std::vector<std::vector<uint8_t>> records;
-  for (const char* name : {"samples/gem.ICO", "samples/arrow.CUR"}) {
+struct Record {
+  std::vector<uint8_t> bytes;
+  bool png = false;
+};
+
+// Records of icon files, cycled to make the rows: the samples and python.ico's 16, 32 and
+// 48-pixel images of 32 bits, as the header search finds them in programs; or pillow.ico's
+// 256-pixel PNG image, as modern images read it.
+std::vector<Record> Records(bool png) {
+  std::vector<Record> records;
+  const std::vector<std::string> names =
+      png ? std::vector<std::string>{"tests/data/icons/pillow.ico"}
+          : std::vector<std::string>{"samples/gem.ICO", "samples/arrow.CUR", "tests/data/icons/python.ico"};
+  for (const std::string& name : names) {
     TResImage reader;
+    reader.FModernImages = png;
     reader.LoadFromFile(std::string(PICTROVE_SOURCE_DIR) + "/" + name);
-    for (size_t i = 0; i < reader.Count(); ++i) records.push_back(reader.Items(i).Bytes());
+    for (size_t i = 0; i < reader.Count(); ++i) {
+      if (png && !reader.Items(i).FPngImage) continue;
+      records.push_back({reader.Items(i).Bytes(), reader.Items(i).FPngImage});
+    }
   }
   return records;
 }
@@ -60,32 +78,34 @@ struct Window {
   std::unique_ptr<TMainForm> form;
   double emptyMiB = 0;
   double rowsMiB = 0;
-  double picturesMicros = 0;
 
-  Window() {
+  // `png`: rows of 256-pixel PNG images, fewer of them (each record holds 85 KB).
+  explicit Window(bool png) {
     form = std::make_unique<TMainForm>();
     form->LoadSettings();
     form->resize(1000, 700);
     form->show();
     QApplication::processEvents();
     emptyMiB = ResidentMiB();
-    const auto records = SampleRecords();
+    const auto records = Records(png);
+    // 5,000 files; as the driver does, a file's rows share its path.
+    std::vector<SharedPath> sources;
+    for (int file = 0; file < 5000; ++file) {
+      sources.emplace_back("/data/icons/set" + std::to_string(file % 50) + "/file" + std::to_string(file) + ".dll");
+    }
     std::mt19937 random(7);
-    QElapsedTimer pictures;
-    qint64 pictureNanos = 0;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < (png ? kPngRows : kRows); ++i) {
+      const Record& record = records[static_cast<size_t>(i) % records.size()];
       auto item = std::make_unique<TLVItem>();
       item->FResource = std::make_unique<TResource>();
-      item->FResource->Assign(records[static_cast<size_t>(i) % records.size()]);
+      item->FResource->Assign(record.bytes);
+      item->FResource->FPngImage = record.png;
       const int file = static_cast<int>(random() % 5000);
       item->FName = "file" + std::to_string(file) + "(" + std::to_string(i % 37) + ")";
-      item->FSource = "/data/icons/set" + std::to_string(file % 50) + "/file" + std::to_string(file) + ".dll";
-      pictures.start();
+      item->FSource = sources[static_cast<size_t>(file)];
       item->FImageIndex = form->AddPicture(*item->FResource);
-      pictureNanos += pictures.nsecsElapsed();
       form->FItems.Add(std::move(item));
     }
-    picturesMicros = static_cast<double>(pictureNanos) / 1000.0 / kRows;
     rowsMiB = ResidentMiB();
   }
 
@@ -95,10 +115,12 @@ struct Window {
   }
 };
 
-std::unique_ptr<Window> window;  // made on first use, freed before the application
+// Made on first use, freed before the application.
+std::unique_ptr<Window> window;
+std::unique_ptr<Window> pngWindow;
 
 Window& TheWindow() {
-  if (!window) window = std::make_unique<Window>();
+  if (!window) window = std::make_unique<Window>(false);
   return *window;
 }
 
@@ -128,20 +150,39 @@ void SortByColumn(benchmark::State& state) {
 }
 BENCHMARK(SortByColumn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ScrollPageInDetails(benchmark::State& state) {
-  Window& w = TheWindow();
-  w.form->ViewChange(vsReport);
+// One page down (in the list style, across), repainted, every picture to be made.
+void ScrollPage(benchmark::State& state, Window& w) {
+  w.form->ViewChange(static_cast<int>(state.range(0)));
   w.Paint();
-  QScrollBar* bar = w.form->ListView->ReportView()->verticalScrollBar();
+  QAbstractItemView* view = w.form->ListView->View();
+  QScrollBar* bar = state.range(0) == vsList ? view->horizontalScrollBar() : view->verticalScrollBar();
+  double filledMs = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    w.form->Pictures.Clear();
     const int next = bar->value() + bar->pageStep();
+    state.ResumeTiming();
     bar->setValue(next > bar->maximum() ? 0 : next);
-    w.form->ListView->ReportView()->viewport()->repaint();
+    view->viewport()->repaint();
+    state.PauseTiming();
+    // Pictures made on the worker arrive as events and are painted as they come.
+    QElapsedTimer filled;
+    filled.start();
+    while (w.form->Pictures.Waiting() > 0 && filled.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      view->viewport()->repaint();
+    }
+    filledMs += static_cast<double>(filled.nsecsElapsed()) / 1e6;
+    state.ResumeTiming();
   }
+  state.counters["pictures_on_page"] = static_cast<double>(w.form->Pictures.Count());
+  state.counters["page_filled_ms"] = filledMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(ScrollPageInDetails)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Memory: the rows with their pictures, then after every style has shown them.
+void ScrollPageColdBitmaps(benchmark::State& state) { ScrollPage(state, TheWindow()); }
+BENCHMARK(ScrollPageColdBitmaps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Memory: the rows, then after every style has shown them (with the pictures they made).
 void Memory(benchmark::State& state) {
   Window& w = TheWindow();
   for (auto _ : state) {
@@ -150,11 +191,16 @@ void Memory(benchmark::State& state) {
       w.Paint();
     }
   }
-  state.counters["rows_and_pictures_MiB"] = w.rowsMiB - w.emptyMiB;
+  state.counters["rows_MiB"] = w.rowsMiB - w.emptyMiB;
   state.counters["after_views_MiB"] = ResidentMiB() - w.emptyMiB;
-  state.counters["picture_us_per_row"] = w.picturesMicros;
 }
 BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ScrollPageColdPng256(benchmark::State& state) {
+  if (!pngWindow) pngWindow = std::make_unique<Window>(true);
+  ScrollPage(state, *pngWindow);
+}
+BENCHMARK(ScrollPageColdPng256)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The longest time an extraction goes without a cancel check, in milliseconds: from its start
 // to the first check, between checks, and from the last check to its end.
@@ -211,6 +257,38 @@ void CancelWait(benchmark::State& state) {
 }
 BENCHMARK(CancelWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The window's answer to cancel: four 64 MiB files dropped, each word of them 40 (an info
+// header's start, so the search is slow), cancel pressed 100 ms later; the time from then until
+// the command has ended, read one by one (argument 1) and ahead on every core (argument 0).
+void CancelInTheWindow(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / "pictrove-bench-cancel";
+  fs::create_directories(folder);
+  const std::string big = (folder / "slow.bin").string();
+  if (!fs::exists(big)) {
+    std::vector<uint32_t> words(16 << 20, 40);
+    std::ofstream(big, std::ios::binary)
+        .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+  }
+  Window& w = TheWindow();
+  w.form->miFileNewClick();
+  const unsigned jobs = w.form->FReadJobs;
+  if (state.range(0) == 1) w.form->FReadJobs = 1;
+  double longest = 0;
+  for (auto _ : state) {
+    QTimer::singleShot(100, w.form.get(), [&] { w.form->ProgressMsg->BtnCancel->click(); });
+    const auto start = std::chrono::steady_clock::now();
+    w.form->FileDropFileDrop(nullptr, 4, {big, big, big, big}, 0, 0);
+    // From when the press was due, so that the wait for events to be processed counts.
+    const auto due = start + std::chrono::milliseconds(100);
+    const auto waited = std::chrono::steady_clock::now() - due;
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(waited).count());
+    if (w.form->FItems.Count() != 0) state.SkipWithError("rows were added");
+  }
+  w.form->FReadJobs = jobs;
+  state.counters["cancel_ms"] = longest;
+}
+BENCHMARK(CancelInTheWindow)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +302,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   window.reset();
+  pngWindow.reset();
   return 0;
 }

@@ -1,5 +1,6 @@
 // The cost of the modern-images switch:
-// - the PNG search over 256 MiB of random bytes against the header search of the same bytes;
+// - the PNG search over 256 MiB of random bytes, and both searches in one pass, against the
+//   header search of the same bytes;
 // - `pictrove-cli list` over a folder of real Windows files (the folder named by the
 //   environment variable PICTROVE_WINDOWS_FILES; skipped when it is not set), by structure
 //   analysis and by header search, with the switch off and on; the rows are a counter;
@@ -42,6 +43,25 @@ void PngSearch(benchmark::State& state) {
 }
 BENCHMARK(PngSearch)->Unit(benchmark::kMillisecond);
 
+// Both searches in the one pass that the modern switch makes, over the same bytes.
+void HeaderAndPngSearch(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = RandomBuffer();
+  for (auto _ : state) {
+    MemoryScanSource source{ByteView(bytes)};
+    size_t found = 0;
+    ImageSearch search;
+    search.takeBitmap = [&](uint64_t position, size_t length) {
+      found += position + length <= bytes.size() ? 1 : 0;
+      return position + length <= bytes.size();
+    };
+    search.takePng = [&](uint64_t, std::vector<uint8_t>) { ++found; };
+    SearchImages(source, search);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(HeaderAndPngSearch)->Unit(benchmark::kMillisecond);
+
 // 64 MiB of PNG signatures with icon-shaped IHDR chunks, each followed by 255 empty chunks and
 // no IEND: every candidate's chunk walk runs to its bound. Searched in memory (argument 0) and
 // from a file through the window (argument 1).
@@ -67,10 +87,7 @@ void PngSearchOfCandidatesWithoutEnd(benchmark::State& state) {
     } else {
       TFileReader reader(path);
       FileScanSource source(reader);
-      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
-        return reader.ReadAt(offset, buffer, count);
-      };
-      benchmark::DoNotOptimize(SearchPngImages(source, reader.SizeHint(), readAt));
+      benchmark::DoNotOptimize(SearchPngImages(source));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

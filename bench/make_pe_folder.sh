@@ -1,15 +1,17 @@
 #!/bin/sh
 # Fills the folder $1 with 32-bit Windows programs and DLLs that hold icons: the launchers of
-# python3-distlib when they are installed, and DLLs built with windres from the icon files in
-# $2, each DLL holding every icon file three times, under groups of their own. With a third
-# argument "png", the DLLs also hold two icon files with PNG-compressed images (pillow.ico at
-# 256 pixels, hopper_draw.ico at 16).
+# python3-distlib when they are installed, and DLLs built with windres and ld from the icon
+# files in $2, each DLL holding every icon file $3 times (3 when not given), under groups of
+# their own. With a fourth argument "png", the DLLs also hold two icon files with
+# PNG-compressed images (pillow.ico at 256 pixels, hopper_draw.ico at 16).
 set -eu
 out=$1
 icons=$2
+rounds=${3:-3}
 files="python.ico hopper.ico black_and_white.ico hopper_unexpected.ico"
-[ "${3:-}" = png ] && files="$files pillow.ico hopper_draw.ico"
+[ "${4:-}" = png ] && files="$files pillow.ico hopper_draw.ico"
 mkdir -p "$out"
+out=$(realpath "$out")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for exe in /usr/lib/python3/dist-packages/distlib/t32.exe /usr/lib/python3/dist-packages/distlib/w32.exe; do
@@ -17,10 +19,14 @@ for exe in /usr/lib/python3/dist-packages/distlib/t32.exe /usr/lib/python3/dist-
 done
 n=0
 : > "$work/icons.rc"
-for round in 1 2 3; do
+for ico in $files; do
+  cp "$icons/$ico" "$work/$ico"
+done
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  round=$((round + 1))
   for ico in $files; do
     n=$((n + 1))
-    cp "$icons/$ico" "$work/$ico"
     echo "$n ICON \"$ico\"" >> "$work/icons.rc"
   done
 done

@@ -1,10 +1,12 @@
 // Header search over arbitrary bytes, and a record built for every image it finds. The first
 // input byte chooses the modern-images switch (embedded PNG images, bit 0) and the window (the
-// other bits) through which the same bytes are searched again as a file, which must find the
-// same images: bitmap images, and with the switch PNG images too; the rest is the file.
+// other bits) through which the same bytes are searched again as a file, in one pass for both
+// kinds, which must find what the search for each kind alone finds in memory; the rest is the
+// file.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,18 +20,30 @@
 
 namespace {
 
-// Traps unless each image found lies at the wanted position with the input's bytes there.
-template <typename Found>
-void ExpectFound(const std::vector<Found>& found, const std::vector<size_t>& want, const uint8_t* data) {
-  if (found.size() != want.size()) __builtin_trap();
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (found[i].position != want[i]) __builtin_trap();
-    for (size_t k = 0; k < found[i].bytes.size(); ++k) {
-      if (found[i].bytes[k] != data[want[i] + k]) __builtin_trap();
+// An image one pass took: its position, whether it is PNG data, and its bytes.
+struct Taken {
+  size_t position;
+  bool png;
+  std::vector<uint8_t> bytes;
+};
+
+// Traps unless the images taken are those wanted, in order, each with the input's bytes at
+// its position.
+void ExpectTaken(const std::vector<Taken>& taken, const std::vector<std::pair<size_t, bool>>& want,
+                 const uint8_t* data, size_t size) {
+  if (taken.size() != want.size()) __builtin_trap();
+  for (size_t i = 0; i < taken.size(); ++i) {
+    if (taken[i].position != want[i].first || taken[i].png != want[i].second) __builtin_trap();
+    if (taken[i].bytes.size() > size - taken[i].position) __builtin_trap();
+    for (size_t k = 0; k < taken[i].bytes.size(); ++k) {
+      if (taken[i].bytes[k] != data[taken[i].position + k]) __builtin_trap();
     }
   }
 }
 
+// Searches the input again as a file through a window, in one pass for bitmaps and, with
+// `modern`, PNG images: it must take what the searches over the input in memory find each
+// alone.
 void SearchAsFile(const uint8_t* data, size_t size, size_t window, bool modern) {
   using namespace pictrove;
   const int fd = ::memfd_create("fuzz", MFD_CLOEXEC);
@@ -40,16 +54,25 @@ void SearchAsFile(const uint8_t* data, size_t size, size_t window, bool modern) 
   }
   TFileReader reader("/proc/self/fd/" + std::to_string(fd));
   FileScanSource source(reader, window);
+  std::vector<Taken> taken;
+  ImageSearch search;
+  search.takeBitmap = [&](uint64_t position, size_t length) {
+    std::vector<uint8_t> bytes;
+    if (!CopyFromScan(source, position, length, bytes)) return false;
+    taken.push_back({static_cast<size_t>(position), false, std::move(bytes)});
+    return true;
+  };
+  std::vector<std::pair<size_t, bool>> want;
+  for (size_t position : SearchIconHeaders(ByteView(data, size))) want.emplace_back(position, false);
   if (modern) {
-    std::vector<size_t> want;
-    for (const FoundPng& png : SearchPngImages(ByteView(data, size))) want.push_back(png.position);
-    const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
-      return reader.ReadAt(offset, buffer, count);
+    search.takePng = [&](uint64_t position, std::vector<uint8_t> png) {
+      taken.push_back({static_cast<size_t>(position), true, std::move(png)});
     };
-    ExpectFound(SearchPngImages(source, reader.SizeHint(), readAt), want, data);
-  } else {
-    ExpectFound(SearchIconImages(source), SearchIconHeaders(ByteView(data, size)), data);
+    for (const FoundPng& png : SearchPngImages(ByteView(data, size))) want.emplace_back(png.position, true);
+    std::sort(want.begin(), want.end());
   }
+  SearchImages(source, search);
+  ExpectTaken(taken, want, data, size);
   ::close(fd);
 }
 

@@ -1,9 +1,55 @@
 #include "app/image_lists.h"
 
 #include <QPainter>
-#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "resource/res_to_icon.h"
 
 namespace pictrove {
+
+namespace {
+
+// Bitmap images up to this many pixels are drawn at once when a view paints their row.
+constexpr int64_t kQuickPixels = 64 * 64;
+
+// What a pixmap holds beside its pixels, as counted against the cache's bound.
+constexpr size_t kPixmapOverhead = 256;
+
+// Shrinking smooths; enlarging keeps the pixels sharp, as small icons are drawn. A tall or wide
+// picture keeps its shape, centred on a transparent square.
+QImage FitPicture(const QImage& picture, int side) {
+  QImage fitted;
+  if (picture.isNull()) {
+    fitted = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    fitted.fill(Qt::transparent);
+  } else if (picture.width() == side && picture.height() == side) {
+    fitted = picture;
+  } else {
+    const bool shrink = picture.width() > side || picture.height() > side;
+    const QImage scaled =
+        picture.scaled(side, side, Qt::KeepAspectRatio, shrink ? Qt::SmoothTransformation : Qt::FastTransformation);
+    fitted = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    fitted.fill(Qt::transparent);
+    QPainter painter(&fitted);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled);
+  }
+  return fitted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A PNG image, or a bitmap image of many pixels, takes long enough to draw that a page of
+// them would stall the scroll.
+bool Costly(const TResource& res) {
+  if (res.FPngImage) return true;
+  try {
+    return int64_t{GetResImageWidth(res)} * GetResImageHeight(res) > kQuickPixels;
+  } catch (const std::exception&) {
+    return false;  // drawn at once, as an empty picture
+  }
+}
+
+}  // namespace
 
 QImage ToImage(const RgbaImage& rendering) {
   if (rendering.width <= 0 || rendering.height <= 0) return {};
@@ -12,54 +58,88 @@ QImage ToImage(const RgbaImage& rendering) {
   return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);  // a deep copy
 }
 
-int TImageList::Add(const QImage& picture) {
-  QImage scaled;
-  if (picture.isNull()) {
-    scaled = QImage(size_, size_, QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-  } else if (picture.width() == size_ && picture.height() == size_) {
-    scaled = picture;
-  } else {
-    // Shrinking smooths; enlarging keeps the pixels sharp, as small icons are drawn. A tall or
-    // wide picture keeps its shape, centred on a transparent square.
-    const bool shrink = picture.width() > size_ || picture.height() > size_;
-    const QImage fitted = picture.scaled(size_, size_, Qt::KeepAspectRatio,
-                                         shrink ? Qt::SmoothTransformation : Qt::FastTransformation);
-    scaled = QImage(size_, size_, QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    QPainter painter(&scaled);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage((size_ - fitted.width()) / 2, (size_ - fitted.height()) / 2, fitted);
+QImage MakePicture(const TResource& res, int side) {
+  QImage picture;
+  try {
+    picture = ToImage(ResToIcon(res));
+  } catch (const std::exception&) {
+    // A record whose image data cannot be drawn keeps its row with an empty picture.
   }
-  scaled = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const auto side = static_cast<size_t>(size_);
-  if (count_ % kBlockPictures == 0) {
-    blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlockPictures * side * side));
-  }
-  uint32_t* out = Pixels(count_);
-  for (int y = 0; y < size_; ++y) {
-    const auto* line = reinterpret_cast<const uint32_t*>(scaled.constScanLine(y));
-    std::copy(line, line + side, out + static_cast<size_t>(y) * side);
-  }
-  return count_++;
+  return FitPicture(picture, side);
 }
 
-uint32_t* TImageList::Pixels(int index) const {
-  const auto side = static_cast<size_t>(size_);
-  return blocks_[static_cast<size_t>(index / kBlockPictures)].get() +
-         static_cast<size_t>(index % kBlockPictures) * side * side;
+TPictureCache::TPictureCache(size_t capacityBytes, QObject* parent) : QObject(parent), cache_(capacityBytes) {}
+
+QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const TResource& res) {
+  const int deviceSide = std::max(1, static_cast<int>(std::lround(side * ratio)));
+  const Key key{index, side, deviceSide};
+  if (const QPixmap* made = cache_.Find(key)) return *made;
+  if (!Costly(res)) return Store(key, MakePicture(res, deviceSide), ratio);
+  if (waiting_.insert(key).second) {
+    // The worker gets a copy of the record: the row may be deleted before its picture is made.
+    auto record = std::make_shared<TResource>();
+    record->Assign(res.Bytes());
+    record->FPngImage = res.FPngImage;
+    const uint64_t generation = generation_;
+    worker_.Submit(
+        [this, key, generation, ratio, record] {
+          QImage picture;
+          try {
+            picture = MakePicture(*record, key.deviceSide);
+          } catch (...) {
+            // Out of memory on the worker: the row keeps an empty picture.
+          }
+          QMetaObject::invokeMethod(
+              this, [this, key, generation, ratio, picture] { Made(key, generation, picture, ratio); },
+              Qt::QueuedConnection);
+        },
+        [this, key, generation] {
+          if (generation == generation_) waiting_.erase(key);
+        });
+  }
+  return Empty(deviceSide, ratio);
 }
 
-QPixmap TImageList::Picture(int index) const {
+QPixmap TPictureCache::Store(const Key& key, const QImage& picture, qreal ratio) {
+  QPixmap pixmap = QPixmap::fromImage(picture);
+  pixmap.setDevicePixelRatio(ratio);
+  const size_t bytes = static_cast<size_t>(key.deviceSide) * static_cast<size_t>(key.deviceSide) * 4 + kPixmapOverhead;
+  cache_.Insert(key, pixmap, bytes);
+  return pixmap;
+}
+
+void TPictureCache::Made(const Key& key, uint64_t generation, const QImage& picture, qreal ratio) {
+  if (generation != generation_) return;
+  waiting_.erase(key);
+  Store(key, picture, ratio);
+  emit PictureMade();
+}
+
+QPixmap TPictureCache::Empty(int deviceSide, qreal ratio) {
+  QPixmap& empty = empty_[{deviceSide, ratio}];
+  if (empty.isNull()) {
+    empty = QPixmap(deviceSide, deviceSide);
+    empty.fill(Qt::transparent);
+    empty.setDevicePixelRatio(ratio);
+  }
+  return empty;
+}
+
+void TPictureCache::Clear() {
+  ++generation_;
+  worker_.GiveUpWaiting();
+  waiting_.clear();
+  cache_.Clear();
+}
+
+QPixmap TImageList::Picture(int index, const TResource& res, qreal ratio) const {
   if (index < 0 || index >= count_) return {};
-  const QImage view(reinterpret_cast<const uchar*>(Pixels(index)), size_, size_, size_ * 4,
-                    QImage::Format_ARGB32_Premultiplied);
-  return QPixmap::fromImage(view.copy());
+  return pictures_.Picture(index, size_, ratio, res);
 }
 
 void TImageList::Clear() {
-  blocks_.clear();
   count_ = 0;
+  pictures_.Clear();
 }
 
 }  // namespace pictrove

@@ -1,42 +1,98 @@
-// The row pictures: one list of 32 x 32 and one of 16 x 16 pictures, filled together so that a
-// row's index is the same in both. Entries stay until the lists are cleared, so deleting rows
-// never moves another row's picture.
+// The row pictures. A row keeps one index into the image lists, a list of 32 x 32 and one of
+// 16 x 16 pictures that give out indexes together, so that a row's index is the same in both.
+// Indexes stay given out until the lists are cleared, so deleting rows never moves another
+// row's picture. No pixels are kept per row: a picture is made from the row's record when a
+// view paints the row, at the screen's own pixel size, and kept in a cache bounded in bytes.
 #pragma once
 
+#include <QObject>
 #include <QPixmap>
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/icon_render.h"
+#include "resource/resource.h"
+#include "workflow/byte_lru_cache.h"
+#include "workflow/newest_first_worker.h"
 
 namespace pictrove {
 
+// Made pictures, least recently used given up first. A picture that costs a PNG decode or a
+// large image is made on a worker thread: until it is there, an empty picture of its size
+// stands in, and PictureMade tells the views to paint again.
+class TPictureCache : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr size_t kCapacityBytes = size_t{8} << 20;
+  // Pictures asked for while this many wait are made before them; the oldest are given up.
+  static constexpr size_t kMaxWaiting = 512;
+
+  explicit TPictureCache(size_t capacityBytes = kCapacityBytes, QObject* parent = nullptr);
+
+  // The picture of `res`, whose row holds image-list index `index`, `side` pixels a side on a
+  // screen of `ratio` device pixels a pixel.
+  QPixmap Picture(int32_t index, int side, qreal ratio, const TResource& res);
+  // Forgets every picture, made or being made: the indexes are given out anew.
+  void Clear();
+
+  size_t Bytes() const { return cache_.Bytes(); }
+  size_t Count() const { return cache_.Count(); }
+  // Pictures being made on the worker.
+  size_t Waiting() const { return waiting_.size(); }
+
+ signals:
+  void PictureMade();
+
+ private:
+  struct Key {
+    int32_t index;
+    int side;
+    int deviceSide;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<int64_t>()(int64_t{key.index} << 24 ^ int64_t{key.side} << 12 ^ key.deviceSide);
+    }
+  };
+
+  QPixmap Store(const Key& key, const QImage& picture, qreal ratio);
+  void Made(const Key& key, uint64_t generation, const QImage& picture, qreal ratio);
+  QPixmap Empty(int deviceSide, qreal ratio);
+
+  ByteLruCache<Key, QPixmap, KeyHash> cache_;
+  std::unordered_set<Key, KeyHash> waiting_;  // being made on the worker
+  std::map<std::pair<int, qreal>, QPixmap> empty_;
+  uint64_t generation_ = 0;  // counts Clear, so that a picture made before it is dropped
+  NewestFirstWorker worker_{kMaxWaiting};  // last: stopped before the rest goes
+};
+
 class TImageList {
  public:
-  explicit TImageList(int size) : size_(size) {}
+  TImageList(int size, TPictureCache& pictures) : size_(size), pictures_(pictures) {}
 
   int Size() const { return size_; }
   int Count() const { return count_; }
-  // Adds the picture scaled to the list's size; returns its index.
-  int Add(const QImage& picture);
-  // The picture at `index`, or a null pixmap for an index the list does not hold.
-  QPixmap Picture(int index) const;
+  // Gives out the next index.
+  int Add() { return count_++; }
+  // The picture of `res` at `index`, or a null pixmap for an index the list has not given out.
+  QPixmap Picture(int index, const TResource& res, qreal ratio = 1) const;
   void Clear();
 
  private:
-  // The pictures side by side in blocks of premultiplied ARGB pixels, size x size each: a row
-  // costs its pixels and nothing more, and a growing list never moves what it holds. A pixmap
-  // is made when a view paints the row.
-  static constexpr int kBlockPictures = 256;
-  uint32_t* Pixels(int index) const;
-
   int size_;
   int count_ = 0;
-  std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+  TPictureCache& pictures_;
 };
 
 // A rendered icon as a Qt image (an empty one for an empty rendering).
 QImage ToImage(const RgbaImage& rendering);
+
+// The record's picture `side` pixels a side: its rendering fitted to the square, shape kept,
+// centred on transparent pixels; a record that cannot be drawn gives a transparent square.
+QImage MakePicture(const TResource& res, int side);
 
 }  // namespace pictrove

@@ -53,6 +53,8 @@ class TItemModel : public QAbstractTableModel {
 
   // Icon views show the 32 x 32 pictures, the others the 16 x 16 ones.
   void SetLargePictures(bool large);
+  // Pictures are made for a screen of `ratio` device pixels a pixel.
+  void SetPixelRatio(qreal ratio) { ratio_ = ratio; }
 
   // The details texts of a row, column 1 to 4.
   static QString SizeText(int width, int height);
@@ -68,6 +70,7 @@ class TItemModel : public QAbstractTableModel {
   const TImageList& large_;
   const TImageList& small_;
   bool largePictures_ = true;
+  qreal ratio_ = 1;
   int count_ = 0;
   int removing_ = 0;
 };

@@ -190,7 +190,11 @@ TListView::TListView(TItemModel* model, QWidget* parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     // F2 is handled by the window; a click on a selected caption starts editing as well.
     view->setEditTriggers(QAbstractItemView::SelectedClicked);
-    view->setFont(UiFont());
+    // Names need no shaping of their letters; laying out a page of them without it keeps the
+    // scroll quick.
+    QFont font = UiFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    view->setFont(font);
     view->setPalette(WhiteListPalette(view->palette()));
     // Rows are dragged out as files and pictures (the model makes the data); nothing is
     // dropped on the rows themselves, and a drag never moves them.
@@ -347,6 +351,10 @@ void TListView::Watch(QAbstractItemView* view) {
 
 bool TListView::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Paint:
+      // Pictures are made for the screen the view paints on.
+      if (watched == View()->viewport()) model_->SetPixelRatio(View()->viewport()->devicePixelRatioF());
+      break;
     case QEvent::KeyPress:
       if (watched == View()) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <stdexcept>
+#include <thread>
 
 #include "app/about_box.h"
 #include "app/app_info.h"
@@ -33,6 +34,7 @@
 #include "app/tool_glyphs.h"
 #include "app/window_placement.h"
 #include "platform/errors.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 
@@ -58,7 +60,12 @@ TMainForm::TMainForm(QWidget* parent)
       SettingDlg(new TSettingDlg(this)),  // hidden until the Option menu shows it
       FOptions(*SettingDlg),
       Dialogs(&qtDialogs_),
-      progress_(std::make_unique<ProgressLink>(*this)) {
+      FReadJobs(std::max(1u, std::thread::hardware_concurrency())),
+      progress_(std::make_unique<ProgressLink>(*this)),
+      statusDisplay_(kRepaintInterval, [this](const std::string& text) {
+        StatusText->setText(ToQt(text));
+        StatusText->repaint();
+      }) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(ProductName());
   move(134, 111);
@@ -71,6 +78,8 @@ TMainForm::TMainForm(QWidget* parent)
   ListView = new TListView(Model, this);
   ListView->setObjectName(QStringLiteral("ListView"));
   setCentralWidget(ListView);
+  // A picture made in the background shows at the next paint.
+  connect(&Pictures, &TPictureCache::PictureMade, ListView, [this] { ListView->View()->viewport()->update(); });
   connect(ListView, &TListView::ColumnClick, this, &TMainForm::ListViewColumnClick);
   connect(ListView, &TListView::KeyDown, this, &TMainForm::ListViewKeyDown);
   connect(ListView, &TListView::MouseUp, this, &TMainForm::ListViewMouseUp);
@@ -109,6 +118,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 // The views and the model refer to the rows and pictures, which are members: they go first.
 TMainForm::~TMainForm() {
+  if (loadsStopper_.joinable()) loadsStopper_.join();
   delete ListView;
   delete Model;
 }

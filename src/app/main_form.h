@@ -8,12 +8,15 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/dialog_provider.h"
 #include "app/image_lists.h"
 #include "workflow/extraction_hooks.h"
+#include "workflow/human_pace.h"
 #include "workflow/lv_item.h"
 #include "workflow/option_values.h"
 #include "workflow/save_command_info.h"
@@ -27,6 +30,7 @@ class QToolBar;
 namespace pictrove {
 
 class ExtractionDriver;
+class ParallelLoads;
 class TAboutBox;
 class TBrowseDialog;
 class TFileDrop;
@@ -59,8 +63,9 @@ class TMainForm : public QMainWindow, public IRowView {
   TSettingDlg* SettingDlg;
   TOptionValues& FOptions;  // the settings dialog's
   TLVItemList FItems;
-  TImageList ImageList{32};
-  TImageList SmallImage{16};
+  TPictureCache Pictures;  // what the two lists have made
+  TImageList ImageList{32, Pictures};
+  TImageList SmallImage{16, Pictures};
 
   TItemModel* Model;
   TListView* ListView;
@@ -108,10 +113,18 @@ class TMainForm : public QMainWindow, public IRowView {
   void ExtractFileList(const QStringList& paths);
   void ExtractDirectoryTree(const std::string& folder);
 
-  // IRowView, for the extraction driver.
+  // IRowView, for the extraction driver. The status line is repainted at most every 50 ms,
+  // and at once at the end of a file list, a folder and the command.
   void RefreshList(size_t rowCount) override;
   void SetStatusText(const std::string& text) override;
+  void ShowStatusNow() override;
   int32_t AddPicture(const TResource& res) override;
+
+  // How often the status line and the progress counter are repainted and events processed
+  // while an extraction runs (tests set 0 to see every text and process events at every check).
+  void SetHumanPace(std::chrono::steady_clock::duration repaint, std::chrono::steady_clock::duration events);
+  // Threads that read files ahead of an extraction; 1 reads each file when the driver reaches it.
+  unsigned FReadJobs;
 
  public slots:
   void miFileNewClick();
@@ -161,6 +174,7 @@ class TMainForm : public QMainWindow, public IRowView {
   int WidestCaption() const;
   void SyncViewItems();
   void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
+  void StopReadingAhead(std::unique_ptr<ParallelLoads> loads);
   QString& RememberedFolder(std::string TSettingsValues::*field);
   void SaveRowsToFolder(TSaveCommand command);
   void SaveRowsToFile(TSaveCommand command);
@@ -170,6 +184,8 @@ class TMainForm : public QMainWindow, public IRowView {
   std::unique_ptr<ProgressLink> progress_;
   TQtDialogProvider qtDialogs_;
   ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
+  PacedDisplay<std::string> statusDisplay_;
+  std::thread loadsStopper_;  // waits for the read-ahead of the last command to stop
   bool FCloseRequested = false;         // closed by the title bar during an extraction
 };
 

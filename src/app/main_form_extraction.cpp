@@ -1,6 +1,7 @@
 // The main window's extraction commands: the open dialog, the folder browser, the drop, and
 // the progress dialog the driver reports to.
 #include <QFileDialog>
+#include <memory>
 
 #include "app/browse_dialog.h"
 #include "app/error_box.h"
@@ -13,6 +14,7 @@
 #include "app/window_placement.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 
@@ -38,9 +40,19 @@ void TMainForm::HideProgress() {
   FileDrop->SetAccept(true);
 }
 
+// Files are read ahead on other threads, planned by the same command run by a driver that reads
+// nothing; the rows, names, texts, errors and their order stay those of a one-by-one run. The
+// window's thread reads no file itself: it makes rows and keeps the window live.
 void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& command) {
   ExtractionDriver driver(FItems, *progress_, *this);
   ApplyExtractionOptions(FOptions, driver);
+  std::unique_ptr<ParallelLoads> loads;
+  if (FReadJobs > 1) {
+    const pictrove::LoadSettings settings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages};
+    loads = std::make_unique<ParallelLoads>(FReadJobs, settings, /*driverReads=*/false);
+    loads->Plan(command);
+    driver.Loads = loads.get();
+  }
   // The error still ends the command; the box names the file it came from.
   std::string failedFile;
   driver.OnFileError = [&failedFile](const std::string& path, const std::exception&) {
@@ -51,13 +63,23 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   try {
     command(driver);
   } catch (const std::exception& error) {
+    StopReadingAhead(std::move(loads));  // no file is read while the error box shows
     Dialogs->ShowError(this, ErrorText(error, failedFile));
   }
+  StopReadingAhead(std::move(loads));
   driver_ = nullptr;
   if (FCloseRequested) {
     FCloseRequested = false;
     close();
   }
+}
+
+// A worker may be inside a file when the command ends, cancelled or not; it stops at its next
+// cancel check, which is waited for on a thread of its own, so that the window answers at once.
+void TMainForm::StopReadingAhead(std::unique_ptr<ParallelLoads> loads) {
+  if (!loads) return;
+  if (loadsStopper_.joinable()) loadsStopper_.join();
+  loadsStopper_ = std::thread([stopping = std::move(loads)]() mutable { stopping.reset(); });
 }
 
 void TMainForm::ExtractFileList(const std::vector<std::string>& paths) {

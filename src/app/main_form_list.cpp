@@ -12,7 +12,6 @@
 #include "app/main_form.h"
 #include "app/progress_msg.h"
 #include "app/qt_strings.h"
-#include "resource/res_to_icon.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/item_sort.h"
 
@@ -90,24 +89,24 @@ void TMainForm::RefreshList() {
 }
 
 void TMainForm::ShowTotal() {
+  statusDisplay_.Reset();  // a checking text not shown yet is out of date now
   StatusText->setText(ToQt(ExtractionDriver::TotalText(FItems.Count())));
   StatusText->repaint();
 }
 
-void TMainForm::SetStatusText(const std::string& text) {
-  StatusText->setText(ToQt(text));
-  StatusText->repaint();
+void TMainForm::SetStatusText(const std::string& text) { statusDisplay_.Set(text); }
+
+void TMainForm::ShowStatusNow() { statusDisplay_.Flush(); }
+
+void TMainForm::SetHumanPace(std::chrono::steady_clock::duration repaint, std::chrono::steady_clock::duration events) {
+  statusDisplay_.SetInterval(repaint);
+  ProgressMsg->SetPace(repaint, events);
 }
 
-int32_t TMainForm::AddPicture(const TResource& res) {
-  QImage picture;
-  try {
-    picture = ToImage(ResToIcon(res));
-  } catch (const Error&) {
-    // A record whose image data cannot be drawn keeps its row with an empty picture.
-  }
-  const int index = ImageList.Add(picture);
-  SmallImage.Add(picture);
+// The pictures are made from the record when a view paints the row.
+int32_t TMainForm::AddPicture(const TResource& /*res*/) {
+  const int index = ImageList.Add();
+  SmallImage.Add();
   return index;
 }
 

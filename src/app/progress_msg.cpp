@@ -21,7 +21,9 @@ const char* const kCounterFormat = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "
 TProgressMsg::TProgressMsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       lblCounter(new QLabel(tr(kCounterFormat).arg(0), this)),
-      BtnCancel(new QPushButton(tr(kCancel), this)) {
+      BtnCancel(new QPushButton(tr(kCancel), this)),
+      counterDisplay_(kRepaintInterval,
+                      [this](const int32_t& count) { lblCounter->setText(tr(kCounterFormat).arg(count)); }) {
   setObjectName(QStringLiteral("ProgressMsg"));
   setWindowTitle(tr(kCaption));
   setFont(UiFont());
@@ -39,6 +41,8 @@ TProgressMsg::TProgressMsg(QWidget* parent)
 void TProgressMsg::showEvent(QShowEvent* event) {
   FCancelled = false;
   FCounter = 0;
+  counterDisplay_.Reset();
+  eventGate_.Reset();
   FormPaint();
   QDialog::showEvent(event);
 }
@@ -110,12 +114,19 @@ void TProgressMsg::FormPaint() { lblCounter->setText(tr(kCounterFormat).arg(FCou
 
 void TProgressMsg::SetCounter(int32_t count) {
   FCounter = count;
-  FormPaint();
+  counterDisplay_.Set(count);
 }
 
+// Between two checks the flag cannot change: only an event sets it.
 bool TProgressMsg::CheckCancel() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  counterDisplay_.Poll();
+  if (eventGate_.Open()) QCoreApplication::processEvents(QEventLoop::AllEvents);
   return FCancelled;
+}
+
+void TProgressMsg::SetPace(std::chrono::steady_clock::duration counter, std::chrono::steady_clock::duration events) {
+  counterDisplay_.SetInterval(counter);
+  eventGate_.SetInterval(events);
 }
 
 }  // namespace pictrove

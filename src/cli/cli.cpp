@@ -57,7 +57,7 @@ void PrintRows(std::ostream& out, const TLVItemList& items, bool number) {
     const TResource& res = *item.FResource;
     if (number) out << i << '\t';
     out << item.FName << '\t' << GetResImageWidth(res) << " x " << GetResImageHeight(res)
-        << '\t' << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource << '\n';
+        << '\t' << GetResColors(res) << '\t' << TypeName(GetResType(res)) << '\t' << item.FSource.str() << '\n';
   }
 }
 

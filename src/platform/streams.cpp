@@ -35,8 +35,14 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   const size_t end = CheckedAddSize(position_, count);
-  if (end > data_.size()) data_.resize(end);
-  std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + position_);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (position_ == data_.size()) {
+    // Appended without clearing the new memory first.
+    data_.insert(data_.end(), bytes, bytes + count);
+  } else {
+    if (end > data_.size()) data_.resize(end);
+    std::copy_n(bytes, count, data_.data() + position_);
+  }
   position_ = end;
   return count;
 }

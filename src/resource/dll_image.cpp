@@ -3,26 +3,8 @@
 #include "platform/checked.h"
 #include "resource/header_search.h"
 #include "resource/png_icon.h"
-#include "resource/png_search.h"
 
 namespace pictrove {
-
-namespace {
-
-// Calls takeBitmap(i) and takePng(i) for the bitmap and PNG images found, in file order: two
-// lists each in file order, merged by their positions.
-template <typename BitmapAt, typename PngAt, typename TakeBitmap, typename TakePng>
-void MergeByPosition(size_t bitmaps, size_t pngs, BitmapAt bitmapAt, PngAt pngAt, TakeBitmap takeBitmap,
-                     TakePng takePng) {
-  size_t next = 0;
-  for (size_t p = 0; p < pngs; ++p) {
-    for (; next < bitmaps && bitmapAt(next) < pngAt(p); ++next) takeBitmap(next);
-    takePng(p);
-  }
-  for (; next < bitmaps; ++next) takeBitmap(next);
-}
-
-}  // namespace
 
 bool IsAcceptableIconHeader(ByteView header) {
   if (header.U32(0) != kInfoHeaderSize) return false;
@@ -67,40 +49,28 @@ void TDLLImage::LoadFromReader(TFileReader& reader) {
   LoadFromBytes(std::move(bytes));
 }
 
-// The PNG search makes a second pass of its own over the file: a chance match that ends the
-// bitmap search early does not end it.
+// One pass finds the bitmap and the PNG images, in file order, each with its bytes.
 void TDLLImage::SearchFile(TFileReader& reader) {
   try {
-    std::vector<FoundImage> images;
-    {
-      FileScanSource source(reader);
-      images = SearchIconImages(source, FCancelled);
-    }
-    std::vector<FoundPngImage> pngs;
-    if (FModernImages) {
-      reader.Rewind();
-      FileScanSource source(reader);
-      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
-        return reader.ReadAt(offset, buffer, count);
-      };
-      pngs = SearchPngImages(source, reader.SizeHint(), readAt, FCancelled);
-    }
-    std::vector<size_t> positions;
+    FileScanSource source(reader);
     std::vector<uint32_t> pngSizes;
-    MergeByPosition(
-        images.size(), pngs.size(), [&](size_t i) { return images[i].position; },
-        [&](size_t i) { return pngs[i].position; },
-        [&](size_t i) {
-          positions.push_back(static_cast<size_t>(images[i].position));
-          pngSizes.push_back(0);
-          FIconImages.push_back(std::move(images[i].bytes));
-        },
-        [&](size_t i) {
-          positions.push_back(static_cast<size_t>(pngs[i].position));
-          pngSizes.push_back(static_cast<uint32_t>(pngs[i].bytes.size()));
-          FIconImages.push_back(std::move(pngs[i].bytes));
-        });
-    FIcons = std::move(positions);
+    ImageSearch search;
+    search.takeBitmap = [&](uint64_t position, size_t length) {
+      std::vector<uint8_t> bytes;
+      if (!CopyFromScan(source, position, length, bytes, FCancelled)) return false;
+      FIcons.push_back(static_cast<size_t>(position));
+      pngSizes.push_back(0);
+      FIconImages.push_back(std::move(bytes));
+      return true;
+    };
+    if (FModernImages) {
+      search.takePng = [&](uint64_t position, std::vector<uint8_t> png) {
+        FIcons.push_back(static_cast<size_t>(position));
+        pngSizes.push_back(static_cast<uint32_t>(png.size()));
+        FIconImages.push_back(std::move(png));
+      };
+    }
+    SearchImages(source, search, FCancelled);
     if (FModernImages) FIconPngSizes = std::move(pngSizes);
   } catch (const std::bad_alloc&) {
     ClearFound();
@@ -130,11 +100,30 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 
 void TDLLImage::Search() {
   if (FHeaderSearch) {
-    FIcons = SearchIconHeaders(FStream.View(), FCancelled);
-    if (FModernImages) AddPngImages(FStream.View());
+    SearchBytes(FStream.View());
   } else if (FStructAnalysis) {
     AnalyzeStructure();
   }
+}
+
+// The search over a file in memory: positions in it, and with modern images the lengths of
+// the PNG images.
+void TDLLImage::SearchBytes(ByteView file) {
+  MemoryScanSource source(file);
+  ImageSearch search;
+  search.takeBitmap = [&](uint64_t position, size_t length) {
+    if (!file.Contains(static_cast<int64_t>(position), length)) return false;
+    FIcons.push_back(static_cast<size_t>(position));
+    if (FModernImages) FIconPngSizes.push_back(0);
+    return true;
+  };
+  if (FModernImages) {
+    search.takePng = [&](uint64_t position, std::vector<uint8_t> png) {
+      FIcons.push_back(static_cast<size_t>(position));
+      FIconPngSizes.push_back(static_cast<uint32_t>(png.size()));
+    };
+  }
+  SearchImages(source, search, FCancelled);
 }
 
 // Scans 4-aligned offsets for icon-shaped info headers. An image is taken whole: the scan
@@ -142,36 +131,14 @@ void TDLLImage::Search() {
 std::vector<size_t> SearchIconHeaders(ByteView file, const std::function<bool()>& cancelled) {
   std::vector<size_t> found;
   MemoryScanSource source(file);
-  ScanIconHeaders(
-      source,
-      [&](uint64_t position, size_t length) {
-        if (!file.Contains(static_cast<int64_t>(position), length)) return false;
-        found.push_back(static_cast<size_t>(position));
-        return true;
-      },
-      cancelled);
+  ImageSearch search;
+  search.takeBitmap = [&](uint64_t position, size_t length) {
+    if (!file.Contains(static_cast<int64_t>(position), length)) return false;
+    found.push_back(static_cast<size_t>(position));
+    return true;
+  };
+  SearchImages(source, search, cancelled);
   return found;
-}
-
-// Merges the embedded PNG images into the bitmap images found, by file offset. The PNG search
-// runs over the whole file on its own: a chance match that ends the bitmap search early does
-// not end it.
-void TDLLImage::AddPngImages(ByteView file) {
-  const std::vector<FoundPng> pngs = SearchPngImages(file, FCancelled);
-  std::vector<size_t> positions;
-  std::vector<uint32_t> sizes;
-  MergeByPosition(
-      FIcons.size(), pngs.size(), [&](size_t i) { return FIcons[i]; }, [&](size_t i) { return pngs[i].position; },
-      [&](size_t i) {
-        positions.push_back(FIcons[i]);
-        sizes.push_back(0);
-      },
-      [&](size_t i) {
-        positions.push_back(pngs[i].position);
-        sizes.push_back(pngs[i].length);
-      });
-  FIcons = std::move(positions);
-  FIconPngSizes = std::move(sizes);
 }
 
 int32_t TDLLImage::IconCount() const { return static_cast<int32_t>(FIcons.size()); }

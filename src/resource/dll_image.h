@@ -26,7 +26,7 @@ class TDLLImage {
   std::function<bool()> FCancelled;
 
   // Reading. Finds the file's images by the chosen method: the header search reads the file
-  // through a window (a second pass for PNG images) and keeps the images it finds; the
+  // once through a window and keeps the images it finds; the
   // structure analysis loads the whole file. Returns normally (possibly with nothing found)
   // or raises EAbort to tell the caller to drop the file (ECancel when FCancelled stopped
   // it); other errors (overflow, range, out of memory) pass through.
@@ -62,7 +62,7 @@ class TDLLImage {
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
                 uint16_t typeCode, TResource& res) const;
-  void AddPngImages(ByteView file);
+  void SearchBytes(ByteView file);
 
   TMemoryStream FStream;
   std::vector<size_t> FIcons;

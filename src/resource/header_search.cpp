@@ -1,160 +1,145 @@
 #include "resource/header_search.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/word_search.h"
 #include "resource/dll_image.h"
+#include "resource/png_search.h"
 
 namespace pictrove {
 
-ByteView MemoryScanSource::From(uint64_t& offset, size_t /*need*/, bool /*skipZeros*/) {
-  if (offset >= bytes_.Size()) return ByteView();
-  return bytes_.Sub(static_cast<int64_t>(offset), bytes_.Size() - offset);
-}
-
-bool MemoryScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) {
-  if (!bytes_.Contains(static_cast<int64_t>(offset), length)) return false;
-  PutBytes(out, bytes_.Sub(static_cast<int64_t>(offset), length));
-  return true;
-}
-
-FileScanSource::FileScanSource(TFileReader& reader, size_t windowSize) : reader_(reader) {
-  constexpr size_t kSmallest = 64;
-  constexpr size_t kSmallFile = 4096;
-  const uint64_t fits = std::max<uint64_t>(reader_.SizeHint() + 8, kSmallFile);
-  capacity_ = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(windowSize, fits), kSmallest));
-  window_.reset(new uint8_t[capacity_]);
-  base_ = reader_.Position();
-}
-
-ByteView FileScanSource::From(uint64_t& offset, size_t need, bool skipZeros) {
-  const uint64_t end = base_ + size_;
-  if (offset < base_ || offset > end) {
-    throw std::logic_error("scan window asked for bytes behind it or past the reader");
-  }
-  const auto held = static_cast<size_t>(end - offset);
-  if (held < need || held == 0) {
-    // Keep the bytes from `offset` on and fill the rest of the window from the file.
-    std::memmove(window_.get(), window_.get() + (offset - base_), held);
-    base_ = offset;
-    size_ = held;
-    if (held == 0 && skipZeros && !ended_) {
-      base_ = offset = reader_.SkipToData(offset, 4);
-    }
-    // A short read is the end of the file: it is not asked again.
-    const size_t room = capacity_ - size_;
-    const size_t got = ended_ ? 0 : reader_.Read(window_.get() + size_, room);
-    ended_ = got < room;
-    size_ += got;
-  }
-  return ByteView(window_.get() + (offset - base_), static_cast<size_t>(base_ + size_ - offset));
-}
-
-uint64_t FileScanSource::SkipTo(uint64_t offset) {
-  const uint64_t end = base_ + size_;
-  if (offset <= end) return offset;
-  base_ = ended_ ? offset : reader_.SkipToData(offset, 1);
-  size_ = 0;
-  return base_;
-}
-
-bool FileScanSource::CopyOut(uint64_t offset, size_t length, std::vector<uint8_t>& out) {
-  constexpr size_t kStep = size_t{1} << 20;
-  const uint64_t end = base_ + size_;
-  if (offset < base_ || offset > end) throw std::logic_error("image copied from outside the scan window");
-  const size_t held = static_cast<size_t>(std::min<uint64_t>(length, end - offset));
-  const uint8_t* from = window_.get() + (offset - base_);
-  out.insert(out.end(), from, from + held);
-  size_t remaining = length - held;
-  if (remaining == 0) return true;
-  if (ended_) return false;
-  // The rest goes straight from the file into the image, growing with what really arrives, so
-  // that a header claiming more than the file holds costs no more than the file.
-  base_ = reader_.Position();
-  size_ = 0;
-  while (remaining > 0) {
-    // Steps no larger than what the file held when it was opened, while it still holds more.
-    const uint64_t hinted = reader_.SizeHint() > base_ ? reader_.SizeHint() - base_ : 0;
-    const size_t step = std::min({remaining, kStep, static_cast<size_t>(std::max<uint64_t>(hinted, 4096))});
-    const size_t old = out.size();
-    out.resize(old + step);
-    const size_t got = reader_.Read(out.data() + old, step);
-    base_ += got;
-    if (got < step) {
-      ended_ = true;
-      out.resize(old + got);
-      return false;
-    }
-    remaining -= step;
-  }
-  return true;
-}
-
 namespace {
 
-// Finds the next acceptable header from `pos` on, as the 4-byte stepping search would: a
-// value 40 whose 40-byte header is not acceptable is stepped over by 4; a value 40 with
-// fewer than 40 bytes after it ends the search. Returns false when there is no header; then
-// `pos` is meaningless. The cancel check is asked whenever `pos` passes `checkAt`.
+// The bytes asked of the source at a time: enough for a word or a signature to be told.
+constexpr size_t kLookAhead = 64;
 
-bool FindNextHeader(IScanSource& source, uint64_t& pos, uint64_t& checkAt,
-                    const std::function<bool()>& cancelled) {
-  for (;;) {
-    if (cancelled && pos >= checkAt) {
-      if (cancelled()) throw ECancel();
-      checkAt = pos + kCancelInterval;
-    }
-    ByteView bytes = source.From(pos, 4, true);
-    const size_t limit = static_cast<size_t>(std::min<uint64_t>(bytes.Size(), checkAt - pos));
-    const size_t at = limit < 4 ? ByteView::npos : bytes.Sub(0, limit).FindAlignedU32(0, kInfoHeaderSize);
-    if (at == ByteView::npos) {
-      if (bytes.Size() < 4) return false;
-      pos += limit & ~size_t{3};
-      continue;
-    }
-    pos += at;
-    if (bytes.Size() - at < kInfoHeaderSize) {
-      bytes = source.From(pos, kInfoHeaderSize, false);
-      if (bytes.Size() < kInfoHeaderSize) return false;
-    } else {
-      bytes = bytes.Sub(static_cast<int64_t>(at), bytes.Size() - at);
-    }
-    if (IsAcceptableIconHeader(bytes.Sub(0, kInfoHeaderSize))) return true;
-    pos += 4;
-  }
+constexpr std::array<uint8_t, 4> SignatureStart() {
+  return {static_cast<uint8_t>(kPngSignatureText[0]), static_cast<uint8_t>(kPngSignatureText[1]),
+          static_cast<uint8_t>(kPngSignatureText[2]), static_cast<uint8_t>(kPngSignatureText[3])};
 }
+
+// One pass's course: the scan position, and for each search whether it is still on and the
+// first position it looks at, past the last image it took.
+class ImagePass {
+ public:
+  ImagePass(IScanSource& source, const ImageSearch& search, const std::function<bool()>& cancelled)
+      : source_(source),
+        search_(search),
+        cancelled_(cancelled),
+        bitmaps_(static_cast<bool>(search.takeBitmap)),
+        pngs_(static_cast<bool>(search.takePng)),
+        candidates_(source),
+        checkAt_(cancelled ? kCancelInterval : UINT64_MAX) {}
+
+  void Run() {
+    while (bitmaps_ || pngs_) {
+      // Nothing before the first position a search that is still on looks at is wanted.
+      pos_ = std::max(pos_, std::min(bitmaps_ ? bitmapFrom_ : UINT64_MAX, pngs_ ? pngFrom_ : UINT64_MAX));
+      if (cancelled_ && pos_ >= checkAt_) {
+        if (cancelled_()) throw ECancel();
+        checkAt_ = pos_ + kCancelInterval;
+      }
+      // Neither a header nor a signature starts with a zero byte, so runs of zeros may be
+      // passed over.
+      pos_ = source_.SkipTo(pos_);
+      const ByteView bytes = source_.From(pos_, kLookAhead, true);
+      if (bytes.Empty()) return;
+      // Up to the next cancel check, and to where a search that stepped over an image looks
+      // again: before that, only the other search looks. A word cut by the end of bytes that
+      // more are to follow is looked at again with them.
+      const size_t whole = bytes.Size() < kLookAhead ? bytes.Size() : bytes.Size() - 3;
+      size_t span = static_cast<size_t>(std::min<uint64_t>(whole, checkAt_ - pos_));
+      TWordOrBytes what;
+      what.findWord = bitmaps_;
+      what.word = kInfoHeaderSize;
+      what.wordPhase = static_cast<size_t>((4 - pos_ % 4) % 4);
+      what.findBytes = pngs_;
+      what.bytes = SignatureStart();
+      if (bitmaps_ && bitmapFrom_ > pos_) {
+        what.findWord = false;
+        span = static_cast<size_t>(std::min<uint64_t>(span, bitmapFrom_ - pos_));
+      }
+      if (pngs_ && pngFrom_ > pos_) {
+        what.findBytes = false;
+        span = static_cast<size_t>(std::min<uint64_t>(span, pngFrom_ - pos_));
+      }
+      const size_t at = FindWordOrBytes(bytes.Bytes(0, bytes.Size()), bytes.Size(), span, what);
+      if (at == kNoWord) {
+        pos_ += span;
+        continue;
+      }
+      const uint64_t found = pos_ + at;
+      const bool word = what.findWord && found % 4 == 0 && bytes.Size() - at >= 4 &&
+                        bytes.U32(static_cast<int64_t>(at)) == kInfoHeaderSize;
+      pos_ = found + 1;
+      if (word) {
+        TakeHeader(found);
+      } else {
+        TakePng(found);
+      }
+    }
+  }
+
+ private:
+  // A value 40 whose 40-byte header is not acceptable is stepped over; one with fewer than 40
+  // bytes after it ends the bitmap search.
+  void TakeHeader(uint64_t at) {
+    uint64_t from = at;
+    const ByteView header = source_.From(from, kInfoHeaderSize, false);
+    if (header.Size() < kInfoHeaderSize) {
+      bitmaps_ = false;
+      return;
+    }
+    if (!IsAcceptableIconHeader(header.Sub(0, kInfoHeaderSize))) return;
+    const auto length = static_cast<size_t>(DibSize(header.Sub(0, kInfoHeaderSize)));
+    if (search_.takeBitmap(at, length)) {
+      bitmapFrom_ = at + length;
+    } else {
+      bitmaps_ = false;
+    }
+  }
+
+  void TakePng(uint64_t at) {
+    switch (candidates_.Judge(at, png_)) {
+      case PngCandidate::Image:
+        pngFrom_ = at + png_.size();
+        search_.takePng(at, std::move(png_));
+        png_ = {};
+        break;
+      case PngCandidate::NotImage: break;
+      case PngCandidate::End: pngs_ = false; break;
+    }
+  }
+
+  IScanSource& source_;
+  const ImageSearch& search_;
+  const std::function<bool()>& cancelled_;
+  bool bitmaps_;
+  bool pngs_;
+  PngCandidates candidates_;
+  std::vector<uint8_t> png_;
+  uint64_t pos_ = 0;
+  uint64_t bitmapFrom_ = 0;
+  uint64_t pngFrom_ = 0;
+  uint64_t checkAt_;
+};
 
 }  // namespace
 
-void ScanIconHeaders(IScanSource& source, const std::function<bool(uint64_t, size_t)>& take,
-                     const std::function<bool()>& cancelled) {
-  uint64_t pos = 0;
-  uint64_t checkAt = cancelled ? kCancelInterval : UINT64_MAX;
-  while (FindNextHeader(source, pos, checkAt, cancelled)) {
-    const ByteView header = source.From(pos, kInfoHeaderSize, false).Sub(0, kInfoHeaderSize);
-    const auto length = static_cast<size_t>(DibSize(header));
-    if (!take(pos, length)) return;
-    pos += length;
-  }
+void SearchImages(IScanSource& source, const ImageSearch& search, const std::function<bool()>& cancelled) {
+  ImagePass(source, search, cancelled).Run();
 }
 
 std::vector<FoundImage> SearchIconImages(IScanSource& source, const std::function<bool()>& cancelled) {
   std::vector<FoundImage> found;
-  ScanIconHeaders(
-      source,
-      [&](uint64_t position, size_t length) {
-        // A header may claim up to 128 MiB: the copy asks the cancel check as the search does.
-        std::vector<uint8_t> bytes;
-        for (size_t done = 0; done < length;) {
-          if (cancelled && done > 0 && cancelled()) throw ECancel();
-          const size_t piece = std::min<size_t>(length - done, kCancelInterval);
-          if (!source.CopyOut(position + done, piece, bytes)) return false;
-          done += piece;
-        }
-        found.push_back({position, std::move(bytes)});
-        return true;
-      },
-      cancelled);
+  ImageSearch search;
+  search.takeBitmap = [&](uint64_t position, size_t length) {
+    std::vector<uint8_t> bytes;
+    if (!CopyFromScan(source, position, length, bytes, cancelled)) return false;
+    found.push_back({position, std::move(bytes)});
+    return true;
+  };
+  SearchImages(source, search, cancelled);
   return found;
 }
 

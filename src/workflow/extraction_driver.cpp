@@ -19,6 +19,7 @@ void ExtractionDriver::RunCommand(Work work) {
   progress_.Show();
   view_.BeginUpdate();
   auto finish = [this] {
+    ShowNow();
     view_.EndUpdate();
     progress_.Close();
     view_.RefreshList(FItems.Count());
@@ -70,6 +71,7 @@ void ExtractionDriver::ExtractFileList(const std::vector<std::string>& paths) {
         }
       });
     }
+    ShowNow();
   });
 }
 
@@ -94,6 +96,7 @@ void ExtractionDriver::ExtractDirectory(const std::string& folder) {
   walk.onFile = [this](const std::string& path) { GuardFile(path, [&] { ExtractFile(path); }); };
   walk.onPassedOver = [this](const std::string& path, const std::string& reason) { PassOver(path, reason); };
   walk.cancelled = [this] { return progress_.Cancelled(); };
+  walk.onFolderDone = [this] { ShowNow(); };
   if (!WalkFolder(folder, walk)) cancelled_ = true;
 }
 
@@ -113,6 +116,11 @@ bool ExtractionDriver::IsStandardInput(const std::string& path) const {
 
 void ExtractionDriver::PassOver(const std::string& path, const std::string& reason) {
   if (OnPassedOver) OnPassedOver(path, reason);
+}
+
+void ExtractionDriver::ShowNow() {
+  view_.ShowStatusNow();
+  progress_.ShowCounterNow();
 }
 
 void ExtractionDriver::StartFile(const std::string& path) {
@@ -155,6 +163,9 @@ void ExtractionDriver::ExtractAnyFile(const std::string& path) {
     LoadedFile file = standardInput ? LoadStandardInput() : Load(path, ReaderKind::AnyFile);
     // A file that cannot be read yields nothing, as the reader's own load from a file does.
     if (file.unreadable) return PassOver(path, *file.unreadable);
+    // Cancelled while the file was read: the search may not have asked, or the file may have
+    // been read ahead; either way nothing of it is kept.
+    if (!file.error && progress_.Cancelled()) throw ECancel();
     AddLoaded(file);
   } catch (const ECancel&) {
     // Cancelled while the file was searched: nothing of it is kept, nothing more is read.

@@ -73,11 +73,12 @@ class ExtractionDriver {
   void AddLoaded(LoadedFile& file);
   bool IsStandardInput(const std::string& path) const;
   void PassOver(const std::string& path, const std::string& reason);
+  void ShowNow();
 
   TLVItemList& FItems;
   IProgress& progress_;
   IRowView& view_;
-  std::string FSourcePath;
+  SharedPath FSourcePath;  // shared by the rows of the file
   std::string FBaseName;
   int32_t FFileItemCount = 0;
   bool cancelled_ = false;

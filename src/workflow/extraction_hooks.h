@@ -16,6 +16,9 @@ class IProgress {
   virtual void Show() {}
   virtual void Close() {}
   virtual void SetCounter(int32_t /*count*/) {}
+  // The end of a file list, a folder or the command: the count set last is shown now, however
+  // recently the display last showed one.
+  virtual void ShowCounterNow() {}
   // Asked once per added row and once per directory entry.
   virtual bool Cancelled() { return false; }
 };
@@ -28,7 +31,10 @@ class IRowView {
   // The row count changed: show it ("Total Item = %d").
   virtual void RefreshList(size_t /*rowCount*/) {}
   virtual void SetStatusText(const std::string& /*text*/) {}
-  // Adds the record's picture to the image lists; returns its index there, or -1.
+  // The end of a file list, a folder or the command: the status text set last is shown now,
+  // however recently the status line was last repainted.
+  virtual void ShowStatusNow() {}
+  // Gives the record's row a place in the image lists; returns its index there, or -1.
   virtual int32_t AddPicture(const TResource& /*res*/) { return -1; }
 };
 

@@ -12,10 +12,29 @@
 
 namespace pictrove {
 
+// A path held once and shared by every row taken from its file. It reads as the string.
+class SharedPath {
+ public:
+  SharedPath() = default;
+  SharedPath(std::string path) : path_(std::make_shared<const std::string>(std::move(path))) {}
+  SharedPath(const char* path) : SharedPath(std::string(path)) {}
+
+  const std::string& str() const { return path_ ? *path_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  friend bool operator==(const SharedPath& a, const std::string& b) { return a.str() == b; }
+
+ private:
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  std::shared_ptr<const std::string> path_;
+};
+
 struct TLVItem {
   std::unique_ptr<TResource> FResource;  // the image record, owned by the row
   std::string FName;                     // list caption and file name when saving
-  std::string FSource;                   // full path of the file the image came from
+  SharedPath FSource;                    // full path of the file the image came from
   int32_t FImageIndex = -1;              // index of the row's picture in the image lists
   bool FSelected = false;                // selection parked here while the list is sorted
 };

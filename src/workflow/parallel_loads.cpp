@@ -1,12 +1,16 @@
 #include "workflow/parallel_loads.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "workflow/extraction_driver.h"
 
 namespace pictrove {
 
 namespace {
+
+// How often the driver's cancel check is asked while it waits for a file a worker reads.
+constexpr std::chrono::milliseconds kCancelPoll{10};
 
 // The planning walk's hooks: it reads nothing, and it stops when the loads are dropped.
 class PlanProgress : public IProgress {
@@ -37,8 +41,8 @@ class PlanRecorder : public IFileLoads {
 // Each worker holds at most one file in hand, and finished files wait for the driver; a few
 // files per worker keep the workers busy while the driver makes rows. Workers start jobs and
 // the driver takes them through one lock; each side wakes the other only when it has to.
-ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings)
-    : settings_(settings), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
+ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings, bool driverReads)
+    : settings_(settings), driverReads_(driverReads), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
   for (unsigned i = 0; i < std::max(jobs, 1u); ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -58,12 +62,16 @@ void ParallelLoads::Stop() {
 }
 
 void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
-  planner_ = std::thread([this, names] {
+  Plan([names](ExtractionDriver& walk) { walk.FileDrop(names); });
+}
+
+void ParallelLoads::Plan(std::function<void(ExtractionDriver&)> command) {
+  planner_ = std::thread([this, command = std::move(command)] {
     try {
       TLVItemList items;
       PlanProgress progress(stop_, givenUp_);
       IRowView view;
-      PlanRecorder recorder([this](const std::string& path, ReaderKind kind) { Plan(path, kind); });
+      PlanRecorder recorder([this](const std::string& path, ReaderKind kind) { Queue(path, kind); });
       ExtractionDriver walk(items, progress, view);
       walk.FBmpHdrSearch = settings_.headerSearch;
       walk.FDLL32Analize = settings_.structAnalysis;
@@ -71,7 +79,7 @@ void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
       walk.Loads = &recorder;
       // Standard input is read by the driver itself, never ahead: the plan passes it by.
       walk.ReadStandardInput = [] { return std::vector<uint8_t>(); };
-      walk.FileDrop(names);
+      command(walk);
     } catch (...) {
       // The plan ends here; the driver reads whatever it meets beyond it itself.
     }
@@ -81,7 +89,7 @@ void ParallelLoads::PlanDrop(const std::vector<std::string>& names) {
 
 // Planned files are queued in small batches, so that a walk over many small files costs few
 // wake-ups; the first batch is a single file, so that reading starts at once.
-void ParallelLoads::Plan(const std::string& path, ReaderKind kind) {
+void ParallelLoads::Queue(const std::string& path, ReaderKind kind) {
   constexpr size_t kBatch = 32;
   Job job;
   job.path = path;
@@ -155,13 +163,33 @@ LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const L
     frontReady_.wait(lock, [&] { return !jobs_.empty() || planDone_; });
     if (!jobs_.empty() && jobs_.front().path == path && jobs_.front().kind == kind && settings == settings_) {
       Job& front = jobs_.front();
+      bool cancel = false;  // the driver's answer, final once true
+      const auto askCancel = [&] {  // asked with the lock released
+        if (!cancel && cancelled) cancel = cancelled();
+        return cancel;
+      };
       while (!front.done) {
-        if (!front.started) {
+        if (!front.started && driverReads_) {
           Read(front, lock, cancelled);
-        } else if (Job* later = NextUnstarted()) {
-          Read(*later, lock, [this] { return stop_.load(); });
-        } else {
+        } else if (cancel && kind == ReaderKind::AnyFile) {
+          // The file stays with its worker until the loads are dropped; nothing more is taken.
+          givenUp_ = true;
+          lock.unlock();
+          workReady_.notify_all();
+          LoadedFile result;
+          result.error = std::make_exception_ptr(ECancel());
+          return result;
+        } else if (Job* later = cancel || !driverReads_ ? nullptr : NextUnstarted()) {
+          Read(*later, lock, [this, &askCancel] { return stop_.load() || askCancel(); });
+        } else if (!front.started && idle_ > 0) {
+          workReady_.notify_all();  // the next file waits for a worker
+          frontReady_.wait_for(lock, kCancelPoll);
+        } else if (!cancelled || cancel) {
           frontReady_.wait(lock, [&] { return front.done; });
+        } else if (!frontReady_.wait_for(lock, kCancelPoll, [&] { return front.done; })) {
+          lock.unlock();
+          askCancel();
+          lock.lock();
         }
       }
       LoadedFile result = std::move(front.result);

@@ -16,10 +16,14 @@
 
 namespace pictrove {
 
+class ExtractionDriver;
+
 class ParallelLoads : public IFileLoads {
  public:
-  // `jobs` worker threads (at least 1), reading with `settings`.
-  ParallelLoads(unsigned jobs, const LoadSettings& settings);
+  // `jobs` worker threads (at least 1), reading with `settings`. With `driverReads`, the
+  // driver reads files itself rather than wait for one; without, a window's thread only waits,
+  // asking its cancel check, and so stays live whatever the files hold.
+  ParallelLoads(unsigned jobs, const LoadSettings& settings, bool driverReads = true);
   // Stops the planning walk and the workers and waits for them; reads not taken are dropped.
   ~ParallelLoads() override;
   ParallelLoads(const ParallelLoads&) = delete;
@@ -27,10 +31,15 @@ class ParallelLoads : public IFileLoads {
 
   // Starts listing the files of a drop of `names` (ExtractionDriver::FileDrop).
   void PlanDrop(const std::vector<std::string>& names);
+  // Starts listing the files `command` reaches: the driver's own command, run by a driver that
+  // reads nothing. What it refers to must last until the loads are dropped.
+  void Plan(std::function<void(ExtractionDriver&)> command);
 
   // The next file of the plan when it is `path` read as `kind` with `settings`; otherwise
   // (the tree changed since the plan, or another command) the planning is given up and the
-  // file is read here and now.
+  // file is read here and now. Waiting for a file a worker reads, it asks `cancelled` every
+  // few milliseconds, so that a window stays live; once that answers true (taken as final),
+  // a file for the image finder is given up and comes back as cancelled (ECancel).
   LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                   const std::function<bool()>& cancelled) override;
 
@@ -43,7 +52,7 @@ class ParallelLoads : public IFileLoads {
     LoadedFile result;
   };
 
-  void Plan(const std::string& path, ReaderKind kind);
+  void Queue(const std::string& path, ReaderKind kind);
   void PlanDone();
   void Work();
   void Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled);
@@ -52,6 +61,7 @@ class ParallelLoads : public IFileLoads {
   Job* NextUnstarted();
 
   const LoadSettings settings_;
+  const bool driverReads_;
   const size_t lookahead_;
   std::mutex mutex_;
   std::condition_variable workReady_;   // workers wait for a job to start

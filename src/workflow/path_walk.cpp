@@ -76,6 +76,7 @@ bool WalkFolder(const std::string& folder, const FolderWalk& walk) {
     }
   }
   if (error && walk.onPassedOver) walk.onPassedOver(folder, error.message());
+  if (walk.onFolderDone) walk.onFolderDone();
   return true;
 }
 

@@ -27,6 +27,8 @@ struct FolderWalk {
   std::function<void(const std::string& path, const std::string& reason)> onPassedOver;
   // Asked before each entry; true stops the walk.
   std::function<bool()> cancelled;
+  // Called when a folder's entries are all walked (its subfolders' included); may be empty.
+  std::function<void()> onFolderDone;
 };
 
 // Walks `folder` (ending in '/'); false when `cancelled` stopped it. Each folder's entries are

@@ -1,6 +1,7 @@
 // The main window driven through its widgets: sorting, selection, delete focus, views, rename,
 // popup choice, the guard during an extraction, drops, cancel and close.
 #include <QtTest>
+#include <sys/stat.h>
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <functional>
 
 #include "app/arguments.h"
+#include "app/image_lists.h"
 #include "app/item_model.h"
 #include "app/list_view.h"
 #include "app/main_form.h"
@@ -23,10 +25,12 @@
 #include "app/settings_store.h"
 #include "app/fonts.h"
 #include "platform/streams.h"
+#include "resource/res_to_icon.h"
 #include "support/icon_bytes.h"
 #include "workflow/item_sort.h"
 
 using namespace pictrove;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,6 +66,45 @@ class CounterWatch : public QObject {
   TProgressMsg* dialog_;
   std::function<void(int)> action_;
 };
+
+// Runs `action` with the status line's text each time it is painted.
+class StatusWatch : public QObject {
+ public:
+  StatusWatch(QLabel* status, std::function<void(const QString&)> action) : status_(status), action_(std::move(action)) {
+    status->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched == status_) action_(status_->text());
+    return false;
+  }
+
+ private:
+  QLabel* status_;
+  std::function<void(const QString&)> action_;
+};
+
+// The error box's texts, in place of the box.
+class RecordingDialogs : public TQtDialogProvider {
+ public:
+  QStringList errors;
+  void ShowError(QWidget*, const QString& text) override { errors << text; }
+};
+
+// A file of `count` icon images at 4-aligned offsets, for the header search.
+QString WriteBlob(const QTemporaryDir& dir, const QString& name, int count) {
+  test::Bytes bytes(12, 0xAA);
+  for (int i = 0; i < count; ++i) PutBytes(bytes, ByteView(test::ImageData(32, 4, static_cast<uint8_t>(10 + i))));
+  const QString path = dir.filePath(name);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  WriteWholeFile(path.toStdString(), ByteView(bytes));
+  return path;
+}
+
+QImage Decoration(const TItemModel& model, int row) {
+  return model.data(model.index(row, 0), Qt::DecorationRole).value<QPixmap>().toImage();
+}
 
 }  // namespace
 
@@ -278,7 +321,7 @@ class MainFormTest : public QObject {
     const QString shown = QStringLiteral("\uFFFDA\uFFFDC\uFFFDR\uFFFD\uFFFD");
     for (size_t row = 0; row < 2; ++row) {
       QCOMPARE(form->FItems.Items(row).FName, stem + "(0)");
-      QCOMPARE(form->FItems.Items(row).FSource, file);
+      QCOMPARE(form->FItems.Items(row).FSource.str(), file);
       const auto text = [&](int column) {
         return form->Model->data(form->Model->index(static_cast<int>(row), column), Qt::DisplayRole).toString();
       };
@@ -372,6 +415,7 @@ class MainFormTest : public QObject {
   void cancelKeepsTheRowInHand() {
     const QString first = WriteIcon(*dir, QStringLiteral("first.ico"), 3);
     const QString second = WriteIcon(*dir, QStringLiteral("second.ico"), 3);
+    form->SetHumanPace(0ms, 0ms);  // every count painted, so that the click lands on row 1
     QList<int> counters;
     CounterWatch watch(form->ProgressMsg, [&](int counter) {
       counters << counter;
@@ -457,6 +501,7 @@ class MainFormTest : public QObject {
 
   void closingDuringAnExtractionWaitsForItsEnd() {
     const QString file = WriteIcon(*dir, QStringLiteral("big.ico"), 4);
+    form->SetHumanPace(0ms, 0ms);
     CounterWatch watch(form->ProgressMsg, [&](int counter) {
       if (counter == 1) form->close();  // the title bar's close button
     });
@@ -558,12 +603,199 @@ class MainFormTest : public QObject {
     QCOMPARE(model->data(model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral(" 16 X 32 "));
     QCOMPARE(model->data(model->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral(" 256 X 256 "));
 
-    const QImage picture = form->ImageList.Picture(form->FItems.Items(1).FImageIndex).toImage();
+    const TLVItem& tallRow = form->FItems.Items(1);
+    const QImage picture = form->ImageList.Picture(tallRow.FImageIndex, *tallRow.FResource).toImage();
     QCOMPARE(picture.size(), QSize(32, 32));
     QCOMPARE(qAlpha(picture.pixel(2, 16)), 0);    // beside the image: transparent
     QCOMPARE(qAlpha(picture.pixel(29, 16)), 0);
     QCOMPARE(picture.pixelColor(16, 16), QColor(255, 0, 0));
     QCOMPARE(picture.pixelColor(8, 0), QColor(255, 0, 0));
+  }
+
+  // What a user sees of a run is the same whether files are read ahead on other threads or
+  // one by one: rows, names, every status text, the error box, where a cancel stops, and from
+  // which file a change of method applies.
+  void readAheadGivesWhatAOneByOneRunGives_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("at");  // a file's checking text, or a count; empty: never
+    QTest::addColumn<QString>("action");  // "cancel", or "method" for structure analysis
+    const QStringList files = {"a.ico", "b.bin", "c.ico", "d.dat", "e.bin"};
+    QTest::newRow("files") << files << QString() << QString();
+    QTest::newRow("folders") << QStringList{"tree", "a.ico", "tree/d1"} << QString() << QString();
+    QTest::newRow("a file that fails") << QStringList{"a.ico", "broken.ico", "c.ico"} << QString() << QString();
+    QTest::newRow("a folder with a file that fails") << QStringList{"tree", "bad"} << QString() << QString();
+    QTest::newRow("cancel in a file") << files << QStringLiteral("b.bin") << QStringLiteral("cancel");
+    QTest::newRow("cancel between files") << files << QStringLiteral("3") << QStringLiteral("cancel");
+    QTest::newRow("cancel in a folder") << QStringList{"tree"} << QStringLiteral("z.ico") << QStringLiteral("cancel");
+    QTest::newRow("method changed") << files << QStringLiteral("3") << QStringLiteral("method");
+  }
+
+  void readAheadGivesWhatAOneByOneRunGives() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, at);
+    QFETCH(QString, action);
+    WriteIcon(*dir, QStringLiteral("a.ico"), 3);
+    WriteBlob(*dir, QStringLiteral("b.bin"), 2);
+    WriteIcon(*dir, QStringLiteral("c.ico"), 1, 32);
+    WriteBlob(*dir, QStringLiteral("d.dat"), 0);
+    WriteBlob(*dir, QStringLiteral("e.bin"), 1);
+    for (const char* name : {"tree/d0/x.ico", "tree/d1/z.ico", "bad/sub/x.ico"}) WriteIcon(*dir, QLatin1String(name), 2);
+    for (const char* name : {"tree/d0/y.bin", "tree/d1/w.bin", "tree/v.bin"}) WriteBlob(*dir, QLatin1String(name), 1);
+    // An icon file that cannot be opened (only regular files are read) ends the command.
+    for (const char* name : {"broken.ico", "bad/sub/broken.ico"}) {
+      QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(QLatin1String(name))).constData(), 0600) == 0);
+    }
+    std::vector<std::string> names;
+    for (const QString& name : dropped) names.push_back(dir->filePath(name).toStdString());
+
+    struct Run {
+      QStringList rows;
+      QStringList statusTexts;
+      QStringList errors;
+      QString counter;
+    };
+    auto run = [&](unsigned jobs) {
+      form = std::make_unique<TMainForm>();
+      form->LoadSettings();
+      form->show();
+      form->FReadJobs = jobs;
+      form->SetHumanPace(0ms, 0ms);  // every text painted, and events processed at every check
+      RecordingDialogs dialogs;
+      form->Dialogs = &dialogs;
+      Run result;
+      bool done = false;
+      const auto act = [&] {
+        if (done) return;
+        done = true;
+        if (action == QLatin1String("cancel")) return form->ProgressMsg->BtnCancel->click();
+        form->FOptions.FBmpHdrSearch = false;
+        form->FOptions.FDLL32Analize = true;
+      };
+      StatusWatch status(form->StatusText, [&](const QString& text) {
+        result.statusTexts << text;
+        if (!at.isEmpty() && text.endsWith(QLatin1Char('/') + at)) act();
+      });
+      CounterWatch counter(form->ProgressMsg, [&](int count) {
+        if (at == QString::number(count)) act();
+      });
+      form->FileDropFileDrop(nullptr, static_cast<int>(names.size()), names, 0, 0);
+      for (size_t i = 0; i < form->FItems.Count(); ++i) {
+        const TLVItem& item = form->FItems.Items(i);
+        const std::vector<uint8_t>& bytes = item.FResource->Bytes();
+        const QByteArray record(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        result.rows << QString::fromStdString(item.FName + " " + item.FSource.str() + " ") + record.toHex();
+      }
+      result.errors = dialogs.errors;
+      result.counter = form->ProgressMsg->lblCounter->text();
+      form.reset();
+      return result;
+    };
+    const Run one = run(1);
+    const Run ahead = run(3);
+    QVERIFY(!one.rows.isEmpty());
+    QCOMPARE(ahead.rows, one.rows);
+    QCOMPARE(ahead.statusTexts, one.statusTexts);
+    QCOMPARE(ahead.errors, one.errors);
+    QCOMPARE(ahead.counter, one.counter);
+    QCOMPARE(one.errors.isEmpty(), !QByteArray(QTest::currentDataTag()).contains("fails"));
+    if (QByteArray(QTest::currentDataTag()).startsWith("cancel")) {
+      QVERIFY(!one.rows.join(QLatin1Char('\n')).contains(QStringLiteral("c(0)")));  // nothing read after the cancel
+    }
+    if (at == QStringLiteral("b.bin")) {
+      QCOMPARE(one.rows.size(), 3);  // a(0) to a(2); nothing of b.bin, whose search was cancelled
+    }
+    if (action == QStringLiteral("method")) {
+      QCOMPARE(one.rows.size(), 4);  // a(0) to a(2), c(0): the blobs are no programs
+    }
+    form = std::make_unique<TMainForm>();  // for cleanup
+  }
+
+  // The counter and the status line are repainted at a human pace, yet a run ends with the
+  // count of its last file and the total.
+  void theLastCountAndTheTotalShowAtTheEnd() {
+    form->ExtractFileList({WriteIcon(*dir, QStringLiteral("a.ico"), 3), WriteIcon(*dir, QStringLiteral("b.ico"), 2)});
+    QCOMPARE(form->ProgressMsg->lblCounter->text(), QStringLiteral("アイテム数 ＝ 2"));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 5"));
+  }
+
+  // A row's picture is made from its own record when it is shown, whether made now, taken from
+  // the cache, made after the cache was emptied, or after the rows were sorted, deleted or
+  // cleared and new ones read.
+  void picturesFollowTheirRows() {
+    // Image i is 16 x 16 (each pixel doubled in the large list), 32 x 32 (the rendering
+    // itself) or 48 x 48 (shrunk).
+    std::vector<test::FileImage> images;
+    for (const int width : {16, 32, 48}) {
+      const auto byte = static_cast<uint8_t>(width);
+      images.push_back({test::ImageData(width, width == 48 ? 32 : 4, byte), byte, byte});
+    }
+    const QString path = dir->filePath(QStringLiteral("three.ico"));
+    WriteWholeFile(path.toStdString(), ByteView(test::IconFile(kResIcon, images)));
+    form->ExtractFileList({path});
+    TItemModel* model = form->Model;
+    const auto own = [&](int row, int side) {
+      return MakePicture(*form->FItems.Items(static_cast<size_t>(row)).FResource, side);
+    };
+    const QImage rendering16 = ToImage(ResToIcon(*form->FItems.Items(0).FResource));
+    const QImage large16 = Decoration(*model, 0);
+    QCOMPARE(large16.size(), QSize(32, 32));
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) QCOMPARE(large16.pixel(x, y), rendering16.pixel(x / 2, y / 2));
+    }
+    QCOMPARE(Decoration(*model, 1), ToImage(ResToIcon(*form->FItems.Items(1).FResource)));
+    for (int row = 0; row < 3; ++row) QCOMPARE(Decoration(*model, row), own(row, 32));  // from the cache
+    form->Pictures.Clear();
+    QCOMPARE(Decoration(*model, 2), own(2, 32));
+    form->ViewChange(vsReport);
+    for (int row = 0; row < 3; ++row) QCOMPARE(Decoration(*model, row), own(row, 16));
+
+    form->ListViewColumnClick(1);  // by width: ascending, then descending: 48, 32, 16
+    form->ListViewColumnClick(1);
+    QCOMPARE(form->FItems.Items(0).FImageIndex, 2);
+    for (int row = 0; row < 3; ++row) QCOMPARE(Decoration(*model, row), own(row, 16));
+
+    form->ListView->SelectRows({1});
+    form->IconDelete();
+    QCOMPARE(form->FItems.Items(1).FImageIndex, 0);  // the survivors keep their indexes
+    for (int row = 0; row < 2; ++row) QCOMPARE(Decoration(*model, row), own(row, 16));
+
+    form->miFileNewClick();
+    form->ExtractFileList({WriteIcon(*dir, QStringLiteral("other.ico"), 1, 16)});
+    QCOMPARE(form->FItems.Items(0).FImageIndex, 0);  // an index given out before
+    QCOMPARE(Decoration(*model, 0), own(0, 16));
+    QVERIFY(Decoration(*model, 0) != rendering16);
+  }
+
+  // A PNG image is decoded on a worker: its row shows an empty picture until then, and after
+  // that the same pixels as one made at once. On a screen of two device pixels a pixel, the
+  // pictures are made at 64 and 32 device pixels from the record.
+  void picturesOfPngImagesAndSharpScreens() {
+    form->FOptions.FModernImages = true;
+    form->ExtractFileList({QStringLiteral(PICTROVE_TESTDATA_DIR "/icons/pillow.ico")});
+    QCOMPARE(form->FItems.Count(), size_t{5});
+    QVERIFY(form->FItems.Items(0).FResource->FPngImage);
+    TItemModel* model = form->Model;
+    form->hide();  // a painting view would set the ratio of its own screen
+    for (const qreal ratio : {1.0, 2.0}) {
+      model->SetPixelRatio(ratio);
+      const int side = static_cast<int>(32 * ratio);
+      QImage made = MakePicture(*form->FItems.Items(0).FResource, side);
+      made.setDevicePixelRatio(ratio);
+      const QPixmap first = model->data(model->index(0, 0), Qt::DecorationRole).value<QPixmap>();
+      QCOMPARE(first.devicePixelRatio(), ratio);
+      QCOMPARE(first.size(), QSize(side, side));
+      QTRY_COMPARE(Decoration(*model, 0), made);
+      QCOMPARE(made.pixelColor(side / 2, side / 2).alpha(), 255);
+    }
+    model->SetPixelRatio(2);
+    const QPixmap sharp = model->data(model->index(1, 0), Qt::DecorationRole).value<QPixmap>();  // 48 x 48
+    QCOMPARE(sharp.size(), QSize(64, 64));
+    QImage made = MakePicture(*form->FItems.Items(1).FResource, 64);
+    made.setDevicePixelRatio(2);
+    QCOMPARE(sharp.toImage(), made);
+    form->ViewChange(vsReport);
+    QCOMPARE(Decoration(*model, 1).size(), QSize(32, 32));
+    model->SetPixelRatio(1);
   }
 
   void resizeGivesTheSourceColumnTheRest() {

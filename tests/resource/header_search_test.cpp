@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -255,10 +258,7 @@ TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
     for (size_t window : {size_t{64}, size_t{100}, FileScanSource::kWindowSize}) {
       TFileReader reader(path);
       FileScanSource source(reader, window);
-      const auto readAt = [&reader](uint64_t offset, uint8_t* buffer, size_t count) {
-        return reader.ReadAt(offset, buffer, count);
-      };
-      const std::vector<FoundPngImage> have = SearchPngImages(source, reader.SizeHint(), readAt);
+      const std::vector<FoundImage> have = SearchPngImages(source);
       const std::string what = "file " + std::to_string(n) + " window " + std::to_string(window);
       ASSERT_EQ(have.size(), want.size()) << what;
       for (size_t i = 0; i < have.size(); ++i) {
@@ -269,6 +269,131 @@ TEST(HeaderSearchOverAFile, FindsThePngImagesOfTheSearchInMemory) {
     }
     // The finder's records, bitmap and PNG images merged, are those of the search in memory.
     ExpectSameRecords(path, files[n], true, "file " + std::to_string(n));
+  }
+}
+
+// An image found by one pass: its position, its bytes and whether it is PNG data.
+struct Taken {
+  uint64_t position;
+  Bytes bytes;
+  bool png;
+  bool operator==(const Taken&) const = default;
+};
+
+// The bitmap and PNG images one pass over the file finds through a window of `window` bytes.
+std::vector<Taken> OnePass(const std::string& path, size_t window) {
+  TFileReader reader(path);
+  FileScanSource source(reader, window);
+  std::vector<Taken> found;
+  ImageSearch search;
+  search.takeBitmap = [&](uint64_t position, size_t length) {
+    Bytes bytes;
+    if (!CopyFromScan(source, position, length, bytes)) return false;
+    found.push_back({position, std::move(bytes), false});
+    return true;
+  };
+  search.takePng = [&](uint64_t position, Bytes png) { found.push_back({position, std::move(png), true}); };
+  SearchImages(source, search);
+  return found;
+}
+
+// What the bitmap search and the PNG search each find alone in the bytes, in file order.
+std::vector<Taken> EachAlone(const Bytes& file) {
+  std::vector<Taken> found;
+  for (const FoundImage& image : SearchMemory(file)) found.push_back({image.position, image.bytes, false});
+  for (const FoundPng& png : SearchPngImages(ByteView(file))) {
+    const auto start = file.begin() + static_cast<std::ptrdiff_t>(png.position);
+    found.push_back({png.position, Bytes(start, start + png.length), true});
+  }
+  std::ranges::sort(found, {}, &Taken::position);
+  return found;
+}
+
+// `png` with a private ancillary chunk holding `data` right after its IHDR chunk.
+Bytes WithPrivateChunk(const Bytes& png, const Bytes& data) {
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(data.size() >> shift));
+  for (const char c : {'p', 'r', 'V', 't'}) chunk.push_back(static_cast<uint8_t>(c));
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0, chunk.data() + 4, 4), data.data(), static_cast<uInt>(data.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+  constexpr std::ptrdiff_t kHead = 33;  // signature and IHDR chunk
+  Bytes out = png;
+  out.insert(out.begin() + kHead, chunk.begin(), chunk.end());
+  return out;
+}
+
+// Images inside images of the other kind, and PNG images inside PNG images. Each search steps
+// over the images it takes and looks inside those of the other.
+TEST(HeaderSearchOverAFile, OnePassFindsWhatEachSearchFindsAloneAlsoInsideTheOthersImages) {
+  const Bytes png = ReadWholeFile(test::Fixture("png48.png"));
+  const Bytes bitmap = test::ImageData(32, 4);  // 744 bytes
+  Bytes damaged = png;
+  const std::string_view type = "IDAT";
+  const auto idat = std::search(damaged.begin(), damaged.end(), type.begin(), type.end());
+  ASSERT_NE(idat, damaged.end());
+  idat[10] ^= 0x55;  // the IDAT chunk's CRC no longer holds
+  // A PNG image in a bitmap's colour rows, at an odd offset.
+  Bytes pngInBitmap = test::ImageData(48, 32);
+  std::copy(png.begin(), png.end(), pngInBitmap.begin() + 101);
+  // A bitmap in a PNG image's private chunk, 33 + 8 + 15 bytes into the image: after the
+  // signature and IHDR chunk, the chunk's length and type, and 15 bytes of padding.
+  Bytes padded(15, 0xEE);
+  padded.insert(padded.end(), bitmap.begin(), bitmap.end());
+  const Bytes bitmapInPng = WithPrivateChunk(png, padded);
+  const Bytes pngInPng = WithPrivateChunk(png, bitmapInPng);
+  Bytes pngInDamaged = WithPrivateChunk(damaged, bitmapInPng);
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<std::pair<uint64_t, bool>> found;  // positions; true for PNG data
+  } cases[] = {
+      {"PNG in a bitmap", Layout(0, {{0, pngInBitmap}}), {{0, false}, {101, true}}},
+      {"bitmap in a PNG", Layout(0, {{8, bitmapInPng}}), {{8, true}, {64, false}}},
+      // The inner image lies 41 bytes into the outer one.
+      {"PNG in a PNG", Layout(0, {{7, pngInPng}}), {{7, true}, {48 + 56, false}}},
+      {"PNG in a damaged PNG", Layout(0, {{7, pngInDamaged}}), {{48, true}, {48 + 56, false}}},
+      // The bitmap claims 9640 bytes: it ends the bitmap search, not the PNG search.
+      {"PNG in a bitmap running past the end", Layout(0, {{0, Bytes(pngInBitmap.begin(), pngInBitmap.begin() + 101)}, {101, png}}),
+       {{101, true}}},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    std::vector<std::pair<uint64_t, bool>> found;
+    for (const Taken& image : EachAlone(c.file)) found.emplace_back(image.position, image.png);
+    ASSERT_EQ(found, c.found) << c.name;
+    const std::string path = dir.Write("f", c.file);
+    for (size_t window : {size_t{64}, size_t{100}, FileScanSource::kWindowSize}) {
+      EXPECT_TRUE(OnePass(path, window) == EachAlone(c.file)) << c.name << " window " << window;
+    }
+    ExpectSameRecords(path, c.file, true, c.name);
+  }
+}
+
+// Over the fixtures and layouts that put bitmap and PNG images, damaged ones and runs of zeros
+// across the edges of the windows, one pass finds what the two searches find alone.
+TEST(HeaderSearchOverAFile, OnePassFindsWhatEachSearchFindsAloneAcrossWindowEdges) {
+  test::TempDir dir;
+  std::vector<Bytes> files = {ReadWholeFile(test::Fixture("modern.dll")), ReadWholeFile(test::Fixture("modern64.dll"))};
+  for (size_t around : {size_t{64}, FileScanSource::kWindowSize}) {
+    for (Bytes& layout : PngLayouts(around)) files.push_back(std::move(layout));
+    for (Bytes& layout : EdgeLayouts(around)) files.push_back(std::move(layout));
+  }
+  // Bitmaps and PNG images back to back, and a PNG image right behind a bitmap's last byte.
+  const Bytes png = ReadWholeFile(test::Fixture("png48.png"));
+  const Bytes bitmap = test::ImageData(16, 1);
+  files.push_back(Layout(0, {{0, bitmap}, {bitmap.size(), png}, {bitmap.size() + png.size() + 3, bitmap}}));
+  // The start of a signature at an odd offset, after which the window starts there: headers
+  // cut by the window's end.
+  for (size_t lead = 0; lead < 4; ++lead) {
+    for (size_t at : {60, 64, 96, 100}) files.push_back(Layout(0, {{lead, Bytes{0x89, 'P', 'N', 'G'}}, {at, bitmap}}));
+  }
+  for (size_t n = 0; n < files.size(); ++n) {
+    const std::string path = dir.Write("f", files[n]);
+    const std::vector<Taken> want = EachAlone(files[n]);
+    for (size_t window : {size_t{64}, size_t{100}, FileScanSource::kWindowSize}) {
+      EXPECT_TRUE(OnePass(path, window) == want) << "file " << n << " window " << window;
+    }
   }
 }
 
@@ -335,14 +460,19 @@ TEST(HeaderSearchOverAFile, TheCancelCheckIsAskedEveryFewMiBAndACancelKeepsNothi
   EXPECT_EQ(finder.IconCount(), 3);
   EXPECT_EQ(asked, 3);  // at 4, 8 and 12 MiB
 
-  // With modern images the file is searched twice, for bitmaps and for PNG images: each asks.
+  // With modern images one pass searches for bitmaps and PNG images: it asks as often.
   finder.FModernImages = true;
-  for (const int cancelAt : {1, 4}) {  // the bitmap search asks first, then the PNG search
+  for (const int cancelAt : {1, 3}) {
     asked = 0;
     finder.FCancelled = [&] { return ++asked == cancelAt; };
     EXPECT_THROW(finder.LoadFromFile(path), ECancel) << cancelAt;
     EXPECT_EQ(finder.IconCount(), 0);
   }
+  asked = 0;
+  finder.FCancelled = [&] { return ++asked > 100; };
+  finder.LoadFromFile(path);
+  EXPECT_EQ(finder.IconCount(), 3);
+  EXPECT_EQ(asked, 3);
   finder.FModernImages = false;
 
   // The structure analysis reads an "MZ" file whole; the read asks as the pieces come in.

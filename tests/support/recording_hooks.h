@@ -17,6 +17,7 @@ class RecordingProgress : public IProgress {
   int rows = 0;
   bool visible = false;
   std::vector<int> counters;
+  int counterFlushes = 0;
 
   void Show() override {
     ++shows;
@@ -32,6 +33,7 @@ class RecordingProgress : public IProgress {
     ++rows;
     if (cancelAfterRows > 0 && rows >= cancelAfterRows) cancelled_ = true;
   }
+  void ShowCounterNow() override { ++counterFlushes; }
   bool Cancelled() override { return cancelled_; }
 
  private:
@@ -41,6 +43,7 @@ class RecordingProgress : public IProgress {
 class RecordingView : public IRowView {
  public:
   std::vector<std::string> statusTexts;
+  std::vector<size_t> flushedAt;  // how many status texts had been set at each ShowStatusNow
   std::vector<size_t> refreshes;
   int begins = 0;
   int ends = 0;
@@ -50,6 +53,7 @@ class RecordingView : public IRowView {
   void EndUpdate() override { ++ends; }
   void RefreshList(size_t rowCount) override { refreshes.push_back(rowCount); }
   void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  void ShowStatusNow() override { flushedAt.push_back(statusTexts.size()); }
   int32_t AddPicture(const TResource&) override { return pictures++; }
 };
 

@@ -156,6 +156,26 @@ TEST_F(ExtractionDriverTest, CancelInAWalkStopsTheWalkAndTheDrop) {
   EXPECT_EQ(progress.shows, 1);
 }
 
+// The status line may hold texts back while files go by; the one set last is shown at the end
+// of each folder, of a file list and of the command, and so is the counter.
+TEST_F(ExtractionDriverTest, TheLatestStatusIsShownAtTheEndOfEachFolderAndCommand) {
+  IconFile("tree/a/1.ico", 1);
+  IconFile("tree/a/2.ico", 1);
+  IconFile("tree/b/3.ico", 1);
+  driver.ExtractDirectoryTree(dir / "tree");
+  ASSERT_EQ(view.statusTexts.size(), 3u);
+  // The walk takes the folders in the file system's order: the first has one or two files.
+  const size_t first = view.statusTexts[0].find("/a/") != std::string::npos ? 2 : 1;
+  EXPECT_EQ(view.flushedAt, (std::vector<size_t>{first, 3, 3, 3}));  // a, b, tree, command
+
+  view.statusTexts.clear();
+  view.flushedAt.clear();
+  progress.counterFlushes = 0;
+  driver.ExtractFileList({IconFile("x.ico", 2), IconFile("y.ico", 1)});
+  EXPECT_EQ(view.flushedAt, (std::vector<size_t>{2, 2}));  // the list, the command
+  EXPECT_EQ(progress.counterFlushes, 2);
+}
+
 // A copy of the five-section DLL whose icon image data begins like a PNG file.
 Bytes DllWithPngIcon() {
   Bytes dll = ReadWholeFile(test::Fixture("five_sections.dll"));
@@ -258,23 +278,28 @@ class CancelOnAsking : public IProgress {
   int asked_ = 0;
 };
 
-TEST(ExtractionDriverCancel, ACancelDuringTheSearchOfABigFileKeepsNothingOfIt) {
+// A big file is cancelled by its search, a small one (which the search never asks about) by
+// the check once it is read: either way nothing of it is kept and no further file is read.
+TEST(ExtractionDriverCancel, ACancelWhileAFileIsReadKeepsNothingOfIt) {
   test::TempDir dir;
   const Bytes image = test::ImageData(32, 4);
-  Bytes big(12 << 20, 0xAA);
-  std::copy(image.begin(), image.end(), big.begin() + (1 << 20));
-  const std::string a = dir.Write("a.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
-  const std::string b = dir.Write("big.bin", big);
-  const std::string c = dir.Write("c.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
-  TLVItemList items;
-  // Asked before a, after its row, before big.bin, then by the search at 4 MiB.
-  CancelOnAsking progress(4);
-  test::RecordingView view;
-  ExtractionDriver driver(items, progress, view);
-  EXPECT_NO_THROW(driver.ExtractFileList({a, b, c}));
-  ASSERT_EQ(items.Count(), 1u);
-  EXPECT_EQ(items.Items(0).FName, "a(0)");
-  EXPECT_EQ(view.refreshes, (std::vector<size_t>{1}));
+  for (const size_t size : {size_t{12} << 20, size_t{4096}}) {
+    Bytes blob(size, 0xAA);
+    std::copy(image.begin(), image.end(), blob.begin() + static_cast<std::ptrdiff_t>(size / 4));
+    const std::string a = dir.Write("a.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
+    const std::string b = dir.Write("blob.bin", blob);
+    const std::string c = dir.Write("c.ico", test::IconFile(kResIcon, {{image, 32, 32}}));
+    TLVItemList items;
+    // Asked before a, after its row, before blob.bin, then by the search at 4 MiB or once the
+    // small file is read.
+    CancelOnAsking progress(4);
+    test::RecordingView view;
+    ExtractionDriver driver(items, progress, view);
+    EXPECT_NO_THROW(driver.ExtractFileList({a, b, c}));
+    ASSERT_EQ(items.Count(), 1u) << size;
+    EXPECT_EQ(items.Items(0).FName, "a(0)");
+    EXPECT_EQ(view.refreshes, (std::vector<size_t>{1}));
+  }
 }
 
 // The modern-images switch reaches both readers, and the rows keep their records' PNG kind.

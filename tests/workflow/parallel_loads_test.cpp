@@ -23,7 +23,8 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome RunDrop(const std::vector<std::string>& names, unsigned jobs, bool structAnalysis = false) {
+Outcome RunDrop(const std::vector<std::string>& names, unsigned jobs, bool structAnalysis = false,
+                bool driverReads = true) {
   TLVItemList items;
   test::RecordingProgress progress;
   test::RecordingView view;
@@ -32,7 +33,7 @@ Outcome RunDrop(const std::vector<std::string>& names, unsigned jobs, bool struc
   driver.FDLL32Analize = structAnalysis;
   std::optional<ParallelLoads> loads;
   if (jobs > 0) {
-    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize});
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize}, driverReads);
     loads->PlanDrop(names);
     driver.Loads = &*loads;
   }
@@ -45,7 +46,7 @@ Outcome RunDrop(const std::vector<std::string>& names, unsigned jobs, bool struc
   for (size_t i = 0; i < items.Count(); ++i) {
     const TLVItem& item = items.Items(i);
     const Bytes& bytes = item.FResource->Bytes();
-    outcome.rows.push_back(item.FName + "|" + item.FSource + "|" + std::string(bytes.begin(), bytes.end()));
+    outcome.rows.push_back(item.FName + "|" + item.FSource.str() + "|" + std::string(bytes.begin(), bytes.end()));
   }
   outcome.statusTexts = view.statusTexts;
   return outcome;
@@ -86,9 +87,10 @@ TEST(ParallelLoads, RowsStatusAndErrorsEqualAOneByOneRun) {
       const Outcome one = RunDrop(names, 0, pe);
       EXPECT_FALSE(one.rows.empty());
       EXPECT_EQ(one.error.empty(), !broken);
-      for (const unsigned jobs : {1u, 4u}) {
-        const Outcome many = RunDrop(names, jobs, pe);
-        EXPECT_TRUE(many == one) << "jobs " << jobs << " pe " << pe << " broken " << broken << ": "
+      for (const auto& [jobs, driverReads] : {std::pair{1u, true}, {4u, true}, {2u, false}}) {
+        const Outcome many = RunDrop(names, jobs, pe, driverReads);
+        EXPECT_TRUE(many == one) << "jobs " << jobs << " driver reads " << driverReads << " pe " << pe
+                                 << " broken " << broken << ": "
                                  << many.rows.size() << " rows, want " << one.rows.size() << "; error '"
                                  << many.error << "', want '" << one.error << "'";
       }
@@ -108,6 +110,32 @@ TEST(ParallelLoads, AFileOutsideThePlanIsReadWhenTheDriverReachesIt) {
   const LoadedFile second = loads.Take(planned, ReaderKind::IconFile, LoadSettings{}, {});
   ASSERT_EQ(second.records.size(), 1u);
   EXPECT_EQ(GetResWidth(*second.records[0]), 16);
+}
+
+// Waiting for a file, the driver's cancel check is asked, so that a window stays live; once it
+// says cancel, a file for the image finder comes back cancelled with nothing in it, whether a
+// worker or the driver was reading it.
+TEST(ParallelLoads, CancelWhileWaitingForAFileGivesItUp) {
+  test::TempDir dir;
+  // Every aligned word holds 40, the start of an info header: a slow search.
+  Bytes big(48 << 20, 0);
+  for (size_t i = 0; i < big.size(); i += 4) big[i] = 40;
+  PutBytes(big, ByteView(test::ImageData(32, 4)));
+  const std::string path = dir.Write("big.bin", big);
+  // Without driverReads the file is a worker's for certain.
+  for (const bool driverReads : {true, false}) {
+    ParallelLoads loads(1, LoadSettings{}, driverReads);
+    loads.PlanDrop({path});
+    int asked = 0;
+    const LoadedFile file = loads.Take(path, ReaderKind::AnyFile, LoadSettings{}, [&] {
+      ++asked;
+      return true;
+    });
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(file.records.empty());
+    ASSERT_TRUE(file.error);
+    EXPECT_THROW(std::rethrow_exception(file.error), ECancel);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codecs/png/graphic_helpers.h"
@@ -342,17 +343,18 @@ bool TPngReadStream::InflateWholeImage(size_t filteredSize, size_t maxRowBytes) 
 
   // One chunk is read where it lies; the data of several is joined.
   auto bytesOf = [](ByteView piece) { return std::span(piece.Bytes(0, piece.Size()), piece.Size()); };
-  std::vector<uint8_t> joined;
+  TScratchBytes filtered(filteredSize);
+  std::optional<TScratchBytes> joined;
   std::span<const uint8_t> stream = bytesOf(pieces.front());
   if (pieces.size() > 1) {
-    joined.reserve(streamSize);
+    joined.emplace(streamSize);
+    size_t joinedAt = 0;
     for (const ByteView& piece : pieces) {
-      const std::span<const uint8_t> bytes = bytesOf(piece);
-      joined.insert(joined.end(), bytes.begin(), bytes.end());
+      std::memcpy(joined->Data() + joinedAt, piece.Bytes(0, piece.Size()), piece.Size());
+      joinedAt += piece.Size();
     }
-    stream = joined;
+    stream = joined->Span();
   }
-  TRawBytes filtered(filteredSize);
   if (!DecompressZlibExactly(stream, filtered.Span())) return false;
 
   // Right before the last chunk's CRC, which the chunk loop reads and checks as it would have.
@@ -383,8 +385,6 @@ void TPngReadStream::ReadImageData() {
     if (Stopped() || PastEnd() || type != kIDAT) throw EPngError(png_messages::kReadError);
     BeginChunk(length, type);
   }
-  if (!FInflater.Init([this](std::span<uint8_t> buffer) { return RefillFromIdat(buffer); }))
-    throw EPngError(png_messages::kZlib);
   ChooseFormat();
   // The header's size is refused when the picture would be absurd for this program, before
   // anything is allocated for it; the rows can then inflate to no more than it allows.
@@ -403,7 +403,12 @@ void TPngReadStream::ReadImageData() {
   const size_t filteredSize =
       FilteredImageSize(FPngWidth, FPngHeight, static_cast<uint32_t>(FPngBits), interlaced);
   FReadInOneCall = filteredSize <= OneShotLimit && InflateWholeImage(filteredSize, maxRowBytes);
-  if (!FReadInOneCall) FRows.ReadByRows(FInflater, maxRowBytes, FPngBits);
+  if (!FReadInOneCall) {
+    // zlib is started for the row-by-row road only: an image read in one call needs none.
+    if (!FInflater.Init([this](std::span<uint8_t> buffer) { return RefillFromIdat(buffer); }))
+      throw EPngError(png_messages::kZlib);
+    FRows.ReadByRows(FInflater, maxRowBytes, FPngBits);
+  }
   if (!CheckOnly) {
     FConverted.assign(CheckedAddSize(static_cast<size_t>(Bitmap().ScanLineSize()), 4), 0);
     FAlphaRow.assign(CheckedAddSize(static_cast<size_t>(FWidth), 4), 0);

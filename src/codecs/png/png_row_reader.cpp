@@ -19,9 +19,9 @@ void TPngRowReader::ReadByRows(TZRowInflater& inflater, size_t maxRowBytes, int 
   FPrev = all.subspan(2 * rowSize, rowSize);
 }
 
-void TPngRowReader::ReadFromImage(TRawBytes filtered, size_t maxRowBytes, int bitsPerPixel) {
+void TPngRowReader::ReadFromImage(TScratchBytes filtered, size_t maxRowBytes, int bitsPerPixel) {
   Release();
-  FImage = std::move(filtered);
+  FImage.emplace(std::move(filtered));
   FBpp = static_cast<size_t>((bitsPerPixel + 7) / 8);
   FBlock.assign(CheckedAddSize(maxRowBytes, 4), 0);
   FZeros = std::span(FBlock);
@@ -35,7 +35,7 @@ void TPngRowReader::StartPass(size_t rowBytes) {
 bool TPngRowReader::ReadRow(bool unfilter) {
   const size_t length = FRowBytes + 1;
   if (FImage) {
-    if (length > FImage->Size - FNext) return false;
+    if (length > FImage->Span().size() - FNext) return false;
     FPrev = FRowRead ? FCur : FZeros;
     FCur = FImage->Span().subspan(FNext, length);
     FNext += length;

@@ -10,6 +10,7 @@
 
 #include "codecs/png/png_deflate.h"
 #include "codecs/png/png_zlib.h"
+#include "platform/scratch_bytes.h"
 
 namespace pictrove {
 
@@ -19,7 +20,7 @@ class TPngRowReader {
   // one at a time by `inflater` (which must outlive the reading).
   void ReadByRows(TZRowInflater& inflater, size_t maxRowBytes, int bitsPerPixel);
   // Rows taken from `filtered`, the whole image's filtered rows.
-  void ReadFromImage(TRawBytes filtered, size_t maxRowBytes, int bitsPerPixel);
+  void ReadFromImage(TScratchBytes filtered, size_t maxRowBytes, int bitsPerPixel);
   // Begins a pass whose rows hold `rowBytes` pixel bytes; its first row has zeros above it.
   void StartPass(size_t rowBytes);
   // Takes the next row and undoes its filter, or with `unfilter` false only checks its filter
@@ -31,7 +32,7 @@ class TPngRowReader {
 
  private:
   TZRowInflater* FInflater = nullptr;
-  std::optional<TRawBytes> FImage;
+  std::optional<TScratchBytes> FImage;
   size_t FNext = 0;  // where the next row starts in FImage
   size_t FRowBytes = 0;
   size_t FBpp = 1;

@@ -1,0 +1,55 @@
+#include "workflow/newest_first_worker.h"
+
+namespace pictrove {
+
+NewestFirstWorker::~NewestFirstWorker() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+    waiting_.clear();
+  }
+  ready_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void NewestFirstWorker::Submit(std::function<void()> run, std::function<void()> givenUp) {
+  Job pushedOut;
+  {
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back(Job{std::move(run), std::move(givenUp)});
+    if (waiting_.size() > maxWaiting_) {
+      pushedOut = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  }
+  ready_.notify_one();
+  if (pushedOut.givenUp) pushedOut.givenUp();
+}
+
+void NewestFirstWorker::GiveUpWaiting() {
+  std::deque<Job> givenUp;
+  {
+    const std::lock_guard lock(mutex_);
+    givenUp.swap(waiting_);
+  }
+  for (Job& job : givenUp) {
+    if (job.givenUp) job.givenUp();
+  }
+}
+
+void NewestFirstWorker::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ready_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (stop_) return;
+    Job job = std::move(waiting_.back());
+    waiting_.pop_back();
+    lock.unlock();
+    job.run();
+    job = Job{};  // what the job holds is freed outside the lock
+    lock.lock();
+  }
+}
+
+}  // namespace pictrove
