@@ -1,7 +1,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Sourced by ./run and ./test.
 pictrove_packages=(
-  xvfb xauth appstream
+  xvfb xauth appstream locales-all
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
   libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 cpp
