@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -29,7 +27,7 @@
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
-#include "app/fonts.h"
+#include "window_bench_main.h"
 #include "resource/res_image.h"
 #include "workflow/extraction_driver.h"
 
@@ -292,16 +290,8 @@ BENCHMARK(CancelInTheWindow)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  InstallFontSubstitutions();
-  // The window starts from the defaults, whatever the user has stored.
-  const QTemporaryDir settings;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  window.reset();
-  pngWindow.reset();
-  return 0;
+  return pictrove::bench::RunWindowBenchmarks(argc, argv, [] {
+    window.reset();
+    pngWindow.reset();
+  });
 }

@@ -10,15 +10,13 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "app/fonts.h"
+#include "window_bench_main.h"
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/setting_dlg.h"
@@ -207,14 +205,5 @@ BENCHMARK(FreeHundredThousandRows)->DenseRange(0, 2)->Iterations(1)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  InstallFontSubstitutions();
-  // The window starts from the defaults, whatever the user has stored.
-  const QTemporaryDir settings;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pictrove::bench::RunWindowBenchmarks(argc, argv);
 }
