@@ -95,11 +95,11 @@
     </message>
     <message>
         <source>DLL形式で保存(&amp;L)</source>
-        <translation>Save as &amp;DLL</translation>
+        <translation>Save as D&amp;LL</translation>
     </message>
     <message>
         <source>削除(&amp;D)</source>
-        <translation>De&amp;lete</translation>
+        <translation>&amp;Delete</translation>
     </message>
     <message>
         <source>コピー(&amp;C)</source>
@@ -281,7 +281,7 @@
     </message>
     <message>
         <source>%1色</source>
-        <translation>%1</translation>
+        <translation>%1 colors</translation>
     </message>
 </context>
 <context>
