@@ -58,6 +58,9 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 fi
 grep -q '^Icon=pictrove$' "$entry" || fail "the desktop entry names another icon"
+for key in Name Comment; do
+  grep -q "^$key=" "$entry" && grep -q "^$key\[ja\]=" "$entry" || fail "the desktop entry lacks $key in English or Japanese"
+done
 # The AppStream metainfo, as software centres read it.
 metainfo=$prefix/share/metainfo/org.zevrant.Pictrove.metainfo.xml
 [ -f "$metainfo" ] || fail "no AppStream metainfo"
@@ -66,6 +69,8 @@ grep -q '<launchable type="desktop-id">pictrove.desktop</launchable>' "$metainfo
   fail "the metainfo launches another desktop entry"
 [ -f "$prefix/share/mime/packages/pictrove.xml" ] || fail "no MIME package"
 [ -f "$prefix/share/doc/pictrove/help/index.html" ] || fail "no help page"
+[ -f "$prefix/share/doc/pictrove/help/index.en.html" ] || fail "no English help page"
+[ -s "$prefix/share/pictrove/translations/pictrove_en.qm" ] || fail "no English catalogue"
 
 # The PNGs as ImageMagick decodes them, the icon file as icotool lists it.
 for size in 16 22 24 32 48 64 128 256; do

@@ -1,11 +1,11 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Sourced by ./run and ./test.
 pictrove_packages=(
-  xvfb xauth appstream
+  xvfb xauth appstream locales-all
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
   libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 cpp
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
   help2man man-db dpkg-dev desktop-file-utils
   libstb-dev icoextract python3-pil python3-distlib tumbler dbus-daemon libglib2.0-bin
 )

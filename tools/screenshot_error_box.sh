@@ -27,7 +27,8 @@ source tools/start_window.sh
 folder=$scratch/exported-icons/from-the-sample-programs/collected-in-december/for-the-new-toolbar
 mkdir -p "$folder"
 start_pictrove bash -c 'ulimit -f 1; exec "$0" "$@"' "$program" samples/gem.ICO samples/arrow.CUR samples/sample.dll
-# ｱｲｺﾝ(I) → DLL形式で保存(L), to the focused window; the file dialog takes the typed name.
+# ｱｲｺﾝ(I) → DLL形式で保存(L) (Icon → Save as DLL in English, the same keys), to the focused
+# window; the file dialog takes the typed name.
 xdotool key alt+i
 sleep 0.5
 xdotool key l

@@ -30,7 +30,8 @@ for page in 0 1 2; do shoot "$out/settings-$page.png" "$page"; done
 shoot "$out/settings-1-transparent.png" 1 transparent
 shoot "$out/grids.png" grid
 
-# The program: ｵﾌﾟｼｮﾝ(O) → 設定(S), then Ctrl+Tab to each following page.
+# The program: ｵﾌﾟｼｮﾝ(O) → 設定(S) (in English Options → Settings, the same keys), then Ctrl+Tab
+# to each following page.
 xvfb-run -a -s "-screen 0 800x600x24" bash -s "$program" "$out" "$root" <<'SCRIPT'
 set -euo pipefail
 program=$1 out=$2 root=$3
@@ -40,7 +41,7 @@ xdotool key --window "$window" alt+o
 sleep 0.3
 xdotool key --window "$window" s
 sleep 0.8
-dialog=$(xdotool search --name '^設定$' 2>/dev/null | head -1)
+dialog=$(xdotool search --name '^(設定|Settings)$' 2>/dev/null | head -1)
 [ -n "$dialog" ] || { echo "the settings dialog did not appear" >&2; exit 1; }
 for page in 0 1 2; do
   [ "$page" = 0 ] || { xdotool key --window "$dialog" ctrl+Tab; sleep 0.6; }

@@ -22,7 +22,8 @@ set -euo pipefail
 program=$1 out=$2 folder=$3
 source tools/start_window.sh
 start_pictrove "$program" "$folder" samples/gem.ICO samples/arrow.CUR samples/sample.dll
-# The View menu by its mnemonics: 大きいｱｲｺﾝ(G), 小さいｱｲｺﾝ(M), 一覧(L), 詳細(D).
+# The View menu by its mnemonics: 大きいｱｲｺﾝ(G), 小さいｱｲｺﾝ(M), 一覧(L), 詳細(D) (the English
+# captions have the same letters).
 for view in g:large m:small l:list d:details; do
   xdotool key --window "$window" alt+v
   sleep 0.3
@@ -55,7 +56,7 @@ sleep 1.5
 import -window root "$out/preview_hover.png"
 xdotool mousemove --window "$window" 300 5
 sleep 0.3
-# The about box, from the Help menu: ﾍﾙﾌﾟ(H) → ﾊﾞｰｼﾞｮﾝ情報(A).
+# The about box, from the Help menu: ﾍﾙﾌﾟ(H) → ﾊﾞｰｼﾞｮﾝ情報(A) (Help → About in English).
 xdotool key --window "$window" alt+h
 sleep 0.3
 xdotool key --window "$window" a

@@ -9,6 +9,7 @@
 
 #include "app/fonts.h"
 #include "app/setting_dlg.h"
+#include "app/ui_language.h"
 #include "controls/color_grid.h"
 
 namespace {
@@ -40,6 +41,7 @@ int ShowGrids() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   pictrove::InstallFontSubstitutions();
+  pictrove::InstallTranslations(app);  // in the program's language for the locale
   const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0");
   if (what == QStringLiteral("grid")) return ShowGrids();
 

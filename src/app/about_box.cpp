@@ -13,7 +13,7 @@ namespace pictrove {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+  setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
   setFont(UiFont());
   setModal(false);
 

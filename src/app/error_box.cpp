@@ -1,6 +1,7 @@
 #include "app/error_box.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,8 +28,17 @@ constexpr char16_t kWordJoiner = u'\u2060';      // no break may come here
 
 // Where an icon that needs the modern-images option is read: the settings' page and check box.
 QString PngIconHint() {
-  return QStringLiteral("設定の「") + QString::fromUtf8(kExtractMethodTab) + QStringLiteral("」で「") +
-         QString::fromUtf8(kModernImages) + QStringLiteral("」を選ぶと、このアイコンも読めます。");
+  return QCoreApplication::translate("pictrove::ErrorText",
+                                     "設定の「%1」で「%2」を選ぶと、このアイコンも読めます。")
+      .arg(TSettingDlg::tr(kExtractMethodTab), TSettingDlg::tr(kModernImages));
+}
+
+// The system's own text of an error in the window's language: by its kind, with its
+// arguments; a text of its own (the codecs' English messages) as it is.
+QString MessageText(const Error& error) {
+  if (error.Kind() == ErrorKind::Other) return QString::fromUtf8(error.what());
+  const QString format = QCoreApplication::translate("pictrove::Error", ErrorFormat(error.Kind()));
+  return QString::fromStdString(FillPlaceholders(format.toStdString(), error.Args()));
 }
 
 // QMessageBox's own measures: text whose box would be wider than the soft limit is wrapped,
@@ -94,10 +104,11 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) 
 void ShowErrorBox(QWidget* parent, const QString& text) { MakeErrorBox(parent, text)->exec(); }
 
 QString ErrorText(const std::exception& error, const std::string& file) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return QString::fromUtf8(EOutOfMemory().what());
-  QString text = QString::fromUtf8(error.what());
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return MessageText(EOutOfMemory());
   const auto* own = dynamic_cast<const Error*>(&error);
-  if (own == nullptr || own->Cause().empty()) return text;
+  if (own == nullptr) return QString::fromUtf8(error.what());
+  QString text = MessageText(*own);
+  if (own->Cause().empty()) return text;
   const std::string& path = own->Path().empty() ? file : own->Path();
   text += QLatin1Char('\n');
   if (!path.empty()) text += ToQt(path) + QStringLiteral(": ");

@@ -7,7 +7,7 @@
 namespace pictrove {
 
 // <program folder>/../share/doc/pictrove/help/index.html when it exists, else the page in the
-// source tree.
+// source tree; index.en.html instead when the window's texts are English.
 QString HelpPagePath();
 
 }  // namespace pictrove

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "app/qt_strings.h"
 #include "platform/errors.h"
 #include "resource/resource.h"
 #include "workflow/row_rename.h"
@@ -11,7 +12,11 @@ namespace pictrove {
 
 namespace {
 
-const char* const kCaptions[] = {" 名前 ", "ｻｲｽﾞ", "色数", "ﾀｲﾌﾟ", " 抽出元"};
+const char* const kCaptions[] = {QT_TRANSLATE_NOOP("pictrove::TItemModel", " 名前 "),
+                                 QT_TRANSLATE_NOOP("pictrove::TItemModel", "ｻｲｽﾞ"),
+                                 QT_TRANSLATE_NOOP("pictrove::TItemModel", "色数"),
+                                 QT_TRANSLATE_NOOP("pictrove::TItemModel", "ﾀｲﾌﾟ"),
+                                 QT_TRANSLATE_NOOP("pictrove::TItemModel", " 抽出元")};
 constexpr int kColumns = 5;
 
 Qt::Alignment ColumnAlignment(int column) {
@@ -30,7 +35,9 @@ int TItemModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QString TItemModel::SizeText(int width, int height) { return QString::asprintf(" %2d X %2d ", width, height); }
 
-QString TItemModel::ColorsText(int colors) { return QString::asprintf(" %3d", colors) + QStringLiteral("色 "); }
+QString TItemModel::ColorsText(int colors) {
+  return QLatin1Char(' ') + tr("%1色").arg(QString::asprintf("%3d", colors)) + QLatin1Char(' ');
+}
 
 QString TItemModel::TypeText(int type) {
   const char* name = type == kResIcon ? "Icon" : type == kResCursor ? "Cursor" : "Unknown";
@@ -63,7 +70,7 @@ QVariant TItemModel::data(const QModelIndex& index, int role) const {
 
 QVariant TItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
-  if (role == Qt::DisplayRole) return QString::fromUtf8(kCaptions[section]);
+  if (role == Qt::DisplayRole) return tr(kCaptions[section]);
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(section));
   return {};
 }
@@ -98,7 +105,7 @@ void TItemModel::ListViewEdited(int row, const QString& text) {
   if (text == QString::fromStdString(name)) return;
   const std::string renamed = text.toStdString();
   if (const std::optional<std::string> refusal = RenameRefusal(renamed)) {
-    emit RenameRefused(QString::fromStdString(*refusal));
+    emit RenameRefused(WorkflowText(*refusal));
     return;
   }
   name = renamed;

@@ -7,7 +7,7 @@
 #include "app/arguments.h"
 #include "app/main_form.h"
 #include "app/fonts.h"
-#include "app/qt_translation.h"
+#include "app/ui_language.h"
 #include "platform/save_file.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("pictrove"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pictrove")));
   pictrove::InstallFontSubstitutions();
-  pictrove::InstallQtTranslation(app);
+  pictrove::InstallTranslations(app);
 
   // The window with the dialogs it keeps (created with it, hidden), then the stored state;
   // the state is written again when the window closes.

@@ -139,33 +139,33 @@ void TMainForm::CreateMenus() {
     return action;
   };
 
-  QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  QMenu* file = bar->addMenu(tr("ﾌｧｲﾙ(&F)"));
   file->setObjectName(QStringLiteral("miFile"));
-  add(file, "miFileNew", QStringLiteral("新規(&N)"), &TMainForm::miFileNewClick);
-  add(file, "miFileOpen", QStringLiteral("ﾌｧｲﾙを選択して抽出(&O)..."), &TMainForm::miFileOpenClick);
-  add(file, "miFileDirOpen", QStringLiteral("ﾃﾞｨﾚｸﾄﾘから一括して抽出(&D)"), &TMainForm::miFileDirOpenClick);
-  add(file, "miFileSaveAsLib", QStringLiteral("ﾗｲﾌﾞﾗﾘ保存(&A)..."), &TMainForm::SaveResAsPackedIcon);
+  add(file, "miFileNew", tr("新規(&N)"), &TMainForm::miFileNewClick);
+  add(file, "miFileOpen", tr("ﾌｧｲﾙを選択して抽出(&O)..."), &TMainForm::miFileOpenClick);
+  add(file, "miFileDirOpen", tr("ﾃﾞｨﾚｸﾄﾘから一括して抽出(&D)"), &TMainForm::miFileDirOpenClick);
+  add(file, "miFileSaveAsLib", tr("ﾗｲﾌﾞﾗﾘ保存(&A)..."), &TMainForm::SaveResAsPackedIcon);
   file->addSeparator();
-  add(file, "miFileExit", QStringLiteral("終了(&X)"), &TMainForm::miFileExitClick);
+  add(file, "miFileExit", tr("終了(&X)"), &TMainForm::miFileExitClick);
 
-  QMenu* icon = bar->addMenu(QStringLiteral("ｱｲｺﾝ(&I)"));
+  QMenu* icon = bar->addMenu(tr("ｱｲｺﾝ(&I)"));
   icon->setObjectName(QStringLiteral("miIcon"));
-  add(icon, "miIconSaveAsIcon", QStringLiteral("ICO / CUR形式で保存(&I)"), &TMainForm::SaveResAsIcon);
-  add(icon, "miIconSaveAsBmp", QStringLiteral("BMP形式で保存(&B)"), &TMainForm::SaveResAsBmp);
-  add(icon, "miIconSaveAsGif", QStringLiteral("GIF形式で保存(&G)"), &TMainForm::SaveResAsGif);
-  add(icon, "miIconSaveAsPng", QStringLiteral("PNG形式で保存(&P)"), &TMainForm::SaveResAsPng);
-  add(icon, "miIconSaveAsDLL", QStringLiteral("DLL形式で保存(&L)"), &TMainForm::SaveResAsDLL);
+  add(icon, "miIconSaveAsIcon", tr("ICO / CUR形式で保存(&I)"), &TMainForm::SaveResAsIcon);
+  add(icon, "miIconSaveAsBmp", tr("BMP形式で保存(&B)"), &TMainForm::SaveResAsBmp);
+  add(icon, "miIconSaveAsGif", tr("GIF形式で保存(&G)"), &TMainForm::SaveResAsGif);
+  add(icon, "miIconSaveAsPng", tr("PNG形式で保存(&P)"), &TMainForm::SaveResAsPng);
+  add(icon, "miIconSaveAsDLL", tr("DLL形式で保存(&L)"), &TMainForm::SaveResAsDLL);
   icon->addSeparator();
-  add(icon, "miIconDel", QStringLiteral("削除(&D)"), &TMainForm::IconDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  add(icon, "miIconCopy", QStringLiteral("コピー(&C)"), &TMainForm::IconCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
+  add(icon, "miIconDel", tr("削除(&D)"), &TMainForm::IconDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  add(icon, "miIconCopy", tr("コピー(&C)"), &TMainForm::IconCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
   icon->addSeparator();
-  add(icon, "miIconSelectAll", QStringLiteral("全選択反転(&A)"), &TMainForm::AllSelect, QKeySequence(Qt::CTRL | Qt::Key_A));
+  add(icon, "miIconSelectAll", tr("全選択反転(&A)"), &TMainForm::AllSelect, QKeySequence(Qt::CTRL | Qt::Key_A));
 
-  QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
+  QMenu* view = bar->addMenu(tr("表示(&V)"));
   view->setObjectName(QStringLiteral("miView"));
   const char* const names[] = {"miViewLargeIcon", "miViewSmallIcon", "miViewLists", "miViewDetails"};
-  const QString captions[] = {QStringLiteral("大きいｱｲｺﾝ(&G)"), QStringLiteral("小さいｱｲｺﾝ(&M)"),
-                              QStringLiteral("一覧(&L)"), QStringLiteral("詳細(&D)")};
+  const QString captions[] = {tr("大きいｱｲｺﾝ(&G)"), tr("小さいｱｲｺﾝ(&M)"),
+                              tr("一覧(&L)"), tr("詳細(&D)")};
   for (int mode = 0; mode < 4; ++mode) {
     QAction* action = MakeItem(this, names[mode], captions[mode]);
     action->setCheckable(true);
@@ -174,15 +174,15 @@ void TMainForm::CreateMenus() {
     ViewItems[static_cast<size_t>(mode)] = action;
   }
 
-  QMenu* option = bar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
+  QMenu* option = bar->addMenu(tr("ｵﾌﾟｼｮﾝ(&O)"));
   option->setObjectName(QStringLiteral("miOption"));
-  add(option, "miOptionSetting", QStringLiteral("設定(&S)"), &TMainForm::miOptionSettingClick);
+  add(option, "miOptionSetting", tr("設定(&S)"), &TMainForm::miOptionSettingClick);
 
-  QMenu* help = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  QMenu* help = bar->addMenu(tr("ﾍﾙﾌﾟ(&H)"));
   help->setObjectName(QStringLiteral("miHelp"));
-  add(help, "miHelpContents", QStringLiteral("目次(&C)"), &TMainForm::miHelpContentsClick);
-  add(help, "miHelpHomePage", QStringLiteral("Zevrant ホームページ(&P)"), &TMainForm::miHelpHomePageClick);
-  add(help, "miHelpAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), &TMainForm::miHelpAboutClick);
+  add(help, "miHelpContents", tr("目次(&C)"), &TMainForm::miHelpContentsClick);
+  add(help, "miHelpHomePage", tr("Zevrant ホームページ(&P)"), &TMainForm::miHelpHomePageClick);
+  add(help, "miHelpAbout", tr("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), &TMainForm::miHelpAboutClick);
 }
 
 void TMainForm::CreateToolBar() {
@@ -200,19 +200,19 @@ void TMainForm::CreateToolBar() {
     connect(action, &QAction::triggered, this, slot);
     ToolBar->addAction(action);
   };
-  add("sbFileNew", Glyph::ClearAll, QStringLiteral("全ｸﾘｱ"), &TMainForm::miFileNewClick);
-  add("sbFileOpen", Glyph::OpenFiles, QStringLiteral("ﾌｧｲﾙ選択抽出"), &TMainForm::miFileOpenClick);
-  add("sbDirOpen", Glyph::OpenFolder, QStringLiteral("ﾃﾞｨﾚｸﾄﾘ一括抽出"), &TMainForm::miFileDirOpenClick);
-  add("sbFileSave", Glyph::SaveLibrary, QStringLiteral("ﾗｲﾌﾞﾗﾘ保存"), &TMainForm::SaveResAsPackedIcon);
+  add("sbFileNew", Glyph::ClearAll, tr("全ｸﾘｱ"), &TMainForm::miFileNewClick);
+  add("sbFileOpen", Glyph::OpenFiles, tr("ﾌｧｲﾙ選択抽出"), &TMainForm::miFileOpenClick);
+  add("sbDirOpen", Glyph::OpenFolder, tr("ﾃﾞｨﾚｸﾄﾘ一括抽出"), &TMainForm::miFileDirOpenClick);
+  add("sbFileSave", Glyph::SaveLibrary, tr("ﾗｲﾌﾞﾗﾘ保存"), &TMainForm::SaveResAsPackedIcon);
   ToolBar->addSeparator();
-  add("sbSaveIcon", Glyph::SaveIcon, QStringLiteral("ICO / CUR形式で保存"), &TMainForm::SaveResAsIcon);
-  add("sbSaveBmp", Glyph::SaveBmp, QStringLiteral("BMP形式で保存"), &TMainForm::SaveResAsBmp);
-  add("sbSaveGif", Glyph::SaveGif, QStringLiteral("GIF形式で保存"), &TMainForm::SaveResAsGif);
-  add("sbSavePng", Glyph::SavePng, QStringLiteral("PNG形式で保存"), &TMainForm::SaveResAsPng);
-  add("sbSaveDll", Glyph::SaveDll, QStringLiteral("DLL形式で保存"), &TMainForm::SaveResAsDLL);
-  add("sbIconDel", Glyph::Delete, QStringLiteral("ｱｲﾃﾑ削除"), &TMainForm::IconDelete);
+  add("sbSaveIcon", Glyph::SaveIcon, tr("ICO / CUR形式で保存"), &TMainForm::SaveResAsIcon);
+  add("sbSaveBmp", Glyph::SaveBmp, tr("BMP形式で保存"), &TMainForm::SaveResAsBmp);
+  add("sbSaveGif", Glyph::SaveGif, tr("GIF形式で保存"), &TMainForm::SaveResAsGif);
+  add("sbSavePng", Glyph::SavePng, tr("PNG形式で保存"), &TMainForm::SaveResAsPng);
+  add("sbSaveDll", Glyph::SaveDll, tr("DLL形式で保存"), &TMainForm::SaveResAsDLL);
+  add("sbIconDel", Glyph::Delete, tr("ｱｲﾃﾑ削除"), &TMainForm::IconDelete);
   ToolBar->addSeparator();
-  add("sbViewChange", Glyph::ViewChange, QStringLiteral("ﾋﾞｭｰの切り替え"), [this] { ViewChange(-1); });
+  add("sbViewChange", Glyph::ViewChange, tr("ﾋﾞｭｰの切り替え"), [this] { ViewChange(-1); });
 }
 
 void TMainForm::CreatePopupMenus() {
@@ -223,23 +223,23 @@ void TMainForm::CreatePopupMenus() {
   };
   IconPopupMenu = new QMenu(this);
   IconPopupMenu->setObjectName(QStringLiteral("IconPopupMenu"));
-  add(IconPopupMenu, "pmiSaveAsIcon", QStringLiteral("ICO/CUR形式で保存"), &TMainForm::SaveResAsIcon);
-  add(IconPopupMenu, "pmiSaveAsBmp", QStringLiteral("BMP形式で保存"), &TMainForm::SaveResAsBmp);
-  add(IconPopupMenu, "pmiSaveAsGif", QStringLiteral("GIF形式で保存"), &TMainForm::SaveResAsGif);
-  add(IconPopupMenu, "pmiSaveAsPng", QStringLiteral("PNG形式で保存"), &TMainForm::SaveResAsPng);
-  add(IconPopupMenu, "pmiSaveAsDLL", QStringLiteral("DLL形式で保存"), &TMainForm::SaveResAsDLL);
-  add(IconPopupMenu, "pmiSaveAsLib", QStringLiteral("ライブラリ保存"), &TMainForm::SaveResAsPackedIcon);
+  add(IconPopupMenu, "pmiSaveAsIcon", tr("ICO/CUR形式で保存"), &TMainForm::SaveResAsIcon);
+  add(IconPopupMenu, "pmiSaveAsBmp", tr("BMP形式で保存"), &TMainForm::SaveResAsBmp);
+  add(IconPopupMenu, "pmiSaveAsGif", tr("GIF形式で保存"), &TMainForm::SaveResAsGif);
+  add(IconPopupMenu, "pmiSaveAsPng", tr("PNG形式で保存"), &TMainForm::SaveResAsPng);
+  add(IconPopupMenu, "pmiSaveAsDLL", tr("DLL形式で保存"), &TMainForm::SaveResAsDLL);
+  add(IconPopupMenu, "pmiSaveAsLib", tr("ライブラリ保存"), &TMainForm::SaveResAsPackedIcon);
   IconPopupMenu->addSeparator();
-  add(IconPopupMenu, "pmiIconDel", QStringLiteral("削除"), &TMainForm::IconDelete);
-  add(IconPopupMenu, "pmiIconCopy", QStringLiteral("コピー"), &TMainForm::IconCopy);
+  add(IconPopupMenu, "pmiIconDel", tr("削除"), &TMainForm::IconDelete);
+  add(IconPopupMenu, "pmiIconCopy", tr("コピー"), &TMainForm::IconCopy);
 
   GlobalPopupMenu = new QMenu(this);
   GlobalPopupMenu->setObjectName(QStringLiteral("GlobalPopupMenu"));
-  add(GlobalPopupMenu, "pmiFileNew", QStringLiteral("全クリア"), &TMainForm::miFileNewClick);
-  add(GlobalPopupMenu, "pmiFileOpen", QStringLiteral("ファイルを選択して抽出"), &TMainForm::miFileOpenClick);
-  add(GlobalPopupMenu, "pmiFileDirOpen", QStringLiteral("ディレクトリから一括して抽出"), &TMainForm::miFileDirOpenClick);
+  add(GlobalPopupMenu, "pmiFileNew", tr("全クリア"), &TMainForm::miFileNewClick);
+  add(GlobalPopupMenu, "pmiFileOpen", tr("ファイルを選択して抽出"), &TMainForm::miFileOpenClick);
+  add(GlobalPopupMenu, "pmiFileDirOpen", tr("ディレクトリから一括して抽出"), &TMainForm::miFileDirOpenClick);
   GlobalPopupMenu->addSeparator();
-  add(GlobalPopupMenu, "pmiSelectAll", QStringLiteral("全選択反転"), &TMainForm::AllSelect);
+  add(GlobalPopupMenu, "pmiSelectAll", tr("全選択反転"), &TMainForm::AllSelect);
 }
 
 // ---- start and close ----

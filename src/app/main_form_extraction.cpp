@@ -22,7 +22,8 @@ namespace {
 
 const QString kOpenFilter = QStringLiteral(
     "All Files (*.*)|*.*|Executable File (*.EXE;*.DLL)|*.EXE;*.DLL|Icon (*.ICO)|*.ICO|Cursor (*.CUR)|*.CUR");
-const QString kDirCaption = QStringLiteral("一括抽出するディレクトリの選択");
+const char* const kDirCaption =
+    QT_TRANSLATE_NOOP("pictrove::TMainForm", "一括抽出するディレクトリの選択");
 
 }  // namespace
 
@@ -117,7 +118,7 @@ void TMainForm::miFileOpenClick() {
 
 void TMainForm::miFileDirOpenClick() {
   if (ProgressVisible()) return;
-  BrwsDlg->Caption = kDirCaption;
+  BrwsDlg->Caption = tr(kDirCaption);
   BrwsDlg->Directory = FDirOpenDir;
   if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
   const std::string folder = BrwsDlg->Directory.toStdString();

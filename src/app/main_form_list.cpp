@@ -19,10 +19,11 @@ namespace pictrove {
 
 namespace {
 
-const QString kDeleteQuestion = QStringLiteral("選択されたアイテムを削除します。");
-const QString kClearQuestion = QStringLiteral("全アイテムを削除します。");
-const QString kConfirmCaption = QStringLiteral("確認");
-const QString kConfirmTail = QStringLiteral("よろしいですか？");
+const char* const kDeleteQuestion =
+    QT_TRANSLATE_NOOP("pictrove::TMainForm", "選択されたアイテムを削除します。");
+const char* const kClearQuestion = QT_TRANSLATE_NOOP("pictrove::TMainForm", "全アイテムを削除します。");
+const char* const kConfirmCaption = QT_TRANSLATE_NOOP("pictrove::TMainForm", "確認");
+const char* const kConfirmTail = QT_TRANSLATE_NOOP("pictrove::TMainForm", "よろしいですか？");
 
 // Names and sources in the user's collation. Each string's sort key is made once per sort and
 // found again by the string's address: the rows stay where they are while the list reorders
@@ -189,12 +190,12 @@ void TMainForm::ListViewMouseUp(Qt::MouseButton button, QPoint globalPos) {
 }
 
 bool TMainForm::ConfirmMessage(const QString& text) {
-  return Dialogs->AskYesNo(this, kConfirmCaption, text + QLatin1Char('\n') + kConfirmTail);
+  return Dialogs->AskYesNo(this, tr(kConfirmCaption), text + QLatin1Char('\n') + tr(kConfirmTail));
 }
 
 void TMainForm::IconDelete() {
   if (ProgressVisible()) return;
-  if (FOptions.FDeleteConfirm && !ConfirmMessage(kDeleteQuestion)) return;
+  if (FOptions.FDeleteConfirm && !ConfirmMessage(tr(kDeleteQuestion))) return;
   const std::vector<size_t> rows = SelectedRows();
   // Walking down from the last selected row, a deleted focused row hands the focus to the
   // row before it; b remembers where it went.
@@ -235,7 +236,7 @@ void TMainForm::IconDelete() {
 
 void TMainForm::miFileNewClick() {
   if (ProgressVisible()) return;
-  if (FOptions.FDeleteConfirm && !ConfirmMessage(kClearQuestion)) return;
+  if (FOptions.FDeleteConfirm && !ConfirmMessage(tr(kClearQuestion))) return;
   Model->BeginReset();
   ImageList.Clear();
   SmallImage.Clear();

@@ -16,7 +16,7 @@ namespace pictrove {
 // The overwrite question, when the option is on and the command would replace a file.
 bool TMainForm::ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
   if (!AsksBeforeOverwrite(FOptions.FOverWriteConfirm, command, FItems, selected, target)) return true;
-  return Dialogs->AskYesNo(this, ToQt(kOverwriteCaption), ToQt(kOverwriteText));
+  return Dialogs->AskYesNo(this, WorkflowText(kOverwriteCaption), WorkflowText(kOverwriteText));
 }
 
 // Writes the rows; an error ends the command at the failing row, and the files written before
@@ -39,7 +39,7 @@ void TMainForm::SaveRowsToFolder(TSaveCommand command) {
   if (selected.empty()) return;
   const TSaveCommandInfo& info = SaveCommandInfo(command);
   QString& remembered = RememberedFolder(info.FFolder);
-  BrwsDlg->Caption = ToQt(info.FCaption);
+  BrwsDlg->Caption = WorkflowText(info.FCaption);
   BrwsDlg->Directory = remembered;
   if (!Dialogs->BrowseFolder(*BrwsDlg, this)) return;
   if (BrwsDlg->Directory.isEmpty()) return;  // a place without a folder: nowhere to write

@@ -13,19 +13,19 @@
 namespace pictrove {
 
 namespace {
-const QString kCaption = QStringLiteral("ただいま処理中です");
-const QString kCancel = QStringLiteral("ｷｬﾝｾﾙ");
-const QString kCounterFormat = QStringLiteral("アイテム数 ＝ %1");
+const char* const kCaption = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "ただいま処理中です");
+const char* const kCancel = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "ｷｬﾝｾﾙ");
+const char* const kCounterFormat = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "アイテム数 ＝ %1");
 }  // namespace
 
 TProgressMsg::TProgressMsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      lblCounter(new QLabel(kCounterFormat.arg(0), this)),
-      BtnCancel(new QPushButton(kCancel, this)),
+      lblCounter(new QLabel(tr(kCounterFormat).arg(0), this)),
+      BtnCancel(new QPushButton(tr(kCancel), this)),
       counterDisplay_(kRepaintInterval,
-                      [this](const int32_t& count) { lblCounter->setText(kCounterFormat.arg(count)); }) {
+                      [this](const int32_t& count) { lblCounter->setText(tr(kCounterFormat).arg(count)); }) {
   setObjectName(QStringLiteral("ProgressMsg"));
-  setWindowTitle(kCaption);
+  setWindowTitle(tr(kCaption));
   setFont(UiFont());
   setModal(false);
   setFixedSize(188, 85);
@@ -110,7 +110,7 @@ void TProgressMsg::KeepOnTop() {
   handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
 }
 
-void TProgressMsg::FormPaint() { lblCounter->setText(kCounterFormat.arg(FCounter)); }
+void TProgressMsg::FormPaint() { lblCounter->setText(tr(kCounterFormat).arg(FCounter)); }
 
 void TProgressMsg::SetCounter(int32_t count) {
   FCounter = count;

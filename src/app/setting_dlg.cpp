@@ -21,18 +21,20 @@ namespace pictrove {
 
 namespace {
 
-const char* const kCaption = "設定";
-const char* const kOk = "OK";
-const char* const kCancel = "ｷｬﾝｾﾙ";
-const char* const kConfirmTab = "確認ﾒｯｾｰｼﾞ";
-const char* const kDelConf = "削除の確認メッセージ";
-const char* const kOverWrtConf = "上書きの確認メッセージ";
-const char* const kBackColorTab = "背景色";
-const char* const kTransparentExport = "透過PNG・GIFで保存";  // on the background page
-const char* const kBackColorHint = "BMP/GIF形式で出力する時の背景色を選択してください。";
-const char* const kSample = "サンプル表示";
-const char* const kBmpHdrSch = "ヘッダーサーチ";
-const char* const kDLL32Analize = "３２ビットＤＬＬ構造解析";
+const char* const kCaption = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "設定");
+const char* const kOk = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "OK");
+const char* const kCancel = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "ｷｬﾝｾﾙ");
+const char* const kConfirmTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "確認ﾒｯｾｰｼﾞ");
+const char* const kDelConf = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "削除の確認メッセージ");
+const char* const kOverWrtConf = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "上書きの確認メッセージ");
+const char* const kBackColorTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "背景色");
+// On the background page.
+const char* const kTransparentExport = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "透過PNG・GIFで保存");
+const char* const kBackColorHint =
+    QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "BMP/GIF形式で出力する時の背景色を選択してください。");
+const char* const kSample = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "サンプル表示");
+const char* const kBmpHdrSch = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "ヘッダーサーチ");
+const char* const kDLL32Analize = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "３２ビットＤＬＬ構造解析");
 
 constexpr QSize kClientSize(333, 249);
 constexpr int kGridSize = 120;
@@ -40,7 +42,7 @@ constexpr QSize kSamplePanelSize(73, 61);
 constexpr int kSampleIconSize = 32;
 constexpr int kMargin = 8;  // around the pages and inside them, so the colour hint fits one line
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
+QString Text(const char* text) { return TSettingDlg::tr(text); }
 
 // A 32 × 32 picture on a transparent ground, so that the panel's colour shows around it: a
 // page with a folded corner holding a small landscape.

@@ -26,8 +26,9 @@ class TColorGrid;
 
 // The extraction-method page and its check box for PNG-compressed icons, which the error box
 // names when such an icon ends an extraction.
-inline constexpr const char* kExtractMethodTab = "抽出方法";
-inline constexpr const char* kModernImages = "PNG圧縮アイコンと64ビットファイルも読む";
+inline constexpr const char* kExtractMethodTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "抽出方法");
+inline constexpr const char* kModernImages =
+    QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "PNG圧縮アイコンと64ビットファイルも読む");
 
 class TSettingDlg : public QDialog, public TOptionValues {
   Q_OBJECT

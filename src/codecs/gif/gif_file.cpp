@@ -9,7 +9,7 @@
 namespace pictrove {
 
 EListError::EListError(int32_t index)
-    : Error("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")") {}
+    : Error(ErrorKind::ListIndex, {std::to_string(index)}) {}
 
 TGifFile::TGifFile() : FGlobalColorTable(std::make_unique<TColorTable>(0)) {}
 
