@@ -279,6 +279,13 @@ int TListView::ColumnWidth(int column) const { return reportView_->header()->sec
 
 void TListView::SetColumnWidth(int column, int width) { reportView_->header()->resizeSection(column, width); }
 
+void TListView::WidenColumnToFit(int column, const QString& text) {
+  // A cell's text sits between the style's margins on either side.
+  const int margins = 2 * (reportView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, reportView_) + 1);
+  const int needed = reportView_->fontMetrics().horizontalAdvance(text) + margins;
+  if (ColumnWidth(column) < needed) SetColumnWidth(column, needed);
+}
+
 // A vertical scroll bar is counted as present, so that a long list does not end up needing a
 // horizontal one as well once its rows arrive.
 int TListView::ClientWidth() const {

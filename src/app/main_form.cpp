@@ -257,6 +257,9 @@ void TMainForm::LoadSettings() {
   move(bounds.topLeft());
   resize(bounds.size());
   for (int column = 0; column < kColumnCount; ++column) ListView->SetColumnWidth(column, values.FColumnWidths[column]);
+  // The colour count's default width holds its Japanese texts; a longer translation such as
+  // " 256 colors " widens it, while a width the user chose stays as chosen.
+  if (values.FColumnWidths[2] == TSettingsValues{}.FColumnWidths[2]) ListView->WidenColumnToFit(2, TItemModel::ColorsText(256));
   for (const FolderField& folder : kFolderFields) this->*folder.field = ToQt(values.*folder.stored);
   FViewMode = values.FViewMode;
   SettingDlg->SetOptionValues(values.FOptions);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "app/dialog_provider.h"
@@ -277,6 +278,39 @@ class TranslationTest : public QObject {
     }
     QVERIFY2(texts.Japanese().isEmpty(), qPrintable(texts.Japanese().join(QLatin1Char('\n'))));
     QVERIFY(texts.Count() > 0);
+  }
+
+  // The colour column's default width holds the longest colour text of the language; the
+  // Japanese texts keep the default width, and a width the user stored is kept.
+  void colourColumnHoldsItsTexts_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("English, default") << QStringLiteral("en_US") << 0 << true;
+    QTest::newRow("English, stored") << QStringLiteral("en_US") << 50 << false;
+    QTest::newRow("C, default") << QStringLiteral("C") << 0 << false;
+  }
+  void colourColumnHoldsItsTexts() {
+    QFETCH(QString, locale);
+    QFETCH(int, stored);
+    QFETCH(bool, widened);
+    InstallTranslations(*qApp, UiLanguages(locale));
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    {
+      QSettings store(QStringLiteral("Zevrant"), QStringLiteral("Pictrove"));
+      store.clear();
+      if (stored != 0) store.setValue(QStringLiteral("Window/ColClmWidth"), QString::number(stored));
+    }
+    TMainForm form;
+    form.LoadSettings();
+    const int width = form.ListView->ColumnWidth(2);
+    const int text = form.fontMetrics().horizontalAdvance(TItemModel::ColorsText(256));
+    if (widened) {
+      QVERIFY2(width > 70 && width >= text, qPrintable(QString::number(width)));
+    } else {
+      QCOMPARE(width, stored != 0 ? stored : 70);
+    }
   }
 
   // English menu captions have mnemonics of their own: every menu and item has one, and no
