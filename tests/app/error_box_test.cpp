@@ -12,6 +12,7 @@
 #include "app/error_box.h"
 #include "app/fonts.h"
 #include "app/main_form.h"
+#include "support/error_recorder.h"
 #include "platform/errors.h"
 #include "resource/resource.h"
 
@@ -21,15 +22,6 @@ namespace {
 
 const QString kHint =
     QStringLiteral("設定の「抽出方法」で「PNG圧縮アイコンと64ビットファイルも読む」を選ぶと、このアイコンも読めます。");
-
-class Errors : public TDialogProvider {
- public:
-  QStringList shown;
-  bool BrowseFolder(TBrowseDialog&, QWidget*) override { return false; }
-  QStringList RunFileDialog(QFileDialog&) override { return {}; }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
-  void ShowError(QWidget*, const QString& text) override { shown << text; }
-};
 
 QLabel* TextLabel(QMessageBox& box) { return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
 
@@ -135,7 +127,7 @@ class ErrorBoxTest : public QObject {
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     TMainForm form;
-    Errors errors;
+    test::ErrorRecorder errors;
     form.Dialogs = &errors;
     form.FOptions.FBmpHdrSearch = false;
     form.FOptions.FDLL32Analize = true;

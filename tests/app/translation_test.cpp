@@ -19,6 +19,7 @@
 #include "app/item_model.h"
 #include "app/list_view.h"
 #include "app/main_form.h"
+#include "support/error_recorder.h"
 #include "app/progress_msg.h"
 #include "app/setting_dlg.h"
 #include "app/ui_language.h"
@@ -39,15 +40,6 @@ QStringList UiLanguages(const QString& locale) {
 
 // Qt's own button text, which only Qt's Japanese catalogue changes.
 QString QtCancel() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
-
-class Errors : public TDialogProvider {
- public:
-  QStringList shown;
-  bool BrowseFolder(TBrowseDialog&, QWidget*) override { return false; }
-  QStringList RunFileDialog(QFileDialog&) override { return {}; }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
-  void ShowError(QWidget*, const QString& text) override { shown << text; }
-};
 
 // The letter after a caption's '&', in lower case; none when it has no mnemonic.
 QChar Mnemonic(const QString& caption) {
@@ -212,7 +204,7 @@ class TranslationTest : public QObject {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.ico"));
     TMainForm form;
-    Errors errors;
+    test::ErrorRecorder errors;
     form.Dialogs = &errors;
     form.ExtractFileList(QStringList{missing});
     QCOMPARE(errors.shown.size(), 1);
