@@ -82,8 +82,10 @@ void TMainForm::StopReadingAhead(std::unique_ptr<ParallelLoads> loads) {
   loadsStopper_ = std::thread([stopping = std::move(loads)]() mutable { stopping.reset(); });
 }
 
+// The commands hold their own copy of the names: the planning walk of a read-ahead may still be
+// running them on its thread after the command has returned here.
 void TMainForm::ExtractFileList(const std::vector<std::string>& paths) {
-  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractFileList(paths); });
+  RunExtraction([paths](ExtractionDriver& driver) { driver.ExtractFileList(paths); });
 }
 
 void TMainForm::ExtractFileList(const QStringList& paths) {
@@ -94,7 +96,7 @@ void TMainForm::ExtractFileList(const QStringList& paths) {
 }
 
 void TMainForm::ExtractDirectoryTree(const std::string& folder) {
-  RunExtraction([&](ExtractionDriver& driver) { driver.ExtractDirectoryTree(folder); });
+  RunExtraction([folder](ExtractionDriver& driver) { driver.ExtractDirectoryTree(folder); });
 }
 
 void TMainForm::miFileOpenClick() {
@@ -130,7 +132,7 @@ void TMainForm::miFileDirOpenClick() {
 void TMainForm::FileDropFileDrop(QObject* /*sender*/, int /*num*/, const std::vector<std::string>& files, int /*x*/,
                                  int /*y*/) {
   if (ProgressVisible()) return;
-  RunExtraction([&](ExtractionDriver& driver) { driver.FileDrop(files); });
+  RunExtraction([files](ExtractionDriver& driver) { driver.FileDrop(files); });
 }
 
 void TMainForm::BrwsDlgInitialized(QWidget* wnd) {

@@ -612,6 +612,23 @@ class MainFormTest : public QObject {
     QCOMPARE(picture.pixelColor(8, 0), QColor(255, 0, 0));
   }
 
+  // A command that ends at its first file leaves its planning walk running on another thread;
+  // the walk must not outlive the names it walks (the sanitizer build sees it if it does).
+  void aCommandEndedAtOnceLeavesItsPlanningWalkItsOwnNames() {
+    const QString broken = dir->filePath(QStringLiteral("ends.ico"));
+    QVERIFY(::mkfifo(QFile::encodeName(broken).constData(), 0600) == 0);
+    const QString icon = WriteIcon(*dir, QStringLiteral("many.ico"), 1);
+    QStringList names{broken};
+    for (int i = 0; i < 20000; ++i) names << icon;
+    form->FReadJobs = 2;
+    RecordingDialogs dialogs;
+    form->Dialogs = &dialogs;
+    form->ExtractFileList(names);
+    QCOMPARE(dialogs.errors.size(), 1);
+    QCOMPARE(form->FItems.Count(), size_t{0});
+    form.reset();  // waits for the read-ahead to stop
+  }
+
   // What a user sees of a run is the same whether files are read ahead on other threads or
   // one by one: rows, names, every status text, the error box, where a cancel stops, and from
   // which file a change of method applies.
