@@ -3,16 +3,13 @@
 // its own one-image RT_GROUP_CURSOR.
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/pe_resource_types.h"
 #include "resource/png_icon.h"
 
 namespace pictrove {
 
 namespace {
 
-constexpr uint32_t kRtCursor = 1;
-constexpr uint32_t kRtIcon = 3;
-constexpr uint32_t kRtGroupCursor = 12;
-constexpr uint32_t kRtGroupIcon = 14;
 constexpr uint32_t kSectionRva = 0x6000;
 constexpr uint32_t kSubdirectory = 0x80000000;
 constexpr uint32_t kDosHeaderSize = 64;

@@ -5,16 +5,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "resource/pe_resource_types.h"
 #include "resource/png_icon.h"
 
 namespace pictrove {
 
 namespace {
-
-constexpr uint32_t kRtCursor = 1;
-constexpr uint32_t kRtIcon = 3;
-constexpr uint32_t kRtGroupCursor = 12;
-constexpr uint32_t kRtGroupIcon = 14;
 
 constexpr uint64_t kDosHeaderSize = 64;
 constexpr uint64_t kLfanewOffset = 60;

@@ -9,14 +9,13 @@
 
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/pe_resource_types.h"
 #include "resource/png_icon.h"
 
 namespace pictrove {
 
 namespace {
 
-constexpr uint32_t kRtCursor = 1;
-constexpr uint32_t kRtIcon = 3;
 constexpr int64_t kDosLfanewOffset = 60;
 constexpr uint64_t kNtHeadersSize = 248;
 constexpr uint64_t kFileHeaderEnd = 24;  // signature and IMAGE_FILE_HEADER

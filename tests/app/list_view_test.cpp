@@ -13,6 +13,7 @@
 #include "app/main_form.h"
 #include "app/status_text.h"
 #include "support/icon_bytes.h"
+#include "support/window_rows.h"
 #include "workflow/item_sort.h"
 
 using namespace pictrove;
@@ -32,10 +33,7 @@ class ListViewTest : public QObject {
     form->FItems.Add(std::move(item));
     form->RefreshList();
   }
-  void ClickColumn(int column) {
-    QHeaderView* header = form->ListView->ReportView()->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
-  }
+  void ClickColumn(int column) { test::ClickColumnHeader(*form, column); }
 
  private slots:
   void initTestCase() {

@@ -27,6 +27,7 @@
 #include "platform/streams.h"
 #include "resource/res_to_icon.h"
 #include "support/icon_bytes.h"
+#include "support/window_rows.h"
 #include "workflow/item_sort.h"
 
 using namespace pictrove;
@@ -132,10 +133,7 @@ class MainFormTest : public QObject {
   // Five rows a(0) .. a(4), each `width` 16.
   void FiveRows() { form->ExtractFileList({WriteIcon(*dir, QStringLiteral("a.ico"), 5)}); }
 
-  void ClickColumn(int column) {
-    QHeaderView* header = form->ListView->ReportView()->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
-  }
+  void ClickColumn(int column) { test::ClickColumnHeader(*form, column); }
 
  private slots:
   void initTestCase() {

@@ -15,6 +15,7 @@
 #include "app/main_form.h"
 #include "app/row_transfer.h"
 #include "support/alpha_image.h"
+#include "support/window_rows.h"
 
 using namespace pictrove;
 
@@ -38,20 +39,9 @@ class RowsOutTest : public QObject {
   std::unique_ptr<TMainForm> form;
 
   void AddRow(const std::string& name, uint16_t type, const test::Bytes& image) {
-    auto item = std::make_unique<TLVItem>();
-    item->FResource = std::make_unique<TResource>();
-    const test::Bytes record = test::Record(type, image);
-    item->FResource->WriteBytes(ByteView(record));
-    item->FName = name;
-    item->FSource = "/nowhere/" + name;
-    item->FImageIndex = form->AddPicture(*item->FResource);
-    form->FItems.Add(std::move(item));
-    form->RefreshList();
+    test::AddRecordRow(*form, name, type, image);
   }
-  QByteArray RecordOf(size_t row) const {
-    const std::vector<uint8_t>& bytes = form->FItems.Items(row).FResource->Bytes();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  }
+  QByteArray RecordOf(size_t row) const { return test::RecordBytes(*form, row); }
   // Rows "a/b" (an icon with alpha, 16 x 32), "skipped", "c" (a cursor) and "a_b" (an icon),
   // rows 0, 2 and 3 selected.
   void FourRowsThreeSelected() {

@@ -18,6 +18,7 @@
 #include "app/setting_dlg.h"
 #include "app/fonts.h"
 #include "support/icon_bytes.h"
+#include "support/window_rows.h"
 #include "workflow/grid_colors.h"
 
 using namespace pictrove;
@@ -104,20 +105,9 @@ class SaveCommandsTest : public QObject {
 
   // Adds a row named `name` holding a single-image record of `type` (1 icon, 2 cursor).
   void AddRow(const std::string& name, uint16_t type, const test::Bytes& image = test::ImageData(16, 4)) {
-    auto item = std::make_unique<TLVItem>();
-    item->FResource = std::make_unique<TResource>();
-    const test::Bytes record = test::Record(type, image);
-    item->FResource->WriteBytes(ByteView(record));
-    item->FName = name;
-    item->FSource = "/nowhere/" + name;
-    item->FImageIndex = form->AddPicture(*item->FResource);
-    form->FItems.Add(std::move(item));
-    form->RefreshList();
+    test::AddRecordRow(*form, name, type, image);
   }
-  QByteArray RecordOf(size_t row) const {
-    const std::vector<uint8_t>& bytes = form->FItems.Items(row).FResource->Bytes();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  }
+  QByteArray RecordOf(size_t row) const { return test::RecordBytes(*form, row); }
   // Icon rows i(0), i(1), a cursor row c(0).
   void ThreeRows() {
     AddRow("i(0)", kResIcon);
