@@ -93,7 +93,7 @@ TSaveFile::TSaveFile(std::string path, WriteMode mode, Temporary temporary)
   }
   if (mode_ == WriteMode::NoReplace) throw EFileExists(path_);
   old_ = st;
-  if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1 && mode_ != WriteMode::InPlace) {
     if (::access(target_.c_str(), W_OK) != 0) throw EFCreateError(path_, SystemReason(errno));
     if (OpenTemporary(temporary, true)) return;
   }
@@ -231,7 +231,7 @@ void TSaveFile::PlaceNew() {
   }
   if (error == 0) return;
   if (error == EEXIST && mode_ == WriteMode::NoReplace) throw EFileExists(path_);
-  if (error == EEXIST || (kind_ == Kind::Named && NoHardLinks(error) && mode_ == WriteMode::Replace)) {
+  if (error == EEXIST || (kind_ == Kind::Named && NoHardLinks(error) && mode_ != WriteMode::NoReplace)) {
     return PlaceOver();
   }
   if (kind_ == Kind::Unnamed || !NoHardLinks(error)) throw EFCreateError(path_, SystemReason(error));

@@ -8,7 +8,8 @@
 // Until then, and after any failure, the old file is as it was and no temporary file is left.
 // Nothing is synced to the disk: a crash of the system may still lose the newest data.
 //
-// Written in place, as a plain create-or-truncate does: what cannot be replaced by rename
+// Written in place, as a plain create-or-truncate does: an existing target under
+// WriteMode::InPlace, what cannot be replaced by rename
 // (a device such as /dev/null, a FIFO, a file with several hard links, whose other names must
 // see the new bytes), and a writable target beside which no temporary file can be made (a
 // folder the user may not write) or whose owner a new file cannot be given.

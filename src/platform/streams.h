@@ -18,6 +18,8 @@ enum class SeekOrigin { Begin, Current, End };
 enum class WriteMode {
   Replace,    // replaces it
   NoReplace,  // keeps it and raises EFileExists; the look and the write are one step
+  InPlace,    // writes into it, for a caller that made the file and reads it back through the
+              // descriptor it holds (a thumbnail service)
 };
 
 class TStream {

@@ -149,7 +149,9 @@ int RunThumbnailer(const std::vector<std::string>& args, std::ostream& out, std:
       return 1;
     }
     const std::vector<uint8_t> png = EncodeRgbaPng(*picture);
-    WriteWholeFile(parsed.output, ByteView(png));
+    // A thumbnail service may make OUTPUT itself and read the thumbnail back through the
+    // descriptor it keeps, so an existing OUTPUT is written into, not replaced.
+    WriteWholeFile(parsed.output, ByteView(png), WriteMode::InPlace);
     return 0;
   } catch (const std::bad_alloc&) {
     err << kProgram << path << ": " << EOutOfMemory().what() << '\n';

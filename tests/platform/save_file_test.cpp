@@ -131,6 +131,20 @@ TEST_P(SaveFileTest, WhatRenameCannotReplaceIsWrittenInPlace) {
   Write(first, Pattern(200, 5), WriteMode::Replace, GetParam());
   EXPECT_EQ(ReadWholeFile(dir / "second"), Pattern(200, 5));
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"first", "second"}));
+  // InPlace writes into the file that has the name: its opener reads the new bytes back
+  // through the descriptor it kept; a missing name is made as for any new file.
+  const std::string kept = dir / "kept.png";
+  Write(kept, Pattern(50, 7));
+  const int opener = ::open(kept.c_str(), O_RDONLY);
+  Write(kept, Pattern(120, 8), WriteMode::InPlace, GetParam());
+  Bytes seen(200);
+  EXPECT_EQ(::pread(opener, seen.data(), seen.size(), 0), 120);
+  seen.resize(120);
+  EXPECT_EQ(seen, Pattern(120, 8));
+  ::close(opener);
+  Write(dir / "made.png", Pattern(10, 9), WriteMode::InPlace, GetParam());
+  EXPECT_EQ(ReadWholeFile(dir / "made.png"), Pattern(10, 9));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"first", "kept.png", "made.png", "second"}));
   // A device takes the bytes, or gives its own error with the path and the reason.
   Write("/dev/null", Pattern(100000, 6), WriteMode::Replace, GetParam());
   try {

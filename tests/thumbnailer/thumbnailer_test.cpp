@@ -1,7 +1,9 @@
 #include "thumbnailer/thumbnailer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -194,6 +196,22 @@ TEST_F(ThumbnailerTest, UsageAndOutputErrors) {
   const Result r = Thumbnail({dll, file + "/t.png"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(file + "/t.png"), std::string::npos) << r.err;
+}
+
+// A thumbnail service (tumbler) makes OUTPUT itself, keeps it open, and reads the thumbnail
+// back through its own descriptor after the program ends.
+TEST_F(ThumbnailerTest, AnOutputTheCallerHoldsOpenGetsTheThumbnail) {
+  const std::string out = dir.Write("tumbler-ABC123.png", Bytes{});
+  const int held = ::open(out.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(Thumbnail({"-s", "48", test::Fixture("groups.dll"), out}).status, 0);
+  const Bytes written = ReadWholeFile(out);
+  Bytes seen(written.size() + 1);
+  EXPECT_EQ(::pread(held, seen.data(), seen.size(), 0), static_cast<ssize_t>(written.size()));
+  seen.resize(written.size());
+  EXPECT_EQ(seen, written);
+  EXPECT_EQ(LibPng(out).width, 48);
+  ::close(held);
 }
 
 TEST(ThumbnailerInput, PathsAndLocalFileUris) {
