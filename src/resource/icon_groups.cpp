@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "resource/pe_layout.h"
 #include "resource/pe_resource_types.h"
 #include "resource/png_icon.h"
 
@@ -14,16 +15,9 @@ namespace {
 
 constexpr uint64_t kDosHeaderSize = 64;
 constexpr uint64_t kLfanewOffset = 60;
-constexpr uint64_t kFileHeaderEnd = 24;  // "PE\0\0" and IMAGE_FILE_HEADER
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr uint32_t kResourceDirectoryIndex = 2;
-constexpr uint64_t kSectionHeaderSize = 40;
-constexpr uint64_t kDirectoryHeaderSize = 16;
-constexpr uint64_t kDirectoryEntrySize = 8;
-constexpr uint64_t kDataEntrySize = 16;
-constexpr uint32_t kNameIsString = 0x80000000;
-constexpr uint32_t kOffsetMask = 0x7FFFFFFF;
 
 constexpr uint64_t kGroupHeaderSize = 6;       // reserved, type, count
 constexpr uint64_t kGroupEntrySize = 14;       // GRPICONDIRENTRY / CURSORDIR entry
@@ -47,7 +41,7 @@ struct Section {
 };
 
 struct DirectoryEntry {
-  uint32_t name = 0;    // an ID, or kNameIsString plus the offset of the string
+  uint32_t name = 0;    // an ID, or kResourceNameIsString plus the offset of the string
   uint32_t target = 0;  // offset from the root of the next directory or the data entry
 };
 
@@ -181,12 +175,12 @@ class GroupReader {
     const std::vector<uint8_t> dosBytes = source_.Bytes(0, kDosHeaderSize);
     const ByteView dos(dosBytes);
     const uint64_t nt = dos.U32(kLfanewOffset);
-    const std::vector<uint8_t> fileHeader = source_.Bytes(nt, kFileHeaderEnd);
+    const std::vector<uint8_t> fileHeader = source_.Bytes(nt, kPeFileHeaderEnd);
     const ByteView header(fileHeader);
     if (!header.Matches(0, std::string_view("PE\0\0", 4))) return false;
     const uint16_t sections = header.U16(6);
     const uint16_t optionalSize = header.U16(20);
-    const std::vector<uint8_t> optionalBytes = source_.Bytes(nt + kFileHeaderEnd, optionalSize);
+    const std::vector<uint8_t> optionalBytes = source_.Bytes(nt + kPeFileHeaderEnd, optionalSize);
     const ByteView optional(optionalBytes);
     if (!optional.Contains(0, 2)) return false;
     const uint16_t magic = optional.U16(0);
@@ -197,11 +191,11 @@ class GroupReader {
     const uint32_t resourceRva = optional.U32(directoryAt);
     if (resourceRva == 0) return false;
 
-    const std::vector<uint8_t> table = source_.Bytes(nt + kFileHeaderEnd + optionalSize, sections * kSectionHeaderSize);
+    const std::vector<uint8_t> table = source_.Bytes(nt + kPeFileHeaderEnd + optionalSize, sections * kPeSectionHeaderSize);
     const ByteView tableView(table);
     sections_.reserve(sections);
     for (uint32_t i = 0; i < sections; ++i) {
-      const int64_t at = static_cast<int64_t>(i * kSectionHeaderSize);
+      const int64_t at = static_cast<int64_t>(i * kPeSectionHeaderSize);
       sections_.push_back({tableView.U32(at + 12), tableView.U32(at + 16), tableView.U32(at + 20)});
     }
     const std::optional<uint64_t> root = FileOffset(resourceRva);
@@ -222,28 +216,28 @@ class GroupReader {
 
   std::vector<DirectoryEntry> ReadDirectory(uint32_t offset) {
     const uint64_t at = root_ + offset;
-    const std::vector<uint8_t> headerBytes = source_.Bytes(at, kDirectoryHeaderSize);
+    const std::vector<uint8_t> headerBytes = source_.Bytes(at, kResourceDirectoryHeaderSize);
     const ByteView header(headerBytes);
     const uint32_t count = uint32_t{header.U16(12)} + header.U16(14);
     Spend(count, entriesLeft_);
-    const std::vector<uint8_t> bytes = source_.Bytes(at + kDirectoryHeaderSize, count * kDirectoryEntrySize);
+    const std::vector<uint8_t> bytes = source_.Bytes(at + kResourceDirectoryHeaderSize, count * kResourceDirectoryEntrySize);
     const ByteView view(bytes);
     std::vector<DirectoryEntry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
       entries[i].name = view.U32(int64_t{i} * 8);
-      entries[i].target = view.U32(int64_t{i} * 8 + 4) & kOffsetMask;
+      entries[i].target = view.U32(int64_t{i} * 8 + 4) & kResourceOffsetMask;
     }
     return entries;
   }
 
   ResourceName ReadName(uint32_t field) {
     ResourceName name;
-    if ((field & kNameIsString) == 0) {
+    if ((field & kResourceNameIsString) == 0) {
       name.id = field;
       return name;
     }
     name.isString = true;
-    const uint64_t at = root_ + (field & kOffsetMask);
+    const uint64_t at = root_ + (field & kResourceOffsetMask);
     const uint16_t length = ByteView(source_.Bytes(at, 2)).U16(0);
     Spend(length, nameUnitsLeft_);
     const std::vector<uint8_t> units = source_.Bytes(at + 2, size_t{length} * 2);
@@ -295,7 +289,7 @@ class GroupReader {
 
   // The file offset and size of the data an IMAGE_RESOURCE_DATA_ENTRY names, inside the file.
   std::pair<uint64_t, uint32_t> ReadDataEntry(uint32_t dataEntry) {
-    const std::vector<uint8_t> entryBytes = source_.Bytes(root_ + dataEntry, kDataEntrySize);
+    const std::vector<uint8_t> entryBytes = source_.Bytes(root_ + dataEntry, kResourceDataEntrySize);
     const ByteView entry(entryBytes);
     const uint32_t rva = entry.U32(0);
     const uint32_t size = entry.U32(4);
@@ -342,7 +336,7 @@ class GroupReader {
       for (const DirectoryEntry& type : ReadDirectory(0)) {
         if (type.name != imageType) continue;
         for (const DirectoryEntry& name : ReadDirectory(type.target)) {
-          if ((name.name & kNameIsString) != 0) continue;
+          if ((name.name & kResourceNameIsString) != 0) continue;
           for (const DirectoryEntry& language : ReadDirectory(name.target)) {
             index.push_back({name.name, language.name, language.target});
           }

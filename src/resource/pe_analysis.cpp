@@ -9,6 +9,7 @@
 
 #include "platform/checked.h"
 #include "resource/dll_image.h"
+#include "resource/pe_layout.h"
 #include "resource/pe_resource_types.h"
 #include "resource/png_icon.h"
 
@@ -18,14 +19,7 @@ namespace {
 
 constexpr int64_t kDosLfanewOffset = 60;
 constexpr uint64_t kNtHeadersSize = 248;
-constexpr uint64_t kFileHeaderEnd = 24;  // signature and IMAGE_FILE_HEADER
 constexpr int64_t kSizeOfOptionalHeaderOffset = 20;
-constexpr uint64_t kSectionHeaderSize = 40;
-constexpr uint64_t kDirectoryHeaderSize = 16;
-constexpr uint64_t kDirectoryEntrySize = 8;
-constexpr uint64_t kDataEntrySize = 16;
-constexpr uint32_t kOffsetMask = 0x7FFFFFFF;
-constexpr uint32_t kNameIsString = 0x80000000;
 
 // Compares an 8-byte section name, up to its first zero byte, with `wanted`, ignoring case.
 bool SectionNameIs(ByteView header, std::string_view wanted) {
@@ -54,11 +48,11 @@ class ResourceWalk {
  public:
   ResourceWalk(ByteView file, int64_t root, uint32_t base, FoundImages icons, FoundImages cursors, bool modern)
       : file_(file), root_(root), base_(base), icons_(icons), cursors_(cursors), modern_(modern),
-        visitsLeft_(file.Size() / kDirectoryEntrySize) {}
+        visitsLeft_(file.Size() / kResourceDirectoryEntrySize) {}
 
   void ReadTypeDirectory() {
     ForEachEntry(root_, [&](uint32_t name, int64_t target) {
-      if ((name & kNameIsString) == 0 && (name == kRtCursor || name == kRtIcon)) {
+      if ((name & kResourceNameIsString) == 0 && (name == kRtCursor || name == kRtIcon)) {
         ReadNameDirectory(name, target);
       }
     });
@@ -76,7 +70,7 @@ class ResourceWalk {
   // The image's file position is PointerToRawData + (RVA - VirtualAddress); a cursor's data
   // starts with its 4-byte hot spot, and its image follows (GetCursor reads the hot spot there).
   void AddDataEntry(uint32_t type, int64_t entry) {
-    const ByteView dataEntry = file_.Sub(entry, kDataEntrySize);
+    const ByteView dataEntry = file_.Sub(entry, kResourceDataEntrySize);
     const uint32_t rva = dataEntry.U32(0);
     int64_t position = root_ + static_cast<int64_t>(rva) - static_cast<int64_t>(base_);
     if (type == kRtCursor) position += 4;
@@ -126,16 +120,16 @@ class ResourceWalk {
 
   template <typename Visit>
   void ForEachEntry(int64_t directory, Visit visit) {
-    const ByteView header = file_.Sub(directory, kDirectoryHeaderSize);
+    const ByteView header = file_.Sub(directory, kResourceDirectoryHeaderSize);
     const uint32_t count = uint32_t{header.U16(12)} + header.U16(14);
     const ByteView entries =
-        file_.Sub(directory + static_cast<int64_t>(kDirectoryHeaderSize), count * kDirectoryEntrySize);
+        file_.Sub(directory + static_cast<int64_t>(kResourceDirectoryHeaderSize), count * kResourceDirectoryEntrySize);
     for (uint32_t i = 0; i < count; ++i) {
       if (visitsLeft_ == 0) throw EBoundsError();
       --visitsLeft_;
-      const int64_t at = static_cast<int64_t>(i * kDirectoryEntrySize);
+      const int64_t at = static_cast<int64_t>(i * kResourceDirectoryEntrySize);
       const uint32_t name = entries.U32(at);
-      const int64_t target = root_ + (entries.U32(at + 4) & kOffsetMask);
+      const int64_t target = root_ + (entries.U32(at + 4) & kResourceOffsetMask);
       visit(name, target);
     }
   }
@@ -156,8 +150,8 @@ class ResourceWalk {
 std::optional<int64_t> FindSection(ByteView file, int64_t ntHeaders, int64_t sectionTable, std::string_view name) {
   const uint16_t sections = file.U16(ntHeaders + 6);
   for (uint32_t i = 0; i < sections; ++i) {
-    const int64_t at = sectionTable + static_cast<int64_t>(i * kSectionHeaderSize);
-    if (SectionNameIs(file.Sub(at, kSectionHeaderSize), name)) return at;
+    const int64_t at = sectionTable + static_cast<int64_t>(i * kPeSectionHeaderSize);
+    if (SectionNameIs(file.Sub(at, kPeSectionHeaderSize), name)) return at;
   }
   return std::nullopt;
 }
@@ -171,12 +165,12 @@ void TDLLImage::AnalyzeStructure() {
   // As specified the section table is taken to start 248 bytes after the NT headers, the
   // size of a 32-bit optional header; with modern images on it follows the optional header
   // whatever its size, so 64-bit files are read too.
-  const uint64_t headersNeeded = FModernImages ? kFileHeaderEnd : kNtHeadersSize;
+  const uint64_t headersNeeded = FModernImages ? kPeFileHeaderEnd : kNtHeadersSize;
   if (!file.Contains(ntHeaders, headersNeeded) || !file.Matches(ntHeaders, std::string_view("PE\0\0", 4))) {
     throw EAbort();
   }
   const int64_t sectionTable =
-      FModernImages ? ntHeaders + static_cast<int64_t>(kFileHeaderEnd) + file.U16(ntHeaders + kSizeOfOptionalHeaderOffset)
+      FModernImages ? ntHeaders + static_cast<int64_t>(kPeFileHeaderEnd) + file.U16(ntHeaders + kSizeOfOptionalHeaderOffset)
                     : ntHeaders + static_cast<int64_t>(kNtHeadersSize);
   const std::optional<int64_t> section = FindSection(file, ntHeaders, sectionTable, ".rsrc");
   if (!section) throw EAbort();
