@@ -250,8 +250,8 @@
         <translation>Are you sure?</translation>
     </message>
     <message>
-        <source>%1 個の項目は保存しませんでした：2 色の画像は GIF にできません（「%2」なら保存できます）。最初の項目：%3</source>
-        <translation>%1 of the rows were not saved: a 2-colour image has no GIF (“%2” saves it). The first: %3</translation>
+        <source>2 色の画像は GIF にできないため、%1 個の項目を保存しませんでした（最初の項目：%2）</source>
+        <translation>Rows not saved, as a 2-colour image has no GIF: %1 (the first: %2)</translation>
     </message>
     <message>
         <source>（ほか %1 件）</source>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -283,7 +284,11 @@ void TListView::WidenColumnToFit(int column, const QStringList& texts) {
   // A cell's text sits between the style's margins on either side.
   const int margins = 2 * (reportView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, reportView_) + 1);
   int needed = reportView_->header()->sectionSizeHint(column);
-  for (const QString& text : texts) needed = std::max(needed, reportView_->fontMetrics().horizontalAdvance(text) + margins);
+  // The cell lays its text out in fractions of a pixel and elides it when it is any wider.
+  const QFontMetricsF metrics(reportView_->font());
+  for (const QString& text : texts) {
+    needed = std::max(needed, static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margins);
+  }
   if (ColumnWidth(column) < needed) SetColumnWidth(column, needed);
 }
 

@@ -109,7 +109,7 @@ void TMainForm::OpenArguments(const std::vector<std::string>& paths) {
   }
   if (!unread.empty()) {
     QString text = ErrorText(EFOpenError(unread.front().first, unread.front().second));
-    if (unread.size() > 1) text += QLatin1Char(' ') + tr(kMoreArguments).arg(unread.size() - 1);
+    if (unread.size() > 1) text += QLatin1Char('\n') + tr(kMoreArguments).arg(unread.size() - 1);
     Dialogs->ShowError(this, text);
   }
   FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);

@@ -16,8 +16,8 @@ namespace pictrove {
 
 namespace {
 
-const char* const kRowsWithoutGif = QT_TRANSLATE_NOOP(
-    "pictrove::TMainForm", "%1 個の項目は保存しませんでした：2 色の画像は GIF にできません（「%2」なら保存できます）。最初の項目：%3");
+const char* const kRowsWithoutGif =
+    QT_TRANSLATE_NOOP("pictrove::TMainForm", "2 色の画像は GIF にできないため、%1 個の項目を保存しませんでした（最初の項目：%2）");
 
 }  // namespace
 
@@ -58,9 +58,7 @@ void TMainForm::SaveRowsToFolder(TSaveCommand command) {
   // A row left out is said, so that a save of fewer files than rows is not taken for success.
   const std::vector<size_t> left = RowsWithoutGif(FItems, selected, FOptions.FTransparentExport);
   if (left.empty()) return;
-  ShowStatus(tr(kRowsWithoutGif)
-                 .arg(left.size())
-                 .arg(TSettingDlg::tr(kTransparentExport), ToQt(FItems.Items(left.front()).FName)));
+  ShowStatus(tr(kRowsWithoutGif).arg(left.size()).arg(ToQt(FItems.Items(left.front()).FName)));
 }
 
 // One output for the selected rows, or for every row when none is, under a name chosen in

@@ -330,7 +330,7 @@ class MainFormTest : public QObject {
     const std::string icon = WriteIcon(*dir, QStringLiteral("a.ico"), 2).toStdString();
     const std::string alsoMissing = dir->filePath(QStringLiteral("gone.exe")).toStdString();
     form->OpenArguments({missing, icon, alsoMissing});
-    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ファイル %1 は開けません\n%1: No such file or directory （ほか 1 件）")
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ファイル %1 は開けません\n%1: No such file or directory\n（ほか 1 件）")
                                              .arg(QString::fromStdString(missing))});
     QCOMPARE(Names(), QStringList({"a(0)", "a(1)"}));
 

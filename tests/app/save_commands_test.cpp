@@ -194,7 +194,7 @@ class SaveCommandsTest : public QObject {
     QCOMPARE(Files(out), (QStringList{"a(0).gif", "c(2).gif"}));
     QVERIFY(answers.errors.isEmpty());
     QCOMPARE(form->StatusText->text(),
-             QStringLiteral("2 個の項目は保存しませんでした：2 色の画像は GIF にできません（「透過PNG・GIFで保存」なら保存できます）。最初の項目：mono(1)"));
+             QStringLiteral("2 色の画像は GIF にできないため、2 個の項目を保存しませんでした（最初の項目：mono(1)）"));
 
     form->ShowTotal();
     form->FOptions.FTransparentExport = true;

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -315,8 +316,11 @@ class TranslationTest : public QObject {
       }
       QVERIFY(width >= firstStart[column]);
       QVERIFY2(width >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
+      // The style lays a cell's text out between its focus margins, in fractions of a pixel.
+      QTreeView* view = form.ListView->ReportView();
+      const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
       for (const QString& text : TItemModel::FixedTexts(column)) {
-        QVERIFY2(width > form.ListView->ReportView()->fontMetrics().horizontalAdvance(text), qPrintable(text));
+        QVERIFY2(QFontMetricsF(view->font()).horizontalAdvance(text) <= width - 2 * margin, qPrintable(text));
       }
     }
     // The texts that did not fit the first start's widths: the sizes of tall and 256-pixel
