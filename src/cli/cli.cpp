@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/file_reader.h"
 #include "platform/streams.h"
+#include "workflow/error_text.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
 #include "workflow/group_reads.h"
@@ -34,18 +35,8 @@ namespace {
 
 constexpr const char* kProgram = "pictrove-cli: ";
 
-// The text shown for an error: the system's own, then the cause in English where known, after
-// the file it concerns when the text does not name it (a write error).
-std::string Message(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return EOutOfMemory().what();
-  const auto* own = dynamic_cast<const Error*>(&error);
-  if (own == nullptr || own->Cause().empty()) return error.what();
-  const std::string text = error.what();
-  std::string cause = own->Cause();
-  if (cause == kPngImageCause) cause += "; --modern reads it";
-  if (!own->Path().empty() && text.find(own->Path()) == std::string::npos) cause = own->Path() + ": " + cause;
-  return text + ": " + cause;
-}
+// The text shown for an error, as libpictrove gives it too.
+std::string Message(const std::exception& error) { return ErrorText(error); }
 
 const char* TypeName(uint16_t type) {
   if (type == kResIcon) return "Icon";

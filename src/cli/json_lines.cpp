@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/json_text.h"
+#include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
 
 namespace pictrove::cli {
@@ -31,7 +32,7 @@ std::string GroupNameFields(const IconGroup& group) {
   if (group.IsFileGroup()) return "\"name\": null";
   if (!group.name.isString) return "\"name\": " + std::to_string(group.name.id);
   bool lossy = false;
-  std::string out = "\"name\": " + JsonQuote(Utf16ToUtf8(group.name.text, lossy));
+  std::string out = "\"name\": " + JsonQuote(Utf8Text(group.name.text, &lossy));
   if (lossy) out += ", \"name_bytes\": " + JsonQuote(Base64(Utf16LeBytes(group.name.text)));
   return out;
 }

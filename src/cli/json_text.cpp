@@ -8,24 +8,6 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // The length of the well-formed sequence at `at`, or 0 with `bad` set to the bytes of the
 // ill-formed part to replace by one U+FFFD (the lead and the continuation bytes that were
 // still possible, Unicode's "maximal subpart").
@@ -84,24 +66,6 @@ std::string ReplaceBadUtf8(std::string_view bytes) {
     } else {
       out.append(bytes.substr(at, length));
       at += length;
-    }
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view units, bool& lossy) {
-  std::string out;
-  lossy = false;
-  for (size_t i = 0; i < units.size(); ++i) {
-    const uint32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      out += kReplacement;
-      lossy = true;
-    } else {
-      AppendUtf8(out, unit);
     }
   }
   return out;

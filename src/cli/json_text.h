@@ -14,9 +14,6 @@ bool IsUtf8(std::string_view bytes);
 // cuts them) replaced by U+FFFD.
 std::string ReplaceBadUtf8(std::string_view bytes);
 
-// UTF-16 units as UTF-8, an unpaired surrogate as U+FFFD; `lossy` tells whether one was met.
-std::string Utf16ToUtf8(std::u16string_view units, bool& lossy);
-
 // A JSON string literal of UTF-8 text, quotes included: '"' and '\' escaped, control
 // characters as \uXXXX (\n, \t and the like by their short forms).
 std::string JsonQuote(std::string_view utf8);
