@@ -105,19 +105,38 @@ const std::vector<IconGroup>& LibraryFile::Groups() {
   if (!groups_) {
     RandomSource& source = Source_();
     std::vector<IconGroup> groups;
+    std::vector<IconName> names;
     GroupReadOptions options;
     options.onGroup = [&](IconGroup&& group) {
+      if (group.type == kResIcon && !group.IsFileGroup() && group.entry.languageIndex == 0) {
+        names.push_back({group.entry.nameField, group.entry.offsetField, groups.size()});
+      }
       groups.push_back(std::move(group));
       return true;
+    };
+    options.onPassedOver = [&](const PassedOverGroup& group) {
+      // A PE file's group (one whose language directory could not be read has no language).
+      const bool pe = group.language || group.entry.offsetField != 0;
+      if (group.type == kResIcon && pe && group.entry.languageIndex == 0) {
+        names.push_back({group.entry.nameField, group.entry.offsetField, std::nullopt});
+      }
     };
     try {
       ReadIconGroups(source, options);
     } catch (const EAbort&) {
     } catch (const EBoundsError&) {
     }
+    iconNames_ = std::move(names);
     groups_ = std::move(groups);
   }
   return *groups_;
+}
+
+bool LibraryFile::IsPe() { return HasPeSignature(Source_()); }
+
+const std::vector<IconName>& LibraryFile::IconNames() {
+  Groups();
+  return iconNames_;
 }
 
 const IconGroup& LibraryFile::GroupAt(size_t group) {

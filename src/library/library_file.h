@@ -28,6 +28,13 @@ class ENoPicture : public Error {
   explicit ENoPicture(const std::string& source) : Error(source + ": no icon to show") {}
 };
 
+// A name of a PE file's RT_GROUP_ICON directory, in directory order, at its first language.
+struct IconName {
+  uint32_t nameField = 0;
+  uint32_t offsetField = 0;
+  std::optional<size_t> group;  // the index in Groups(); none when the group could not be read
+};
+
 class LibraryFile {
  public:
   // A file by path.
@@ -50,6 +57,10 @@ class LibraryFile {
   RgbaImage GroupPicture(size_t group, uint32_t size);
   RgbaImage Thumbnail(uint32_t size);
 
+  // For programs that number icons as the resource directory lists their names.
+  bool IsPe();
+  const std::vector<IconName>& IconNames();
+
  private:
   void LoadRows();
   RandomSource& Source_();
@@ -65,6 +76,7 @@ class LibraryFile {
   std::vector<LibraryRow> rows_;
   std::exception_ptr rowsError_;
   std::optional<std::vector<IconGroup>> groups_;
+  std::vector<IconName> iconNames_;
   std::unique_ptr<RandomSource> random_;
 };
 

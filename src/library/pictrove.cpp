@@ -269,6 +269,31 @@ pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8
   return Guard(file, [&] { HandOutBytes(pictrove::EncodeRgbaPng(file->file.Thumbnail(size)), data, length); });
 }
 
+pictrove_status pictrove_is_pe(pictrove_file* file, int* is_pe) {
+  if (is_pe == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  *is_pe = 0;
+  return Guard(file, [&] { *is_pe = file->file.IsPe() ? 1 : 0; });
+}
+
+pictrove_status pictrove_icon_name_count(pictrove_file* file, size_t* count) {
+  if (count == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  *count = 0;
+  return Guard(file, [&] { *count = file->file.IconNames().size(); });
+}
+
+pictrove_status pictrove_icon_name_info(pictrove_file* file, size_t index, pictrove_icon_name* info) {
+  if (info == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  return Guard(file, [&] {
+    const std::vector<pictrove::library::IconName>& names = file->file.IconNames();
+    if (index >= names.size()) throw std::out_of_range("icon name");
+    *info = pictrove_icon_name{};
+    info->name_field = names[index].nameField;
+    info->offset_field = names[index].offsetField;
+    info->readable = names[index].group ? 1 : 0;
+    info->group = names[index].group.value_or(0);
+  });
+}
+
 pictrove_status pictrove_png_from_rgba(uint32_t width, uint32_t height, const uint8_t* rgba, uint8_t** data,
                                        size_t* length) {
   if (data == nullptr || length == nullptr || rgba == nullptr) return PICTROVE_ERROR_ARGUMENT;

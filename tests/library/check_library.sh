@@ -89,4 +89,4 @@ python_dir=$(find "$prefix" -type d -name pictrove -path '*python3*' -print -qui
 [ -f "$python_dir/__init__.py" ] || fail "no Python package installed"
 unset LD_LIBRARY_PATH
 PYTHONPATH=$(dirname "$python_dir") PICTROVE_CLI=$cli /usr/bin/python3 -m pytest -q -p no:cacheprovider \
-  "$here/../python/test_library.py"
+  "$here/../python/test_library.py" "$here/../python/test_icon_extractor.py"

@@ -145,6 +145,23 @@ pictrove_status pictrove_thumbnail_rgba(pictrove_file* file, uint32_t size, uint
                                         uint8_t** rgba);
 pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8_t** data, size_t* length);
 
+/* --- icons as a PE file's resource directory numbers them ------------------------------ */
+
+/* *is_pe is 1 for a PE file ("MZ", and the PE signature where e_lfanew points), else 0. */
+pictrove_status pictrove_is_pe(pictrove_file* file, int* is_pe);
+
+/* The names of a PE file's icon groups (RT_GROUP_ICON) in resource directory order, each at
+ * its first language: the name entry's two stored fields, and the group it gives. */
+typedef struct pictrove_icon_name {
+  uint32_t name_field;   /* an ID, or the high bit and the offset of a string name */
+  uint32_t offset_field; /* the offset of its language directory, with the high bit */
+  int readable;          /* 0 when the group cannot be read (its data or an image is damaged) */
+  size_t group;          /* when readable, the group's index for pictrove_group_* */
+} pictrove_icon_name;
+
+pictrove_status pictrove_icon_name_count(pictrove_file* file, size_t* count);
+pictrove_status pictrove_icon_name_info(pictrove_file* file, size_t index, pictrove_icon_name* info);
+
 /* A picture (RGBA rows top-down, width * height * 4 bytes) as PNG file bytes: 8-bit RGBA. */
 pictrove_status pictrove_png_from_rgba(uint32_t width, uint32_t height, const uint8_t* rgba, uint8_t** data,
                                        size_t* length);

@@ -17,7 +17,9 @@ import threading
 from . import _library
 from ._library import lib
 
-__all__ = ["open", "File", "Row", "Group", "GroupImage", "Picture", "Error", "version"]
+__all__ = ["open", "File", "Row", "Group", "GroupImage", "Picture", "Error", "version",
+           "IconExtractor", "IconExtractorError", "NoIconsAvailableError", "InvalidIconDefinitionError",
+           "PEFormatError"]
 
 
 class Error(Exception):
@@ -241,3 +243,6 @@ def open(source, method="header", modern=False, name=None):
     extension, as a path's would)."""
     return File(source, method=method, modern=modern, name=name)
 
+
+from .extractor import (IconExtractor, IconExtractorError, InvalidIconDefinitionError,  # noqa: E402
+                        NoIconsAvailableError, PEFormatError)

@@ -36,6 +36,11 @@ class GroupImage(ctypes.Structure):
                 ("hotspot_y", ctypes.c_uint16), ("size", ctypes.c_uint32)]
 
 
+class IconName(ctypes.Structure):
+    _fields_ = [("name_field", ctypes.c_uint32), ("offset_field", ctypes.c_uint32), ("readable", ctypes.c_int),
+                ("group", ctypes.c_size_t)]
+
+
 def _candidates():
     """Where the library is looked for: PICTROVE_LIBRARY, beside this package as installed,
     then wherever the system's loader finds it."""
@@ -89,6 +94,9 @@ _SIGNATURES = {
     "pictrove_group_best_png": ([_P, ctypes.c_size_t, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
     "pictrove_thumbnail_rgba": ([_P, ctypes.c_uint32, _U32, _U32, _BYTES], ctypes.c_int),
     "pictrove_thumbnail_png": ([_P, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
+    "pictrove_is_pe": ([_P, ctypes.POINTER(ctypes.c_int)], ctypes.c_int),
+    "pictrove_icon_name_count": ([_P, _SIZE], ctypes.c_int),
+    "pictrove_icon_name_info": ([_P, ctypes.c_size_t, ctypes.POINTER(IconName)], ctypes.c_int),
     "pictrove_png_from_rgba": ([ctypes.c_uint32, ctypes.c_uint32, ctypes.c_char_p, _BYTES, _SIZE], ctypes.c_int),
 }
 for _name, (_args, _result) in _SIGNATURES.items():
