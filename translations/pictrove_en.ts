@@ -249,6 +249,18 @@
         <source>よろしいですか？</source>
         <translation>Are you sure?</translation>
     </message>
+    <message>
+        <source>%1 個の項目は保存しませんでした：2 色の画像は GIF にできません（「%2」なら保存できます）。最初の項目：%3</source>
+        <translation>%1 of the rows were not saved: a 2-colour image has no GIF (“%2” saves it). The first: %3</translation>
+    </message>
+    <message>
+        <source>（ほか %1 件）</source>
+        <translation>(and %1 more)</translation>
+    </message>
+    <message>
+        <source>ヘルプを開くプログラムがありません。</source>
+        <translation>There is no program to open the help page.</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::TAboutBox</name>

@@ -28,8 +28,6 @@ const char* const kConfirmTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "確�
 const char* const kDelConf = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "削除の確認メッセージ");
 const char* const kOverWrtConf = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "上書きの確認メッセージ");
 const char* const kBackColorTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "背景色");
-// On the background page.
-const char* const kTransparentExport = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "透過PNG・GIFで保存");
 const char* const kBackColorHint =
     QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "BMP/GIF形式で出力する時の背景色を選択してください。");
 const char* const kSample = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "サンプル表示");

@@ -29,6 +29,8 @@ class TColorGrid;
 inline constexpr const char* kExtractMethodTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "抽出方法");
 inline constexpr const char* kModernImages =
     QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "PNG圧縮アイコンと64ビットファイルも読む");
+// The background page's check box for transparent pictures, which the GIF save's status names.
+inline constexpr const char* kTransparentExport = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "透過PNG・GIFで保存");
 
 class TSettingDlg : public QDialog, public TOptionValues {
   Q_OBJECT

@@ -22,6 +22,7 @@ constexpr uint32_t kResourceDirectoryIndex = 2;
 constexpr uint64_t kGroupHeaderSize = 6;       // reserved, type, count
 constexpr uint64_t kGroupEntrySize = 14;       // GRPICONDIRENTRY / CURSORDIR entry
 constexpr uint64_t kGroupEntryIdOffset = 12;
+constexpr int64_t kStoredIconEntrySize = 8;    // width, height, colours, reserved, planes, bits
 constexpr uint32_t kHotSpotSize = 4;
 constexpr size_t kImageHeadSize = 40;          // enough for an info header or signature + IHDR
 
@@ -78,6 +79,18 @@ void MeasureImage(ByteView head, GroupImage& image) {
   image.planes = InfoPlanes(head);
   image.bitCount = bits;
   image.colorCount = ColorCountByte(bits);
+}
+
+// The leading fields an icon group entry and an icon file's entry share.
+StoredIconEntry ReadStoredIconEntry(ByteView entry) {
+  StoredIconEntry stored;
+  stored.width = entry.U8(0);
+  stored.height = entry.U8(1);
+  stored.colorCount = entry.U8(2);
+  stored.reserved = entry.U8(3);
+  stored.planes = entry.U16(4);
+  stored.bitCount = entry.U16(6);
+  return stored;
 }
 
 void ReadImageHead(RandomSource& source, GroupImage& image) {
@@ -150,6 +163,8 @@ class GroupReader {
         if (type == kResCursor) {
           image.hotSpotX = entry.U16(4);
           image.hotSpotY = entry.U16(6);
+        } else {
+          image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
         }
         if (!source_.Contains(image.offset, image.size)) throw GroupFault("image data outside the file");
         ReadImageHead(source_, image);
@@ -288,8 +303,10 @@ class GroupReader {
     const ByteView view(entries);
     const uint32_t imageType = group.type == kResCursor ? kRtCursor : kRtIcon;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint16_t id = view.U16(static_cast<int64_t>(i * kGroupEntrySize + kGroupEntryIdOffset));
-      group.images.push_back(ResolveImage(imageType, id, *group.language));
+      const auto at = static_cast<int64_t>(i * kGroupEntrySize);
+      GroupImage image = ResolveImage(imageType, view.U16(at + static_cast<int64_t>(kGroupEntryIdOffset)), *group.language);
+      if (group.type == kResIcon) image.stored = ReadStoredIconEntry(view.Sub(at, kStoredIconEntrySize));
+      group.images.push_back(image);
     }
   }
 
