@@ -14,7 +14,7 @@ FIXTURES = pathlib.Path(os.environ["PICTROVE_FIXTURE_DIR"])
 LAUNCHERS = sorted(pathlib.Path("/usr/lib/python3/dist-packages/distlib").glob("*.exe"))
 # Files whose groups' size fields are right and whose images have one language each.
 PROGRAMS = [FIXTURES / n for n in ["groups.dll", "groups64.dll", "quoted_number.dll", "cursors_and_icons.dll",
-                                   "modern.dll", "modern64.dll"]] + LAUNCHERS
+                                   "modern.dll", "modern64.dll", "stored_entries.dll"]] + LAUNCHERS
 
 
 @pytest.mark.parametrize("path", PROGRAMS, ids=lambda p: p.name)
