@@ -19,6 +19,10 @@ def main():
     files = sorted(str(p) for p in pathlib.Path("/usr/lib/python3/dist-packages/distlib").glob("*.exe"))
     files += sys.argv[1:]
     ours = theirs = 0.0
+    # One round untimed: the first calls load code and fill caches in both.
+    for path in files:
+        pictrove.IconExtractor(path).get_icon()
+        icoextract.IconExtractor(path).get_icon()
     for _ in range(ROUNDS):
         for path in files:
             start = time.perf_counter()
