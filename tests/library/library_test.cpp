@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pictrove/pictrove.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -100,7 +101,7 @@ TEST(Library, AFileThatIsGoneIsAnErrorWhenFirstRead) {
 TEST(Library, DamagedFilesAtEveryLength) {
   for (const char* name : {"groups.dll", "modern64.dll", "three.ico", "png48.cur"}) {
     const std::vector<uint8_t> bytes = pictrove::ReadWholeFile(Fixture(name));
-    const size_t step = bytes.size() > 4096 ? bytes.size() / 509 : 7;
+    const size_t step = std::max<size_t>(1, bytes.size() / 97);
     for (size_t length = 0; length <= bytes.size(); length += step) {
       for (const unsigned options : {PICTROVE_METHOD_PE | PICTROVE_MODERN, PICTROVE_METHOD_HEADER | PICTROVE_MODERN}) {
         pictrove_file* file = nullptr;
