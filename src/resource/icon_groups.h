@@ -70,11 +70,21 @@ struct GroupImage {
   StoredIconEntry stored;   // the group's own entry (icon groups only)
 };
 
+// Where a PE file's group lies in its resource directory: the two fields its name entry
+// stores as they are (the name: an ID, or the high bit and a string's offset; the offset of
+// the language directory, with its high bit), and its place among the name's languages.
+struct GroupDirectoryEntry {
+  uint32_t nameField = 0;
+  uint32_t offsetField = 0;
+  uint32_t languageIndex = 0;
+};
+
 struct IconGroup {
   uint16_t type = kResIcon;         // kResIcon or kResCursor
   ResourceName name;                // empty for an icon or cursor file's own group
   std::optional<uint32_t> language; // none for an icon or cursor file's own group
   std::vector<GroupImage> images;   // in the group directory's order
+  GroupDirectoryEntry entry;        // a PE file's group; zero in an icon or cursor file
 
   bool IsFileGroup() const { return !language.has_value(); }
 };
@@ -85,6 +95,7 @@ struct PassedOverGroup {
   ResourceName name;
   std::optional<uint32_t> language;
   std::string reason;
+  GroupDirectoryEntry entry;
 };
 
 struct GroupReadOptions {
@@ -100,6 +111,10 @@ struct GroupReadOptions {
 // whose headers or resource directory are malformed raises EBoundsError or EAbort (after the
 // groups read before the fault were handed on); a group's own faults only pass it over.
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options);
+
+// True for a PE file: "MZ" first, and the PE signature where the DOS header's e_lfanew
+// points, inside the file.
+bool HasPeSignature(RandomSource& source);
 
 // Every group, in order.
 std::vector<IconGroup> ReadIconGroups(RandomSource& source,
