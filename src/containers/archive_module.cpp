@@ -1,0 +1,204 @@
+// The container reader module: libarchive behind the small C table of container_api.h. Each
+// format and filter is enabled by name; the catch-all set-up is never used, since its mtree
+// reader bids on ordinary text files and some of its filters run outside programs. The raw
+// format (a single compressed file) counts only under one of the filters enabled here.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "containers/container_api.h"
+
+struct pictrove_container {
+  archive* reader = nullptr;
+  archive_entry* pending = nullptr;  // the first header, read by open to recognise the bytes
+  int pendingStatus = ARCHIVE_OK;
+  std::string name;
+  std::string error;
+  std::string suffix;
+};
+
+namespace {
+
+constexpr size_t kBlockSize = size_t{64} << 10;
+
+archive* NewReader() {
+  archive* reader = archive_read_new();
+  if (reader == nullptr) return nullptr;
+  archive_read_support_format_zip(reader);
+  archive_read_support_format_7zip(reader);
+  archive_read_support_format_cab(reader);
+  archive_read_support_format_rar(reader);
+  archive_read_support_format_rar5(reader);
+  archive_read_support_format_iso9660(reader);
+  archive_read_support_format_lha(reader);
+  archive_read_support_format_tar(reader);
+  archive_read_support_format_cpio(reader);
+  archive_read_support_format_xar(reader);
+  archive_read_support_format_ar(reader);
+  archive_read_support_format_raw(reader);
+  archive_read_support_filter_gzip(reader);
+  archive_read_support_filter_bzip2(reader);
+  archive_read_support_filter_xz(reader);
+  archive_read_support_filter_lzma(reader);
+  archive_read_support_filter_zstd(reader);
+  archive_read_support_filter_lz4(reader);
+  archive_read_support_filter_compress(reader);
+  archive_read_support_filter_rpm(reader);
+  return reader;
+}
+
+const char* SuffixOf(int filter) {
+  switch (filter) {
+    case ARCHIVE_FILTER_GZIP: return ".gz";
+    case ARCHIVE_FILTER_BZIP2: return ".bz2";
+    case ARCHIVE_FILTER_XZ: return ".xz";
+    case ARCHIVE_FILTER_LZMA: return ".lzma";
+    case ARCHIVE_FILTER_ZSTD: return ".zst";
+    case ARCHIVE_FILTER_LZ4: return ".lz4";
+    case ARCHIVE_FILTER_COMPRESS: return ".Z";
+    default: return "";
+  }
+}
+
+void Close(pictrove_container* container) {
+  if (container == nullptr) return;
+  if (container->reader != nullptr) archive_read_free(container->reader);
+  delete container;
+}
+
+std::string ErrorText(archive* reader, const char* fallback) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr && *text != '\0' ? text : fallback;
+}
+
+// Reads the first header: a format must have recognised the bytes, and the raw format counts
+// only under a compression filter (filter 0 is then not "none").
+int Recognise(pictrove_container* container, pictrove_container** out) {
+  archive* reader = container->reader;
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(reader, &entry);
+  const int format = archive_format(reader);
+  // A compression filter recognised the bytes but what it gives cannot be read: a damaged
+  // compressed container (a truncated .tar.xz), not a plain file.
+  const bool filtered = archive_filter_count(reader) >= 2 && *SuffixOf(archive_filter_code(reader, 0)) != '\0';
+  if (status == ARCHIVE_EOF || (format == 0 && !(filtered && status < ARCHIVE_WARN))) {
+    Close(container);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  if ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW) {
+    const int filter = archive_filter_code(reader, 0);
+    if (archive_filter_count(reader) < 2 || *SuffixOf(filter) == '\0') {
+      Close(container);
+      return PICTROVE_CONTAINER_NOT_CONTAINER;
+    }
+    container->suffix = SuffixOf(filter);
+  }
+  *out = container;
+  if (status < ARCHIVE_WARN) {
+    container->pendingStatus = status;
+    container->error = ErrorText(reader, "damaged header");
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  container->pending = entry;
+  return PICTROVE_CONTAINER_OK;
+}
+
+template <typename Open>
+int OpenWith(pictrove_container** out, Open open) {
+  *out = nullptr;
+  auto* container = new (std::nothrow) pictrove_container;
+  if (container == nullptr) return PICTROVE_CONTAINER_NOT_CONTAINER;
+  container->reader = NewReader();
+  if (container->reader == nullptr) {
+    Close(container);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  if (open(container->reader) != ARCHIVE_OK) {
+    // Opening reads only through the filters: one that recognised its bytes and then failed
+    // on them (a truncated .xz) makes a damaged container; a file that cannot be read is no
+    // container, and its reading as a file says why.
+    // (libarchive's own "misc" and "file format" error numbers, which its header keeps private)
+    const int error = archive_errno(container->reader);
+    if (error != -1 && error != EILSEQ) {
+      Close(container);
+      return PICTROVE_CONTAINER_NOT_CONTAINER;
+    }
+    container->pendingStatus = ARCHIVE_FATAL;
+    container->error = ErrorText(container->reader, "damaged compressed data");
+    *out = container;
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  return Recognise(container, out);
+}
+
+int OpenFile(const char* path, pictrove_container** out) {
+  return OpenWith(out, [path](archive* reader) { return archive_read_open_filename(reader, path, kBlockSize); });
+}
+
+int OpenMemory(const void* data, size_t size, pictrove_container** out) {
+  return OpenWith(out, [data, size](archive* reader) { return archive_read_open_memory(reader, data, size); });
+}
+
+int Describe(pictrove_container* container, archive_entry* entry, pictrove_member* member) {
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) name = archive_entry_pathname(entry);
+  container->name = name != nullptr ? name : "";
+  member->name = container->name.c_str();
+  member->name_size = container->name.size();
+  member->size = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
+  const bool regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  member->kind = regular ? PICTROVE_MEMBER_FILE : PICTROVE_MEMBER_OTHER;
+  member->encrypted = archive_entry_is_encrypted(entry);
+  return PICTROVE_CONTAINER_OK;
+}
+
+int Next(pictrove_container* container, pictrove_member* member) {
+  if (container->pendingStatus < ARCHIVE_WARN) return PICTROVE_CONTAINER_DAMAGED;
+  if (container->pending != nullptr) {
+    archive_entry* entry = container->pending;
+    container->pending = nullptr;
+    return Describe(container, entry, member);
+  }
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(container->reader, &entry);
+  if (status == ARCHIVE_EOF) return PICTROVE_CONTAINER_END;
+  if (status < ARCHIVE_WARN) {
+    container->pendingStatus = status;
+    container->error = ErrorText(container->reader, "damaged header");
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  return Describe(container, entry, member);
+}
+
+long Read(pictrove_container* container, void* buffer, size_t size) {
+  const la_ssize_t got = archive_read_data(container->reader, buffer, size);
+  if (got >= 0) return static_cast<long>(got);
+  container->error = ErrorText(container->reader, "undecodable data");
+  if (got == ARCHIVE_FATAL) {
+    container->pendingStatus = ARCHIVE_FATAL;
+    return PICTROVE_READ_DAMAGED;
+  }
+  return PICTROVE_READ_UNDECODABLE;
+}
+
+uint64_t Consumed(pictrove_container* container) {
+  const la_int64_t bytes = archive_filter_bytes(container->reader, -1);
+  return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+}
+
+const char* SingleSuffix(pictrove_container* container) { return container->suffix.c_str(); }
+
+const char* Error(pictrove_container* container) { return container->error.c_str(); }
+
+const pictrove_container_api kApi = {
+    PICTROVE_CONTAINERS_VERSION, OpenFile, OpenMemory, Next, Read, Consumed, SingleSuffix, Error, Close,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const pictrove_container_api* pictrove_containers_v1(void) {
+  return &kApi;
+}
