@@ -220,6 +220,7 @@ std::string Examples(unsigned commands) {
     out += "  pictrove-cli list --number --method=pe app.exe\n";
     out += "  cat app.exe | pictrove-cli list -\n";
     out += "  pictrove-cli list --groups app.exe\n";
+    out += "  pictrove-cli list --archives setup.zip games.iso\n";
   }
   if (commands & kSave) {
     out += "  pictrove-cli save --format=png --transparent --output=icons app.exe\n";

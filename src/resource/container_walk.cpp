@@ -160,7 +160,7 @@ void WalkMembers(ContainerReader& reader, const std::string& display, const std:
     const int status = api.next(reader.handle, &header);
     if (status == PICTROVE_CONTAINER_END) return;
     if (status != PICTROVE_CONTAINER_OK) {
-      return Warn(state, last, std::string("damaged container: ") + api.error(reader.handle) + "; stopped");
+      return Warn(state, last, std::string("the container cannot be read further: ") + api.error(reader.handle));
     }
     if (header.kind != PICTROVE_MEMBER_FILE) continue;  // folders, links and devices hold nothing to read
     const std::string path =
@@ -177,7 +177,7 @@ void WalkMembers(ContainerReader& reader, const std::string& display, const std:
       case ReadOutcome::Done: break;
       case ReadOutcome::Undecodable: Warn(state, source, "cannot be decoded (" + why + "); passed over"); continue;
       case ReadOutcome::TooLarge: Warn(state, source, "larger than 256 MiB; passed over"); continue;
-      case ReadOutcome::Damaged: return Warn(state, source, "damaged container: " + why + "; stopped");
+      case ReadOutcome::Damaged: return Warn(state, source, "the container cannot be read further: " + why);
     }
     const size_t held = bytes.size();  // the visit may take the bytes
     state.held += held;

@@ -351,6 +351,19 @@ TEST_F(ArchivesCliTest, DamagedContainersEndWithAWarning) {
   }
 }
 
+// Debian's 7z packs ARM64 code with a filter libarchive 3.6 cannot decode: the members before
+// it stay, and the warning names it.
+TEST_F(ArchivesCliTest, AFilterTheLibraryCannotDecode) {
+  fs::create_directories(dir / "arm");
+  fs::copy_file(test::Fixture("arrow.cur"), dir / "arm/arrow.cur");
+  fs::copy_file("/usr/lib/python3/dist-packages/distlib/w64-arm.exe", dir / "arm/w64-arm.exe");
+  ASSERT_EQ(Shell(dir / "arm", "7z a ../arm.7z arrow.cur w64-arm.exe"), 0);
+  const Result r = Invoke({"list", "--archives", dir / "arm.7z"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "arrow(0)\t32 x 32\t2\tCursor\t" + dir / "arm.7z!/arrow.cur\n");
+  EXPECT_THAT(r.err, ::testing::StartsWith("pictrove-cli: warning: " + dir / "arm.7z!/w64-arm.exe: "));
+}
+
 TEST_F(ArchivesCliTest, EncryptedMembersArePassedOver) {
   ASSERT_EQ(Shell(tree, "zip -q -P secret '" + dir / "e.zip" + "' bin/w32.exe && zip -q '" + dir / "e.zip" + "' res/arrow.cur"), 0);
   const Result r = Invoke({"list", "--archives", dir / "e.zip"});
