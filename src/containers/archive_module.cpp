@@ -1,17 +1,30 @@
-// The container reader module: libarchive behind the small C table of container_api.h. Each
-// format and filter is enabled by name; the catch-all set-up is never used, since its mtree
-// reader bids on ordinary text files and some of its filters run outside programs. The raw
-// format (a single compressed file) counts only under one of the filters enabled here.
+// The container reader module: libarchive and libmsi behind the small C table of
+// container_api.h. Each libarchive format and filter is enabled by name; the catch-all set-up
+// is never used, since its mtree reader bids on ordinary text files and some of its filters
+// run outside programs. The raw format (a single compressed file) counts only under one of the
+// filters enabled here. A compound file that no archive reader takes may be an MSI package.
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "containers/container_api.h"
+#include "containers/msi_package.h"
 
 struct pictrove_container {
+  ~pictrove_container() {
+    msi.reset();
+    if (memoryFile >= 0) ::close(memoryFile);
+  }
+  std::unique_ptr<MsiPackage> msi;  // set for an MSI package, which `reader` is not used for
+  int memoryFile = -1;              // an MSI package in memory, as libmsi reads it: a memfd
   archive* reader = nullptr;
   archive_entry* pending = nullptr;  // the first header, read by open to recognise the bytes
   int pendingStatus = ARCHIVE_OK;
@@ -134,12 +147,57 @@ int OpenWith(pictrove_container** out, Open open) {
   return Recognise(container, out);
 }
 
+// The signature of a compound file, which an MSI package is.
+constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+int OpenPackage(const char* path, int memoryFile, pictrove_container** out) {
+  auto* container = new (std::nothrow) pictrove_container;
+  if (container == nullptr) {
+    if (memoryFile >= 0) ::close(memoryFile);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  container->memoryFile = memoryFile;
+  container->msi = std::make_unique<MsiPackage>();
+  if (!container->msi->Open(path)) {
+    Close(container);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  *out = container;
+  return PICTROVE_CONTAINER_OK;
+}
+
 int OpenFile(const char* path, pictrove_container** out) {
-  return OpenWith(out, [path](archive* reader) { return archive_read_open_filename(reader, path, kBlockSize); });
+  const int status =
+      OpenWith(out, [path](archive* reader) { return archive_read_open_filename(reader, path, kBlockSize); });
+  if (status != PICTROVE_CONTAINER_NOT_CONTAINER) return status;
+  unsigned char start[sizeof kCompoundFile] = {};
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return status;
+  const bool compound = std::fread(start, 1, sizeof start, file) == sizeof start &&
+                        std::memcmp(start, kCompoundFile, sizeof start) == 0;
+  std::fclose(file);
+  return compound ? OpenPackage(path, -1, out) : status;
 }
 
 int OpenMemory(const void* data, size_t size, pictrove_container** out) {
-  return OpenWith(out, [data, size](archive* reader) { return archive_read_open_memory(reader, data, size); });
+  const int status =
+      OpenWith(out, [data, size](archive* reader) { return archive_read_open_memory(reader, data, size); });
+  if (status != PICTROVE_CONTAINER_NOT_CONTAINER) return status;
+  if (size < sizeof kCompoundFile || std::memcmp(data, kCompoundFile, sizeof kCompoundFile) != 0) return status;
+  // libmsi reads packages by path: the bytes go into a file in memory, never to a disk.
+  const int memoryFile = ::memfd_create("pictrove-msi", MFD_CLOEXEC);
+  if (memoryFile < 0) return status;
+  const auto* bytes = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(memoryFile, bytes + done, size - done);
+    if (wrote <= 0) {
+      ::close(memoryFile);
+      return status;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(memoryFile);
+  return OpenPackage(path.c_str(), memoryFile, out);
 }
 
 int Describe(pictrove_container* container, archive_entry* entry, pictrove_member* member) {
@@ -155,7 +213,22 @@ int Describe(pictrove_container* container, archive_entry* entry, pictrove_membe
   return PICTROVE_CONTAINER_OK;
 }
 
+int NextInPackage(pictrove_container* container, pictrove_member* member) {
+  const int status = container->msi->Next(container->name);
+  if (status != 0) {
+    container->error = container->msi->Error();
+    return status > 0 ? PICTROVE_CONTAINER_END : PICTROVE_CONTAINER_DAMAGED;
+  }
+  member->name = container->name.c_str();
+  member->name_size = container->name.size();
+  member->size = -1;
+  member->kind = PICTROVE_MEMBER_FILE;
+  member->encrypted = 0;
+  return PICTROVE_CONTAINER_OK;
+}
+
 int Next(pictrove_container* container, pictrove_member* member) {
+  if (container->msi) return NextInPackage(container, member);
   if (container->pendingStatus < ARCHIVE_WARN) return PICTROVE_CONTAINER_DAMAGED;
   if (container->pending != nullptr) {
     archive_entry* entry = container->pending;
@@ -174,6 +247,12 @@ int Next(pictrove_container* container, pictrove_member* member) {
 }
 
 long Read(pictrove_container* container, void* buffer, size_t size) {
+  if (container->msi) {
+    const long got = container->msi->Read(buffer, size);
+    if (got < 0) container->error = container->msi->Error();
+    if (got == -2) return PICTROVE_READ_DAMAGED;
+    return got < 0 ? long{PICTROVE_READ_UNDECODABLE} : got;
+  }
   const la_ssize_t got = archive_read_data(container->reader, buffer, size);
   if (got >= 0) return static_cast<long>(got);
   container->error = ErrorText(container->reader, "undecodable data");
@@ -185,6 +264,7 @@ long Read(pictrove_container* container, void* buffer, size_t size) {
 }
 
 uint64_t Consumed(pictrove_container* container) {
+  if (container->msi) return container->msi->Consumed();
   const la_int64_t bytes = archive_filter_bytes(container->reader, -1);
   return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
 }

@@ -173,6 +173,52 @@ TEST_F(ArchivesCliTest, APackageIsReadThroughItsDataArchive) {
             ByMember(plain.out, dir / "pkg/usr/share/w/").rows);
 }
 
+// An MSI package made by wixl: its Icon and Binary streams and the files of its embedded
+// cabinet, named by the File table, against what msiinfo extracts and bsdtar unpacks.
+TEST_F(ArchivesCliTest, AnMsiPackageGivesItsStreamsAndItsCabinetsFiles) {
+  const std::string wxs =
+      "<?xml version='1.0' encoding='utf-8'?>\n"
+      "<Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>\n"
+      " <Product Id='*' Name='W' Language='1033' Version='1.0.0' Manufacturer='P'\n"
+      "          UpgradeCode='12345678-1234-1234-1234-123456789012'>\n"
+      "  <Package InstallerVersion='200' Compressed='yes'/>\n"
+      "  <Media Id='1' Cabinet='w.cab' EmbedCab='yes'/>\n"
+      "  <Icon Id='app.ico' SourceFile='res/green16_8bit.ico'/>\n"
+      "  <Binary Id='pointer' SourceFile='res/arrow.cur'/>\n"
+      "  <Directory Id='TARGETDIR' Name='SourceDir'><Directory Id='ProgramFilesFolder'>\n"
+      "   <Directory Id='INSTALLDIR' Name='W'>\n"
+      "    <Component Id='Main' Guid='11111111-2222-3333-4444-555555555555'>\n"
+      "     <File Id='w32exe' Name='w32.exe' Source='bin/w32.exe' KeyPath='yes'/>\n"
+      "     <File Id='dllfile' Name='cursors_and_icons.dll' Source='bin/cursors_and_icons.dll'/>\n"
+      "    </Component>\n"
+      "   </Directory></Directory></Directory>\n"
+      "  <Feature Id='F' Level='1'><ComponentRef Id='Main'/></Feature>\n"
+      "  <Property Id='ARPPRODUCTICON' Value='app.ico'/>\n"
+      " </Product>\n"
+      "</Wix>\n";
+  WriteWholeFile(tree + "/w.wxs", ByteView(TextBytes(wxs)));
+  const std::string msi = Build("w.msi", "wixl -o '" + dir / "w.msi" + "' w.wxs");
+  const std::string out = dir / "x";
+  fs::create_directories(out + "/cab");
+  ASSERT_EQ(Shell(out, "msiinfo extract '" + msi + "' Icon.app.ico > Icon.app.ico && msiinfo extract '" + msi +
+                           "' Binary.pointer > Binary.pointer && msiinfo extract '" + msi + "' w.cab > ../w.cab && "
+                           "cd cab && bsdtar -xf ../../w.cab && mv w32exe w32.exe && mv dllfile cursors_and_icons.dll"),
+            0);
+  const Result ours = Invoke({"list", "--archives", msi});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  std::string renamed = ours.out;
+  for (size_t at = 0; (at = renamed.find("w.cab!/", at)) != std::string::npos;) renamed.replace(at, 7, "cab/");
+  const MemberRows got = ByMember(renamed, msi + "!/");
+  EXPECT_EQ(got.rows, ByMember(Invoke({"list", out}).out, out + "/").rows);
+  EXPECT_EQ(got.order, (std::vector<std::string>{"Icon.app.ico", "cab/w32.exe", "cab/cursors_and_icons.dll"}));
+  // Damaged, it ends with a warning or is only a file; nothing worse.
+  const std::vector<uint8_t> bytes = ReadWholeFile(msi);
+  for (size_t cut : {bytes.size() / 2, bytes.size() - 4096}) {
+    const Result r = Invoke({"list", "--archives", dir.Write("cut.msi", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << cut;
+  }
+}
+
 // A stored ("-lh0-") LHA archive, level 0 headers, as old Japanese software came.
 std::vector<uint8_t> StoredLha(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
   const auto crc16 = [](const std::vector<uint8_t>& data) {
