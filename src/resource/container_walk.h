@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/byte_view.h"
+#include "resource/scan_source.h"
 
 namespace pictrove {
 
@@ -29,6 +30,10 @@ struct ContainerVisit {
   // Each regular member in the container's order; a member that is itself a container gives
   // its members in its place, after itself when it is an executable followed by an archive.
   std::function<void(const ContainerMember& member)> onMember;
+  // A member too large to hold in memory (container_bounds.h): its bytes, without `bytes`, read
+  // front to back through `source` (a window plus a bounded read-ahead), for the header search
+  // alone. Unset, such a member is passed over with a warning.
+  std::function<void(const ContainerMember& member, IScanSource& source)> onLargeMember;
   // A member passed over (encrypted, undecodable) or a container that ends early (damaged,
   // a bound reached): the path it concerns and why, in English.
   std::function<void(const std::string& source, const std::string& reason)> onWarning;

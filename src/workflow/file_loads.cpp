@@ -135,6 +135,27 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
     stop = IsCancel(loaded.file.error);
     file.members.push_back(std::move(loaded));
   };
+  visit.onLargeMember = [&](const ContainerMember& member, IScanSource& source) {
+    LoadedMember loaded;
+    loaded.source = member.source;
+    loaded.name = member.name;
+    loaded.kind = MemberReaderKind(member.name);
+    if (loaded.kind == ReaderKind::IconFile) {
+      loaded.warning = "an icon or cursor file larger than 256 MiB; passed over";
+    } else if (!settings.headerSearch && settings.structAnalysis) {
+      loaded.warning = "larger than 256 MiB: the structure analysis is passed over";
+    } else {
+      loaded.file = Keep([&](LoadedFile& read) {
+        TDLLImage reader;
+        SetMethod(reader, settings);
+        reader.FCancelled = cancelled;
+        reader.LoadFromScan(source);
+        TakeRecords(reader, read);
+      });
+      stop = IsCancel(loaded.file.error);
+    }
+    file.members.push_back(std::move(loaded));
+  };
   LoadedMember ended;
   ended.source = display;
   try {

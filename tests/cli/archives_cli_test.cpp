@@ -360,6 +360,25 @@ TEST_F(ArchivesCliTest, GroupsOfMembersAreReadFromTheirBytes) {
   }
 }
 
+// A member larger than may be held in memory goes to the header search alone, read front to
+// back: it finds what it finds in the file; the structure analysis is passed over.
+TEST_F(ArchivesCliTest, AMemberTooLargeToHoldIsSearchedAsItComes) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  ASSERT_EQ(Shell(dir.Path(), "truncate -s 300M big.bin && for at in 10 200 290; do dd if='" + dll +
+                                  "' of=big.bin bs=1M seek=$at conv=notrunc; done && zip -q -0 big.zip big.bin"),
+            0);
+  const Result ours = Invoke({"list", "--archives", dir / "big.zip"});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  const std::string plain = Invoke({"list", dir / "big.bin"}).out;
+  EXPECT_EQ(ByMember(ours.out, dir / "big.zip!/").rows, ByMember(plain, dir.Path() + "/").rows);
+  EXPECT_EQ(Lines(ours.out).size(), 15u);
+  fs::remove(dir / "big.bin");
+  const Result pe = Invoke({"list", "--archives", "--method=pe", dir / "big.zip"});
+  EXPECT_EQ(pe.status, 1);
+  EXPECT_EQ(pe.err, "pictrove-cli: warning: " + dir / "big.zip!/big.bin: larger than 256 MiB: the structure analysis is "
+                    "passed over\n");
+}
+
 // Hostile containers end within the bounds, with a warning and exit status 1.
 TEST_F(ArchivesCliTest, BombsStopAtTheirBound) {
   ASSERT_EQ(Shell(dir.Path(), "head -c 200M /dev/zero | zip -q -9 bomb.zip -"), 0);
