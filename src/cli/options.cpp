@@ -56,10 +56,11 @@ const OptionRow kOptions[] = {
     {"modern", nullptr, kBoth, "Also read PNG-compressed icons and 64-bit PE files.",
      [](Options& o, const std::string&) { o.modern = true; }},
     {"archives", nullptr, kBoth,
-     "Also look inside archives, disk images and compressed files (zip, 7z, cab, rar, iso, lzh, "
-     "tar, cpio, xar, deb, rpm, gz, bz2, xz, zst, ...), recognised by their content: each "
+     "Also look inside archives, disk images, installers and compressed files (zip, 7z, cab, "
+     "rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, gz, bz2, xz, zst, ...), recognised by their "
+     "content: each "
      "member is read as a file of its name, its rows shown from CONTAINER!/MEMBER, up to 4 "
-     "levels deep. Members passed over (encrypted, undecodable, too large) and containers that "
+     "levels deep. Members passed over (encrypted, undecodable) and containers that "
      "end early (damaged, a bound reached) are warnings that make the exit status 1.",
      [](Options& o, const std::string&) { o.archives = true; }},
     {"number", nullptr, kList, "Print each row's index first: the index that save --select takes.",
