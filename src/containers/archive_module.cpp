@@ -5,7 +5,10 @@
 // filters enabled here. A compound file that no archive reader takes may be an MSI package.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,9 +25,12 @@ struct pictrove_container {
   ~pictrove_container() {
     msi.reset();
     if (memoryFile >= 0) ::close(memoryFile);
+    if (reader != nullptr) archive_read_free(reader);
+    if (openFile >= 0) ::close(openFile);
   }
   std::unique_ptr<MsiPackage> msi;  // set for an MSI package, which `reader` is not used for
   int memoryFile = -1;              // an MSI package in memory, as libmsi reads it: a memfd
+  int openFile = -1;                // the file the archive reader reads
   archive* reader = nullptr;
   archive_entry* pending = nullptr;  // the first header, read by open to recognise the bytes
   int pendingStatus = ARCHIVE_OK;
@@ -76,11 +82,7 @@ const char* SuffixOf(int filter) {
   }
 }
 
-void Close(pictrove_container* container) {
-  if (container == nullptr) return;
-  if (container->reader != nullptr) archive_read_free(container->reader);
-  delete container;
-}
+void Close(pictrove_container* container) { delete container; }
 
 std::string ErrorText(archive* reader, const char* fallback) {
   const char* text = archive_error_string(reader);
@@ -166,17 +168,30 @@ int OpenPackage(const char* path, int memoryFile, pictrove_container** out) {
   return PICTROVE_CONTAINER_OK;
 }
 
+// Only a regular file is looked at: opening a FIFO would wait for a writer, and a device is
+// no container. The file is opened once, for the compound-file test and the archive readers.
 int OpenFile(const char* path, pictrove_container** out) {
-  const int status =
-      OpenWith(out, [path](archive* reader) { return archive_read_open_filename(reader, path, kBlockSize); });
-  if (status != PICTROVE_CONTAINER_NOT_CONTAINER) return status;
+  *out = nullptr;
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return PICTROVE_CONTAINER_NOT_CONTAINER;
+  struct stat status {};
   unsigned char start[sizeof kCompoundFile] = {};
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return status;
-  const bool compound = std::fread(start, 1, sizeof start, file) == sizeof start &&
-                        std::memcmp(start, kCompoundFile, sizeof start) == 0;
-  std::fclose(file);
-  return compound ? OpenPackage(path, -1, out) : status;
+  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(file);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  if (::pread(file, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+      std::memcmp(start, kCompoundFile, sizeof start) == 0) {
+    ::close(file);
+    return OpenPackage(path, -1, out);
+  }
+  const int found = OpenWith(out, [file](archive* reader) { return archive_read_open_fd(reader, file, kBlockSize); });
+  if (*out != nullptr) {
+    (*out)->openFile = file;  // read on while the container is
+  } else {
+    ::close(file);
+  }
+  return found;
 }
 
 int OpenMemory(const void* data, size_t size, pictrove_container** out) {
@@ -279,6 +294,13 @@ const pictrove_container_api kApi = {
 
 }  // namespace
 
+// Called once, when the core loads the module. Each file the readers look at costs libarchive
+// a few hundred KiB of buffers, freed when the file is done; at the top of the heap, glibc
+// would hand them back to the system and fault them in again for the next file, which made
+// looking at many small files several times slower. Freed memory up to the bound below now
+// stays with the process for the next file.
 extern "C" __attribute__((visibility("default"))) const pictrove_container_api* pictrove_containers_v1(void) {
+  constexpr int kKeptFreeBytes = 32 << 20;
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   return &kApi;
 }
