@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "containers/container_api.h"
+#include "containers/container_sniff.h"
 #include "containers/msi_package.h"
 
 struct pictrove_container {
@@ -168,6 +171,20 @@ int OpenPackage(const char* path, int memoryFile, pictrove_container** out) {
   return PICTROVE_CONTAINER_OK;
 }
 
+// The first and last bytes of the open file, looked at before any reader is set up.
+bool Sniff(int file, uint64_t size) {
+  thread_local std::vector<unsigned char> head(kSniffHead);
+  thread_local std::vector<unsigned char> tail(kSniffTail);
+  const ssize_t headRead = ::pread(file, head.data(), head.size(), 0);
+  if (headRead < 0) return true;  // the readers will say what is wrong
+  const auto headSize = static_cast<size_t>(headRead);
+  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize);
+  const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
+  const ssize_t tailRead = ::pread(file, tail.data(), static_cast<size_t>(size - tailStart), static_cast<off_t>(tailStart));
+  return MayBeContainer(head.data(), headSize, tail.data(), tailRead > 0 ? static_cast<size_t>(tailRead) : 0) ||
+         tailRead < 0;
+}
+
 // Only a regular file is looked at: opening a FIFO would wait for a writer, and a device is
 // no container. The file is opened once, for the compound-file test and the archive readers.
 int OpenFile(const char* path, pictrove_container** out) {
@@ -185,6 +202,10 @@ int OpenFile(const char* path, pictrove_container** out) {
     ::close(file);
     return OpenPackage(path, -1, out);
   }
+  if (!Sniff(file, static_cast<uint64_t>(status.st_size))) {
+    ::close(file);
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
   const int found = OpenWith(out, [file](archive* reader) { return archive_read_open_fd(reader, file, kBlockSize); });
   if (*out != nullptr) {
     (*out)->openFile = file;  // read on while the container is
@@ -195,6 +216,13 @@ int OpenFile(const char* path, pictrove_container** out) {
 }
 
 int OpenMemory(const void* data, size_t size, pictrove_container** out) {
+  *out = nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const size_t tail = std::min(size, kSniffTail);
+  if (!(size >= sizeof kCompoundFile && std::memcmp(data, kCompoundFile, sizeof kCompoundFile) == 0) &&
+      !MayBeContainer(bytes, std::min(size, kSniffHead), bytes + (size - tail), tail)) {
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
   const int status =
       OpenWith(out, [data, size](archive* reader) { return archive_read_open_memory(reader, data, size); });
   if (status != PICTROVE_CONTAINER_NOT_CONTAINER) return status;
@@ -202,7 +230,6 @@ int OpenMemory(const void* data, size_t size, pictrove_container** out) {
   // libmsi reads packages by path: the bytes go into a file in memory, never to a disk.
   const int memoryFile = ::memfd_create("pictrove-msi", MFD_CLOEXEC);
   if (memoryFile < 0) return status;
-  const auto* bytes = static_cast<const char*>(data);
   for (size_t done = 0; done < size;) {
     const ssize_t wrote = ::write(memoryFile, bytes + done, size - done);
     if (wrote <= 0) {

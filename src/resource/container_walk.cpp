@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "containers/container_sniff.h"
 #include "platform/errors.h"
 #include "platform/file_reader.h"
 #include "resource/container_bounds.h"
@@ -362,6 +363,19 @@ std::mutex& WalkLock() {
 }  // namespace
 
 bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }
+
+bool MayHoldContainer(TFileReader& file) {
+  static constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  thread_local std::vector<uint8_t> head(kSniffHead);
+  thread_local std::vector<uint8_t> tail(kSniffTail);
+  const size_t headSize = file.ReadAtUnbuffered(0, head.data(), head.size());
+  if (headSize >= sizeof kCompoundFile && std::equal(kCompoundFile, kCompoundFile + 8, head.begin())) return true;
+  const uint64_t size = file.SizeHint();
+  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize);
+  const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
+  const size_t tailSize = file.ReadAtUnbuffered(tailStart, tail.data(), static_cast<size_t>(size - tailStart));
+  return MayBeContainer(head.data(), headSize, tail.data(), tailSize);
+}
 
 ContainerWalk::ContainerWalk() = default;
 ContainerWalk::~ContainerWalk() = default;

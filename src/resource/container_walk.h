@@ -72,4 +72,9 @@ class ContainerWalk {
 // True when `bytes` begin as an executable does ("MZ").
 bool LooksExecutable(ByteView bytes);
 
+// False when no container reader could take the open file, by a look at its first and last
+// bytes: such a file is only a file, and the module is not asked. Raises EFOpenError when a
+// read fails.
+bool MayHoldContainer(TFileReader& file);
+
 }  // namespace pictrove

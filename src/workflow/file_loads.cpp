@@ -48,14 +48,16 @@ void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
   reader.FModernImages = settings.modern;
 }
 
+// `opened`, when given, is the file already open (and not read from yet).
 void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
-                 LoadedFile& file) {
+                 LoadedFile& file, TFileReader* opened = nullptr) {
   TDLLImage reader;
   SetMethod(reader, settings);
   reader.FCancelled = cancelled;
   try {
-    TFileReader input(path);
-    reader.LoadFromReader(input);
+    std::optional<TFileReader> input;
+    if (opened == nullptr) opened = &input.emplace(path);
+    reader.LoadFromReader(*opened);
   } catch (const EFOpenError& error) {
     file.unreadable = error.Cause();
     return;
@@ -208,9 +210,26 @@ ReaderKind MemberReaderKind(const std::string& name) {
 LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                     const std::function<bool()>& cancelled) {
   if (settings.archives) {
-    std::optional<LoadedFile> container = LoadContainer(
-        [&](ContainerWalk& walk) { return walk.OpenFile(path, path); },
-        [&](const LoadSettings& plain) { return LoadFile(path, kind, plain, cancelled); }, path, settings, cancelled);
+    // Most files are plainly no container: a look at their first and last bytes tells, and the
+    // file opened for it is read on as the file it is.
+    std::optional<TFileReader> opened;
+    bool candidate = true;
+    try {
+      opened.emplace(path);
+      candidate = MayHoldContainer(*opened);
+    } catch (const EFOpenError&) {
+      opened.reset();  // reading it as a file says why
+    }
+    if (opened && !candidate && kind == ReaderKind::AnyFile) {
+      return Keep([&](LoadedFile& file) { ReadAnyFile(path, settings, cancelled, file, &*opened); });
+    }
+    opened.reset();
+    std::optional<LoadedFile> container;
+    if (candidate) {
+      container = LoadContainer([&](ContainerWalk& walk) { return walk.OpenFile(path, path); },
+                                [&](const LoadSettings& plain) { return LoadFile(path, kind, plain, cancelled); }, path,
+                                settings, cancelled);
+    }
     if (container) return std::move(*container);
   }
   return Keep([&](LoadedFile& file) {

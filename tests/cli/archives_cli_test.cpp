@@ -327,6 +327,17 @@ TEST_F(ArchivesCliTest, WithoutTheOptionContainersAreFiles) {
               HasSubstr("the container reader module pictrove-containers.so cannot be loaded"));
 }
 
+// A FIFO in a walked folder is no container and is never opened for reading (which would wait
+// for a writer); ordinary files are only files, without the module being asked.
+TEST_F(ArchivesCliTest, SpecialAndOrdinaryFilesStayFiles) {
+  ASSERT_EQ(Shell(tree, "mkfifo res/pipe"), 0);
+  EXPECT_EQ(Shell(dir.Path(), "timeout 20 '" + std::string(PICTROVE_CLI) + "' list --archives tree > out.txt"), 0);
+  EXPECT_EQ(Shell(dir.Path(), "timeout 20 '" + std::string(PICTROVE_CLI) + "' list tree > plain.txt"), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "out.txt"), ReadWholeFile(dir / "plain.txt"));
+  const std::string noModule = "PICTROVE_CONTAINER_MODULE=/nonexistent/pictrove-containers.so " + std::string(PICTROVE_CLI);
+  EXPECT_EQ(Shell(dir.Path(), noModule + " list --archives tree/res/readme.txt tree/res/arrow.cur"), 0);
+}
+
 TEST_F(ArchivesCliTest, ReadAheadKeepsTheOrderOfAOneByOneRun) {
   Build("in/a.zip", "mkdir -p '" + dir / "in" + "' && zip -qr '" + dir / "in/a.zip" + "' .");
   Build("in/b.7z", "7z a -mf=off '" + dir / "in/b.7z" + "' .");
