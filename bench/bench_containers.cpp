@@ -3,6 +3,7 @@
 //   at least 64 MiB of real programs (the distlib launchers and windres-built DLLs of
 //   bench/make_pe_folder.sh, repeated), against `bsdtar -xOf ARCHIVE > /dev/null`, the
 //   decompression alone by the same library;
+// - `list` over the unpacked tree itself: what finding the icons costs without any container;
 // - `list --archives` over 10,000 small files that are no containers, against `list`.
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,12 @@ void Bsdtar(benchmark::State& state, const std::string& archive) {
 void ListArchives(benchmark::State& state, const std::string& archive) {
   RunShell(state, std::string(PICTROVE_CLI) + " list --archives '" + archive + "' > /dev/null");
 }
+
+// The floor under every ListArchives figure: the same programs read as files.
+void ListTree(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list '" + ProgramTree() + "' > /dev/null");
+}
+BENCHMARK(ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BsdtarZip(benchmark::State& state) { Bsdtar(state, Zip()); }
 void ListArchivesZip(benchmark::State& state) { ListArchives(state, Zip()); }

@@ -178,10 +178,10 @@ bool Sniff(int file, uint64_t size) {
   const ssize_t headRead = ::pread(file, head.data(), head.size(), 0);
   if (headRead < 0) return true;  // the readers will say what is wrong
   const auto headSize = static_cast<size_t>(headRead);
-  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize);
+  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize, size);
   const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
   const ssize_t tailRead = ::pread(file, tail.data(), static_cast<size_t>(size - tailStart), static_cast<off_t>(tailStart));
-  return MayBeContainer(head.data(), headSize, tail.data(), tailRead > 0 ? static_cast<size_t>(tailRead) : 0) ||
+  return MayBeContainer(head.data(), headSize, tail.data(), tailRead > 0 ? static_cast<size_t>(tailRead) : 0, size) ||
          tailRead < 0;
 }
 
@@ -220,7 +220,7 @@ int OpenMemory(const void* data, size_t size, pictrove_container** out) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   const size_t tail = std::min(size, kSniffTail);
   if (!(size >= sizeof kCompoundFile && std::memcmp(data, kCompoundFile, sizeof kCompoundFile) == 0) &&
-      !MayBeContainer(bytes, std::min(size, kSniffHead), bytes + (size - tail), tail)) {
+      !MayBeContainer(bytes, std::min(size, kSniffHead), bytes + (size - tail), tail, size)) {
     return PICTROVE_CONTAINER_NOT_CONTAINER;
   }
   const int status =
@@ -325,9 +325,13 @@ const pictrove_container_api kApi = {
 // a few hundred KiB of buffers, freed when the file is done; at the top of the heap, glibc
 // would hand them back to the system and fault them in again for the next file, which made
 // looking at many small files several times slower. Freed memory up to the bound below now
-// stays with the process for the next file.
+// stays with the process for the next file. Setting it ends glibc's own raising of the size
+// from which blocks are mapped one by one, which kept members' buffers in the heap: that size
+// is set too, to the largest glibc raises it to.
 extern "C" __attribute__((visibility("default"))) const pictrove_container_api* pictrove_containers_v1(void) {
-  constexpr int kKeptFreeBytes = 32 << 20;
+  constexpr int kMappedFromBytes = 32 << 20;
+  constexpr int kKeptFreeBytes = 2 * kMappedFromBytes;
+  ::mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
   ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   return &kApi;
 }

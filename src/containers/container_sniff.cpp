@@ -1,5 +1,6 @@
 #include "containers/container_sniff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -58,9 +59,72 @@ bool TarHeader(const unsigned char* b, size_t n) {
   return stored == sum || stored == signedSum;
 }
 
+// Reads a little-endian number of `width` bytes at `at`; false when it lies outside the bytes.
+bool ReadLe(const unsigned char* b, size_t n, uint64_t at, unsigned width, uint64_t& value) {
+  if (at > n || width > n - at) return false;
+  value = 0;
+  for (unsigned i = 0; i < width; ++i) value |= uint64_t{b[at + i]} << (8 * i);
+  return true;
+}
+
+// Where a PE file's sections end (the end of the raw data furthest on), read from its headers:
+// e_lfanew, the "PE\0\0" signature, NumberOfSections and SizeOfOptionalHeader of the file
+// header, then PointerToRawData and SizeOfRawData of each section header. False when the
+// headers are not all among the bytes.
+bool SectionsEnd(const unsigned char* b, size_t n, uint64_t& end) {
+  uint64_t peOffset = 0;
+  uint64_t signature = 0;
+  uint64_t sections = 0;
+  uint64_t optionalSize = 0;
+  if (!ReadLe(b, n, 0x3C, 4, peOffset) || !ReadLe(b, n, peOffset, 4, signature) || signature != 0x00004550 ||
+      !ReadLe(b, n, peOffset + 6, 2, sections) || !ReadLe(b, n, peOffset + 20, 2, optionalSize)) {
+    return false;
+  }
+  const uint64_t table = peOffset + 24 + optionalSize;
+  end = 0;
+  for (uint64_t i = 0; i < sections; ++i) {
+    uint64_t rawSize = 0;
+    uint64_t rawPointer = 0;
+    if (!ReadLe(b, n, table + 40 * i + 16, 4, rawSize) || !ReadLe(b, n, table + 40 * i + 20, 4, rawPointer)) {
+      return false;
+    }
+    end = std::max(end, rawPointer + rawSize);
+  }
+  return true;
+}
+
+// The signatures an archive following an executable starts with, for the readers that look for
+// one there: zip, 7-Zip, cabinet, rar and rar5, lha ("-lh?-" two bytes into its header).
+bool ArchiveStartIn(const unsigned char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* p = b + i;
+    const size_t left = n - i;
+    if (StartsWith(p, left, "PK\x03\x04", 4) || StartsWith(p, left, "7z\xBC\xAF\x27\x1C", 6) ||
+        StartsWith(p, left, "MSCF", 4) || StartsWith(p, left, "Rar!\x1A\x07", 6) ||
+        (left >= 5 && p[0] == '-' && p[1] == 'l' && p[4] == '-')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An executable followed by an archive: more than its sections, holding an archive's start
+// where the bytes at hand show it (or anything, where they do not, or where its sections
+// cannot be told).
+bool ExecutableWithArchive(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                           uint64_t size) {
+  if (!StartsWith(head, headSize, "MZ", 2)) return false;
+  uint64_t end = 0;
+  if (!SectionsEnd(head, headSize, end)) return true;
+  if (size <= end) return false;
+  if (end < headSize && size <= headSize) return ArchiveStartIn(head + end, headSize - static_cast<size_t>(end));
+  const uint64_t tailStart = size - tailSize;
+  if (end >= tailStart) return ArchiveStartIn(tail + (end - tailStart), static_cast<size_t>(size - end));
+  return true;
+}
+
 bool Formats(const unsigned char* b, size_t n) {
   return StartsWith(b, n, "PK", 2) ||                     // zip
-         StartsWith(b, n, "MZ", 2) ||                     // a self-extracting zip, 7z, cab, rar, lha
          StartsWith(b, n, "\x7F" "ELF", 4) ||             // a self-extracting 7z
          StartsWith(b, n, "7z\xBC\xAF\x27\x1C", 6) ||     // 7-Zip
          StartsWith(b, n, "MSCF", 4) ||                   // cabinet
@@ -86,6 +150,8 @@ bool ZipEnd(const unsigned char* b, size_t n) {
 
 }  // namespace
 
-bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize) {
-  return Filtered(head, headSize) || Formats(head, headSize) || ZipEnd(tail, tailSize);
+bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                    uint64_t size) {
+  return Filtered(head, headSize) || Formats(head, headSize) ||
+         ExecutableWithArchive(head, headSize, tail, tailSize, size) || ZipEnd(tail, tailSize);
 }

@@ -12,5 +12,9 @@
 inline constexpr size_t kSniffHead = 32768 + 8;
 inline constexpr size_t kSniffTail = 65535 + 22;
 
-// `head` holds the file's first bytes (all of them when it is shorter), `tail` its last.
-bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize);
+// `head` holds the file's first bytes (all of them when it is shorter), `tail` its last, and
+// `size` is the file's size. An executable counts only when something follows its sections
+// (a self-extracting archive is an executable followed by an archive); one whose headers
+// cannot be read that far counts whatever follows.
+bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                    uint64_t size);

@@ -140,7 +140,11 @@ ReadOutcome ReadMember(MemberData& data, int64_t size, std::vector<uint8_t>& out
   for (;;) {
     const size_t old = out.size();
     if (old >= room) return ReadOutcome::TooLarge;  // and more may follow: it is streamed
-    const size_t want = std::min(kPiece, room - old);
+    // What the member says it holds, then a little to find its end: the buffer is zeroed as
+    // it grows, so it grows no further than the bytes coming.
+    constexpr size_t kEndProbe = 4096;
+    const size_t expected = size >= 0 && static_cast<uint64_t>(size) > old ? static_cast<size_t>(size) - old : kEndProbe;
+    const size_t want = std::min({kPiece, room - old, std::max(expected, kEndProbe)});
     out.resize(old + want);
     const long got = data.Read(out.data() + old, want, why);
     if (got < 0) {
@@ -371,10 +375,10 @@ bool MayHoldContainer(TFileReader& file) {
   const size_t headSize = file.ReadAtUnbuffered(0, head.data(), head.size());
   if (headSize >= sizeof kCompoundFile && std::equal(kCompoundFile, kCompoundFile + 8, head.begin())) return true;
   const uint64_t size = file.SizeHint();
-  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize);
+  if (size <= headSize) return MayBeContainer(head.data(), headSize, head.data(), headSize, size);
   const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
   const size_t tailSize = file.ReadAtUnbuffered(tailStart, tail.data(), static_cast<size_t>(size - tailStart));
-  return MayBeContainer(head.data(), headSize, tail.data(), tailSize);
+  return MayBeContainer(head.data(), headSize, tail.data(), tailSize, size);
 }
 
 ContainerWalk::ContainerWalk() = default;
