@@ -175,12 +175,16 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   connect(rbtnBmpHdrSch, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(rbtnDLL32Analize, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(cbxModernImages, &QCheckBox::clicked, this, &TSettingDlg::cbxModernImagesClick);
+  cbxOpenArchives = new QCheckBox(Text(kOpenArchives), page);
+  cbxOpenArchives->setObjectName(QStringLiteral("cbxOpenArchives"));
+  connect(cbxOpenArchives, &QCheckBox::clicked, this, &TSettingDlg::cbxOpenArchivesClick);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(rbtnBmpHdrSch);
   layout->addWidget(rbtnDLL32Analize);
   layout->addSpacing(12);
   layout->addWidget(cbxModernImages);
+  layout->addWidget(cbxOpenArchives);
   layout->addStretch();
   return page;
 }
@@ -217,6 +221,7 @@ void TSettingDlg::FormShow() {
   rbtnBmpHdrSch->setAutoExclusive(true);
   rbtnDLL32Analize->setAutoExclusive(true);
   cbxModernImages->setChecked(FModernImages);
+  cbxOpenArchives->setChecked(FOpenArchives);
   cbxTransparentExport->setChecked(FTransparentExport);
   ShowSample();
 }
@@ -242,6 +247,8 @@ void TSettingDlg::rbtnExtractMethodClick() {
 }
 
 void TSettingDlg::cbxModernImagesClick() { FModernImages = cbxModernImages->isChecked(); }
+
+void TSettingDlg::cbxOpenArchivesClick() { FOpenArchives = cbxOpenArchives->isChecked(); }
 
 void TSettingDlg::btnOkClick() {
   FDeleteConfirm = cbxDelConf->isChecked();

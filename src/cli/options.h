@@ -20,6 +20,7 @@ struct Options {
   Command helpTopic = Command::Help;
   Method method = Method::Header;
   bool modern = false;
+  bool archives = false;  // read the members of containers
   bool number = false;
   bool groups = false;  // list groups instead of rows
   bool json = false;    // list as JSON Lines
