@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -33,8 +34,10 @@ class TPictureCache : public QObject {
   explicit TPictureCache(size_t capacityBytes = kCapacityBytes, QObject* parent = nullptr);
 
   // The picture of `res`, whose row holds image-list index `index`, `side` pixels a side on a
-  // screen of `ratio` device pixels a pixel.
-  QPixmap Picture(int32_t index, int side, qreal ratio, const TResource& res);
+  // screen of `ratio` device pixels a pixel. A picture made on the worker reads the record
+  // there, sharing it rather than copying it (a page of 256-pixel PNG rows would otherwise copy
+  // megabytes a paint); the record must not change while it is shared.
+  QPixmap Picture(int32_t index, int side, qreal ratio, const std::shared_ptr<const TResource>& res);
   // Forgets every picture, made or being made: the indexes are given out anew.
   void Clear();
 
@@ -79,7 +82,7 @@ class TImageList {
   // Gives out the next index.
   int Add() { return count_++; }
   // The picture of `res` at `index`, or a null pixmap for an index the list has not given out.
-  QPixmap Picture(int index, const TResource& res, qreal ratio = 1) const;
+  QPixmap Picture(int index, const std::shared_ptr<const TResource>& res, qreal ratio = 1) const;
   void Clear();
 
  private:
