@@ -79,6 +79,7 @@ QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const std::
     // The worker shares the record: the row may be deleted before its picture is made.
     std::shared_ptr<const TResource> record = res;
     const uint64_t generation = generation_;
+    HoldWorkerUntilIdle();
     worker_.Submit(
         [this, key, generation, ratio, record] {
           QImage picture;
@@ -96,6 +97,22 @@ QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const std::
         });
   }
   return Empty(deviceSide, ratio);
+}
+
+// A paint that asks for a page of pictures is over in a few milliseconds; on a busy machine the
+// worker starting on them at once would take its time from the paint. The worker starts on them
+// when the events that came with the paint are done.
+void TPictureCache::HoldWorkerUntilIdle() {
+  if (holding_) return;
+  holding_ = true;
+  worker_.Hold();
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        holding_ = false;
+        worker_.Resume();
+      },
+      Qt::QueuedConnection);
 }
 
 QPixmap TPictureCache::Store(const Key& key, const QImage& picture, qreal ratio) {

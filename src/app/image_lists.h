@@ -63,6 +63,7 @@ class TPictureCache : public QObject {
   };
 
   QPixmap Store(const Key& key, const QImage& picture, qreal ratio);
+  void HoldWorkerUntilIdle();
   void Made(const Key& key, uint64_t generation, const QImage& picture, qreal ratio);
   QPixmap Empty(int deviceSide, qreal ratio);
 
@@ -70,6 +71,7 @@ class TPictureCache : public QObject {
   std::unordered_set<Key, KeyHash> waiting_;  // being made on the worker
   std::map<std::pair<int, qreal>, QPixmap> empty_;
   uint64_t generation_ = 0;  // counts Clear, so that a picture made before it is dropped
+  bool holding_ = false;     // the worker waits for the paint that asked for pictures to end
   NewestFirstWorker worker_{kMaxWaiting};  // last: stopped before the rest goes
 };
 

@@ -38,10 +38,23 @@ void NewestFirstWorker::GiveUpWaiting() {
   }
 }
 
+void NewestFirstWorker::Hold() {
+  const std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void NewestFirstWorker::Resume() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  ready_.notify_one();
+}
+
 void NewestFirstWorker::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ready_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    ready_.wait(lock, [this] { return stop_ || (!held_ && !waiting_.empty()); });
     if (stop_) return;
     Job job = std::move(waiting_.back());
     waiting_.pop_back();
