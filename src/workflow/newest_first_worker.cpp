@@ -14,8 +14,10 @@ NewestFirstWorker::~NewestFirstWorker() {
 
 void NewestFirstWorker::Submit(std::function<void()> run, std::function<void()> givenUp) {
   Job pushedOut;
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
+    wake = !held_;  // a held thread is woken by Resume, not once for every job handed in
     waiting_.push_back(Job{std::move(run), std::move(givenUp)});
     if (waiting_.size() > maxWaiting_) {
       pushedOut = std::move(waiting_.front());
@@ -23,7 +25,7 @@ void NewestFirstWorker::Submit(std::function<void()> run, std::function<void()> 
     }
     if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
   }
-  ready_.notify_one();
+  if (wake) ready_.notify_one();
   if (pushedOut.givenUp) pushedOut.givenUp();
 }
 
