@@ -5,6 +5,8 @@
 // - one page scrolled in each view style with no picture made yet, for rows of bitmap images
 //   as the header search finds them, and for rows of 256-pixel PNG images (made on a worker:
 //   the page shows empty pictures until they come; the time until they all have is a counter);
+//   and the same PNG rows scrolled between two pages whose pictures are all made, the time a
+//   page of empty pictures should not exceed;
 // - the memory of the rows, and of the rows after every view style has shown them;
 // - the longest wait of the cancel button: the time between two cancel checks while a folder
 //   of files and one 64 MiB file are read.
@@ -148,29 +150,44 @@ void SortByColumn(benchmark::State& state) {
 }
 BENCHMARK(SortByColumn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One page down (in the list style, across), repainted, every picture to be made.
-void ScrollPage(benchmark::State& state, Window& w) {
+// Waits for the pictures being made on the worker, which arrive as events and are painted as
+// they come; the time it took, in milliseconds.
+double FillPage(QAbstractItemView* view, TPictureCache& pictures) {
+  QElapsedTimer filled;
+  filled.start();
+  while (pictures.Waiting() > 0 && filled.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    view->viewport()->repaint();
+  }
+  return static_cast<double>(filled.nsecsElapsed()) / 1e6;
+}
+
+// One page down (in the list style, across), repainted: `cold`, every picture to be made; else
+// back and forth between two pages whose pictures are all made.
+void ScrollPage(benchmark::State& state, Window& w, bool cold = true) {
   w.form->ViewChange(static_cast<int>(state.range(0)));
   w.Paint();
   QAbstractItemView* view = w.form->ListView->View();
   QScrollBar* bar = state.range(0) == vsList ? view->horizontalScrollBar() : view->verticalScrollBar();
+  const int first = 0;
+  const int second = bar->pageStep();
+  if (!cold) {
+    for (const int value : {second, first}) {
+      bar->setValue(value);
+      view->viewport()->repaint();
+      FillPage(view, w.form->Pictures);
+    }
+  }
   double filledMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    w.form->Pictures.Clear();
-    const int next = bar->value() + bar->pageStep();
+    if (cold) w.form->Pictures.Clear();
+    const int next = cold ? bar->value() + bar->pageStep() : bar->value() == first ? second : first;
     state.ResumeTiming();
     bar->setValue(next > bar->maximum() ? 0 : next);
     view->viewport()->repaint();
     state.PauseTiming();
-    // Pictures made on the worker arrive as events and are painted as they come.
-    QElapsedTimer filled;
-    filled.start();
-    while (w.form->Pictures.Waiting() > 0 && filled.elapsed() < 60000) {
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      view->viewport()->repaint();
-    }
-    filledMs += static_cast<double>(filled.nsecsElapsed()) / 1e6;
+    filledMs += FillPage(view, w.form->Pictures);
     state.ResumeTiming();
   }
   state.counters["pictures_on_page"] = static_cast<double>(w.form->Pictures.Count());
@@ -194,11 +211,16 @@ void Memory(benchmark::State& state) {
 }
 BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void ScrollPageColdPng256(benchmark::State& state) {
+Window& ThePngWindow() {
   if (!pngWindow) pngWindow = std::make_unique<Window>(true);
-  ScrollPage(state, *pngWindow);
+  return *pngWindow;
 }
+
+void ScrollPageColdPng256(benchmark::State& state) { ScrollPage(state, ThePngWindow()); }
 BENCHMARK(ScrollPageColdPng256)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void ScrollPageReadyPng256(benchmark::State& state) { ScrollPage(state, ThePngWindow(), false); }
+BENCHMARK(ScrollPageReadyPng256)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The longest time an extraction goes without a cancel check, in milliseconds: from its start
 // to the first check, between checks, and from the last check to its end.

@@ -70,17 +70,16 @@ QImage MakePicture(const TResource& res, int side) {
 
 TPictureCache::TPictureCache(size_t capacityBytes, QObject* parent) : QObject(parent), cache_(capacityBytes) {}
 
-QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const TResource& res) {
+QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const std::shared_ptr<const TResource>& res) {
   const int deviceSide = std::max(1, static_cast<int>(std::lround(side * ratio)));
   const Key key{index, side, deviceSide};
   if (const QPixmap* made = cache_.Find(key)) return *made;
-  if (!Costly(res)) return Store(key, MakePicture(res, deviceSide), ratio);
+  if (!Costly(*res)) return Store(key, MakePicture(*res, deviceSide), ratio);
   if (waiting_.insert(key).second) {
-    // The worker gets a copy of the record: the row may be deleted before its picture is made.
-    auto record = std::make_shared<TResource>();
-    record->Assign(res.Bytes());
-    record->FPngImage = res.FPngImage;
+    // The worker shares the record: the row may be deleted before its picture is made.
+    std::shared_ptr<const TResource> record = res;
     const uint64_t generation = generation_;
+    HoldWorkerUntilIdle();
     worker_.Submit(
         [this, key, generation, ratio, record] {
           QImage picture;
@@ -98,6 +97,22 @@ QPixmap TPictureCache::Picture(int32_t index, int side, qreal ratio, const TReso
         });
   }
   return Empty(deviceSide, ratio);
+}
+
+// A paint that asks for a page of pictures is over in a few milliseconds; on a busy machine the
+// worker starting on them at once would take its time from the paint. The worker starts on them
+// when the events that came with the paint are done.
+void TPictureCache::HoldWorkerUntilIdle() {
+  if (holding_) return;
+  holding_ = true;
+  worker_.Hold();
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        holding_ = false;
+        worker_.Resume();
+      },
+      Qt::QueuedConnection);
 }
 
 QPixmap TPictureCache::Store(const Key& key, const QImage& picture, qreal ratio) {
@@ -132,7 +147,7 @@ void TPictureCache::Clear() {
   cache_.Clear();
 }
 
-QPixmap TImageList::Picture(int index, const TResource& res, qreal ratio) const {
+QPixmap TImageList::Picture(int index, const std::shared_ptr<const TResource>& res, qreal ratio) const {
   if (index < 0 || index >= count_) return {};
   return pictures_.Picture(index, size_, ratio, res);
 }

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -33,8 +34,10 @@ class TPictureCache : public QObject {
   explicit TPictureCache(size_t capacityBytes = kCapacityBytes, QObject* parent = nullptr);
 
   // The picture of `res`, whose row holds image-list index `index`, `side` pixels a side on a
-  // screen of `ratio` device pixels a pixel.
-  QPixmap Picture(int32_t index, int side, qreal ratio, const TResource& res);
+  // screen of `ratio` device pixels a pixel. A picture made on the worker reads the record
+  // there, sharing it rather than copying it (a page of 256-pixel PNG rows would otherwise copy
+  // megabytes a paint); the record must not change while it is shared.
+  QPixmap Picture(int32_t index, int side, qreal ratio, const std::shared_ptr<const TResource>& res);
   // Forgets every picture, made or being made: the indexes are given out anew.
   void Clear();
 
@@ -60,6 +63,7 @@ class TPictureCache : public QObject {
   };
 
   QPixmap Store(const Key& key, const QImage& picture, qreal ratio);
+  void HoldWorkerUntilIdle();
   void Made(const Key& key, uint64_t generation, const QImage& picture, qreal ratio);
   QPixmap Empty(int deviceSide, qreal ratio);
 
@@ -67,6 +71,7 @@ class TPictureCache : public QObject {
   std::unordered_set<Key, KeyHash> waiting_;  // being made on the worker
   std::map<std::pair<int, qreal>, QPixmap> empty_;
   uint64_t generation_ = 0;  // counts Clear, so that a picture made before it is dropped
+  bool holding_ = false;     // the worker waits for the paint that asked for pictures to end
   NewestFirstWorker worker_{kMaxWaiting};  // last: stopped before the rest goes
 };
 
@@ -79,7 +84,7 @@ class TImageList {
   // Gives out the next index.
   int Add() { return count_++; }
   // The picture of `res` at `index`, or a null pixmap for an index the list has not given out.
-  QPixmap Picture(int index, const TResource& res, qreal ratio = 1) const;
+  QPixmap Picture(int index, const std::shared_ptr<const TResource>& res, qreal ratio = 1) const;
   void Clear();
 
  private:

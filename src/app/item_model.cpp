@@ -63,7 +63,7 @@ QVariant TItemModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(column));
   if (role == Qt::DecorationRole) {
     if (column != 0) return {};
-    return (largePictures_ ? large_ : small_).Picture(item.FImageIndex, *item.FResource, ratio_);
+    return (largePictures_ ? large_ : small_).Picture(item.FImageIndex, item.FResource, ratio_);
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   const TResource& res = *item.FResource;

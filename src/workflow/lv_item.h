@@ -32,11 +32,13 @@ class SharedPath {
 };
 
 struct TLVItem {
-  std::unique_ptr<TResource> FResource;  // the image record, owned by the row
-  std::string FName;                     // list caption and file name when saving
-  SharedPath FSource;                    // full path of the file the image came from
-  int32_t FImageIndex = -1;              // index of the row's picture in the image lists
-  bool FSelected = false;                // selection parked here while the list is sorted
+  // The image record, owned by the row and shared with a picture being made of it on a worker
+  // thread, which may outlive the row. Never changed once the row is in the list.
+  std::shared_ptr<TResource> FResource;
+  std::string FName;         // list caption and file name when saving
+  SharedPath FSource;        // full path of the file the image came from
+  int32_t FImageIndex = -1;  // index of the row's picture in the image lists
+  bool FSelected = false;    // selection parked here while the list is sorted
 };
 
 class TLVItemList {

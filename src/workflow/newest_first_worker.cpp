@@ -14,8 +14,10 @@ NewestFirstWorker::~NewestFirstWorker() {
 
 void NewestFirstWorker::Submit(std::function<void()> run, std::function<void()> givenUp) {
   Job pushedOut;
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
+    wake = !held_;  // a held thread is woken by Resume, not once for every job handed in
     waiting_.push_back(Job{std::move(run), std::move(givenUp)});
     if (waiting_.size() > maxWaiting_) {
       pushedOut = std::move(waiting_.front());
@@ -23,7 +25,7 @@ void NewestFirstWorker::Submit(std::function<void()> run, std::function<void()> 
     }
     if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
   }
-  ready_.notify_one();
+  if (wake) ready_.notify_one();
   if (pushedOut.givenUp) pushedOut.givenUp();
 }
 
@@ -38,10 +40,23 @@ void NewestFirstWorker::GiveUpWaiting() {
   }
 }
 
+void NewestFirstWorker::Hold() {
+  const std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void NewestFirstWorker::Resume() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  ready_.notify_one();
+}
+
 void NewestFirstWorker::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ready_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    ready_.wait(lock, [this] { return stop_ || (!held_ && !waiting_.empty()); });
     if (stop_) return;
     Job job = std::move(waiting_.back());
     waiting_.pop_back();

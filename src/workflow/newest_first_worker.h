@@ -1,7 +1,8 @@
 // One background thread that runs the jobs handed to it newest first, and keeps only so many
 // waiting: the row pictures a view asked for last are the ones on the screen now, and those it
 // asked for before may have been scrolled away. A job given up is told so on the thread that
-// hands in the job that pushes it out.
+// hands in the job that pushes it out. The thread that hands in jobs can hold the worker back
+// while it has quick work of its own to finish (a paint) that the jobs would only slow down.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +29,10 @@ class NewestFirstWorker {
   // Gives up every waiting job, calling their `givenUp` here; a running job runs to its end.
   void GiveUpWaiting();
 
+  // Starts no further job until Resume; a running job runs to its end. Jobs are still taken in.
+  void Hold();
+  void Resume();
+
  private:
   struct Job {
     std::function<void()> run;
@@ -40,6 +45,7 @@ class NewestFirstWorker {
   std::condition_variable ready_;
   std::deque<Job> waiting_;  // newest at the back
   bool stop_ = false;
+  bool held_ = false;
   std::thread thread_;
 };
 

@@ -687,7 +687,7 @@ class MainFormTest : public QObject {
     QCOMPARE(model->data(model->index(2, 1), Qt::DisplayRole).toString(), QStringLiteral(" 256 X 256 "));
 
     const TLVItem& tallRow = form->FItems.Items(1);
-    const QImage picture = form->ImageList.Picture(tallRow.FImageIndex, *tallRow.FResource).toImage();
+    const QImage picture = form->ImageList.Picture(tallRow.FImageIndex, tallRow.FResource).toImage();
     QCOMPARE(picture.size(), QSize(32, 32));
     QCOMPARE(qAlpha(picture.pixel(2, 16)), 0);    // beside the image: transparent
     QCOMPARE(qAlpha(picture.pixel(29, 16)), 0);
@@ -896,6 +896,29 @@ class MainFormTest : public QObject {
     form->ViewChange(vsReport);
     QCOMPARE(Decoration(*model, 1).size(), QSize(32, 32));
     model->SetPixelRatio(1);
+  }
+
+  // A page painted again while its PNG pictures are made asks for each of them once. Rows
+  // deleted meanwhile leave the worker their records, which it still reads (the sanitizer
+  // build sees a read of freed memory otherwise).
+  void pngPicturesAreAskedForOnceAndOutliveTheirRows() {
+    form->FOptions.FModernImages = true;
+    form->ExtractFileList({QStringLiteral(PICTROVE_TESTDATA_DIR "/icons/pillow.ico")});
+    TItemModel* model = form->Model;
+    form->hide();
+    const auto askAll = [&] {
+      for (int row = 0; row < model->rowCount(); ++row) model->data(model->index(row, 0), Qt::DecorationRole);
+    };
+    askAll();
+    const size_t waiting = form->Pictures.Waiting();
+    QVERIFY(waiting > 0);
+    askAll();
+    askAll();
+    QCOMPARE(form->Pictures.Waiting(), waiting);
+    form->ListView->SelectRows({0, 1, 2, 3, 4});
+    form->IconDelete();
+    QCOMPARE(form->FItems.Count(), size_t{0});
+    QTRY_COMPARE(form->Pictures.Waiting(), size_t{0});
   }
 
   void resizeGivesTheSourceColumnTheRest() {

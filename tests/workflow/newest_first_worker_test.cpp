@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pictrove {
@@ -60,6 +63,31 @@ TEST(NewestFirstWorker, GivingUpTellsEveryWaitingJob) {
   worker.Submit([&] { done.set_value(); });
   done.get_future().wait();
   EXPECT_FALSE(ranLater);
+}
+
+// Held, the worker takes jobs in but starts none (the one running runs on) until resumed.
+TEST(NewestFirstWorker, HeldStartsNoJobUntilResumed) {
+  std::promise<void> release;
+  std::promise<void> busy;
+  std::atomic<bool> ran = false;
+  std::promise<void> done;
+  NewestFirstWorker worker(8);
+  worker.Submit([&] {
+    busy.set_value();
+    release.get_future().wait();
+  });
+  busy.get_future().wait();
+  worker.Hold();
+  worker.Submit([&] {
+    ran = true;
+    done.set_value();
+  });
+  release.set_value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(ran);
+  worker.Resume();
+  done.get_future().wait();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
