@@ -75,9 +75,11 @@ class DropGroupReader {
       IconGroup group;
       group.type = skipped.type;
       group.name = skipped.name;
+      group.source = skipped.source;
       group.language = skipped.language;
       std::string what = skipped.type == kResCursor ? "cursor group " : "icon group ";
-      if (!group.IsFileGroup()) what += GroupNameText(group) + " language " + GroupLanguageText(group) + " ";
+      if (!group.IsFileGroup()) what += GroupNameText(group) + " ";
+      if (group.language) what += "language " + GroupLanguageText(group) + " ";
       PassOver(file.path, what + "passed over: " + skipped.reason);
     };
     try {

@@ -49,7 +49,8 @@ std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file);
 // and 101 differ), "-" for an icon or cursor file's own group. Control characters show as '_'.
 std::string GroupNameText(const IconGroup& group);
 
-// The language listed: decimal, "-" for an icon or cursor file's own group.
+// The language listed: decimal, "-" for an NE group (NE has no languages) and for an icon or
+// cursor file's own group.
 std::string GroupLanguageText(const IconGroup& group);
 
 // The images as "WxH/bits", in group order, separated by blanks.

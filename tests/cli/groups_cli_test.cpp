@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "platform/streams.h"
 #include "support/icon_bytes.h"
+#include "support/ne_builder.h"
 #include "support/pe_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -148,6 +149,28 @@ TEST_F(GroupsCliTest, StandardInputAndPassedOverGroups) {
   const std::string out = dir / "out";
   EXPECT_EQ(Invoke({"save", "--format=groups", "--output=" + out, "-"}, [&] { return pe; }).status, 0);
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"stdin-1.ico"});
+}
+
+// NE groups have names but no languages; a name stored twice takes the unique-name rule.
+TEST_F(GroupsCliTest, NeGroupsListAndSaveWithoutLanguages) {
+  const test::Bytes image = test::ImageData(16, 4, 1);
+  const std::string icl = dir.Write("in/set.icl", test::BuildNe({
+      {3, uint16_t{1}, image},
+      {14, std::string("STAR"), test::GroupData(1, {1})},
+      {14, uint16_t{5}, test::GroupData(1, {1})},
+      {14, std::string("STAR"), test::GroupData(1, {1})},
+      {14, std::string("BAD"), test::GroupData(1, {9})},
+  }));
+  const Result listed = Invoke({"list", "--groups", "--verbose", icl});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_THAT(Lines(listed.out), ElementsAre("0\tset\t'STAR'\t-\tIcon\t16x16/4\t" + icl,
+                                             "1\tset\t5\t-\tIcon\t16x16/4\t" + icl,
+                                             "2\tset\t'STAR'\t-\tIcon\t16x16/4\t" + icl));
+  EXPECT_EQ(listed.err, "pictrove-cli: passed over " + icl + ": icon group 'BAD' passed over: no RT_ICON resource 9\n");
+  const std::string out = dir / "out";
+  const Result saved = Invoke({"save", "--format=groups", "--output=" + out, icl});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"set-STAR.ico", "set-5.ico", "set-STAR~1.ico"}));
 }
 
 TEST_F(GroupsCliTest, UsageErrors) {
