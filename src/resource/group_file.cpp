@@ -25,12 +25,21 @@ std::vector<uint8_t> BuildGroupFile(RandomSource& source, const IconGroup& group
   PutU16(out, static_cast<uint16_t>(count));
   uint32_t offset = kIconDirHeaderSize + kIconDirEntrySize * count;
   for (const GroupImage& image : group.images) {
-    PutU8(out, SideByte(image.width));
-    PutU8(out, SideByte(image.height));
-    PutU8(out, cursor ? 0 : image.colorCount);
-    PutU8(out, 0);
-    PutU16(out, cursor ? image.hotSpotX : image.planes);
-    PutU16(out, cursor ? image.hotSpotY : image.bitCount);
+    if (cursor) {
+      PutU8(out, SideByte(image.width));
+      PutU8(out, SideByte(image.height));
+      PutU8(out, 0);
+      PutU8(out, 0);
+      PutU16(out, image.hotSpotX);
+      PutU16(out, image.hotSpotY);
+    } else {
+      PutU8(out, image.stored.width);
+      PutU8(out, image.stored.height);
+      PutU8(out, image.stored.colorCount);
+      PutU8(out, image.stored.reserved);
+      PutU16(out, image.stored.planes);
+      PutU16(out, image.stored.bitCount);
+    }
     PutU32(out, image.size);
     PutU32(out, offset);
     offset += image.size;

@@ -1,5 +1,6 @@
 // A group written as one icon or cursor file: the 6-byte header, one 16-byte entry per image
-// and the images in group order, each entry filled from the image itself.
+// and the images in group order. An icon entry keeps what the group stored; a cursor entry is
+// filled from the image itself.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,9 @@ class EGroupTooLarge : public Error {
 };
 
 // The bytes of the group's .ico or .cur file, its images read from `source`:
-// - an icon entry: width and height from the image (0 for 256 and above), its colour-count
-//   byte, reserved 0, planes, bit count, size, offset;
+// - an icon entry: width, height, colour count, reserved, planes and bit count as the group's
+//   own entry stores them, byte for byte; the size of the image data written (a group's own
+//   size field can be wrong), offset;
 // - a cursor entry: width and height from the image (0 above 255), colour count 0, reserved 0,
 //   the hot spot from the RT_CURSOR data, the image's size without the hot spot, offset.
 // Raises EGroupTooLarge, or EBoundsError when the source no longer holds an image.

@@ -42,6 +42,17 @@ void MeasureImage(ByteView head, GroupImage& image) {
 
 }  // namespace
 
+StoredIconEntry ReadStoredIconEntry(ByteView entry) {
+  StoredIconEntry stored;
+  stored.width = entry.U8(0);
+  stored.height = entry.U8(1);
+  stored.colorCount = entry.U8(2);
+  stored.reserved = entry.U8(3);
+  stored.planes = entry.U16(4);
+  stored.bitCount = entry.U16(6);
+  return stored;
+}
+
 void ReadImageHead(RandomSource& source, GroupImage& image) {
   const std::vector<uint8_t> head = source.Bytes(image.offset, std::min<size_t>(image.size, kImageHeadSize));
   MeasureImage(ByteView(head), image);

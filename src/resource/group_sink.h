@@ -18,6 +18,7 @@ constexpr uint64_t kGroupEntrySize = 14;   // GRPICONDIRENTRY / CURSORDIR entry
 constexpr uint64_t kGroupEntryIdOffset = 12;
 constexpr uint64_t kGroupEntryBytesOffset = 8;
 constexpr uint32_t kHotSpotSize = 4;       // a cursor resource's hot spot before its image
+constexpr int64_t kStoredIconEntrySize = 8;  // width, height, colours, reserved, planes, bits
 
 // Ends the reading of one group; the reason is shown under --verbose.
 class GroupFault : public std::runtime_error {
@@ -32,6 +33,9 @@ class WorkSpent {};
 // PNG signature and IHDR. Raises GroupFault for data that is neither, EBoundsError for data
 // outside the source.
 void ReadImageHead(RandomSource& source, GroupImage& image);
+
+// The leading fields an icon group entry and an icon file's entry share.
+StoredIconEntry ReadStoredIconEntry(ByteView entry);
 
 // Hands groups on to the caller's options and keeps the budgets of one file.
 class GroupSink {

@@ -90,6 +90,8 @@ class GroupReader {
         if (type == kResCursor) {
           image.hotSpotX = entry.U16(4);
           image.hotSpotY = entry.U16(6);
+        } else {
+          image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
         }
         if (!source_.Contains(image.offset, image.size)) throw GroupFault("image data outside the file");
         ReadImageHead(source_, image);
@@ -223,8 +225,10 @@ class GroupReader {
     const ByteView view(entries);
     const uint32_t imageType = group.type == kResCursor ? kRtCursor : kRtIcon;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint16_t id = view.U16(static_cast<int64_t>(i * kGroupEntrySize + kGroupEntryIdOffset));
-      group.images.push_back(ResolveImage(imageType, id, *group.language));
+      const auto at = static_cast<int64_t>(i * kGroupEntrySize);
+      GroupImage image = ResolveImage(imageType, view.U16(at + static_cast<int64_t>(kGroupEntryIdOffset)), *group.language);
+      if (group.type == kResIcon) image.stored = ReadStoredIconEntry(view.Sub(at, kStoredIconEntrySize));
+      group.images.push_back(image);
     }
   }
 

@@ -40,6 +40,20 @@ struct ResourceName {
   friend bool operator==(const ResourceName&, const ResourceName&) = default;
 };
 
+// The first fields of an icon group's directory entry (GRPICONDIRENTRY in a program,
+// ICONDIRENTRY in an icon file) as the author stored them. Windows chooses an image by these,
+// so a group file keeps them even where they differ from the image itself.
+struct StoredIconEntry {
+  uint8_t width = 0;
+  uint8_t height = 0;
+  uint8_t colorCount = 0;
+  uint8_t reserved = 0;
+  uint16_t planes = 0;
+  uint16_t bitCount = 0;
+
+  friend bool operator==(const StoredIconEntry&, const StoredIconEntry&) = default;
+};
+
 // One image of a group, resolved to the resource data it names.
 struct GroupImage {
   uint16_t id = 0;          // the RT_ICON/RT_CURSOR ID the group names (0 in an icon file)
@@ -55,6 +69,7 @@ struct GroupImage {
   bool png = false;
   uint16_t hotSpotX = 0;    // a cursor's hot spot (the first 4 bytes of its RT_CURSOR data)
   uint16_t hotSpotY = 0;
+  StoredIconEntry stored;   // the group's own entry (icon groups only)
 };
 
 // Where a group comes from; names and the language column follow it.

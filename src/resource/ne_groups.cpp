@@ -130,7 +130,9 @@ class NeGroupReader {
       const ByteView view(entries);
       for (uint32_t i = 0; i < count; ++i) {
         const ByteView entry = view.Sub(static_cast<int64_t>(i * kGroupEntrySize), kGroupEntrySize);
-        group.images.push_back(ResolveImage(groupType, entry));
+        GroupImage image = ResolveImage(groupType, entry);
+        if (groupType == kResIcon) image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
+        group.images.push_back(image);
       }
     });
   }

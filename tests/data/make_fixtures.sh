@@ -36,6 +36,13 @@ icotool -c -b 8 -o tall8.ico tall.png
 icotool -c -b 4 -o tall4.ico tall.png
 tail -c +23 tall8.ico >tall8.bin
 tail -c +23 tall4.ico >tall4.bin
+# PNG images whose own depth is not what their entries claim: icotool -r stores 32 bits and 0
+# colours for grey + alpha, palette and 1-bit grey PNG data, as real programs' groups do.
+convert -size 64x64 xc:none -fill "#80808080" -draw "circle 32,32 32,4" -define png:color-type=4 png:grey_alpha64.png
+convert -size 48x48 xc:red -fill blue -draw "circle 24,24 24,6" -type Palette -colors 6 -define png:color-type=3 png:palette48.png
+convert -size 32x32 xc:white -fill black -draw "rectangle 4,4 20,20" -type bilevel -define png:bit-depth=1 \
+  -define png:color-type=0 png:grey1bit32.png
+icotool -c -o stored_entries.ico -r grey_alpha64.png -r palette48.png -r grey1bit32.png -r tall.png
 
 for rc in "$src"/*.rc; do
   name=$(basename "$rc" .rc)

@@ -32,7 +32,8 @@ Bytes BuildFromFile(const std::string& path, const IconGroup& group) {
 }
 
 std::vector<std::string> PeFiles() {
-  std::vector<std::string> files = {test::Fixture("groups.dll"), test::Fixture("groups64.dll")};
+  std::vector<std::string> files = {test::Fixture("groups.dll"), test::Fixture("groups64.dll"),
+                                    test::Fixture("stored_entries.dll"), test::Fixture("stored_entries64.dll")};
   for (const char* name : kLaunchers) files.push_back(Launcher(name));
   return files;
 }
@@ -66,9 +67,9 @@ TEST(GroupFile, IconGroupsEqualIcoextract) {
   }
 }
 
-// wrestool reads 32-bit files only.
+// wrestool writes the group's entries, then the images at the offsets their size fields give.
 TEST(GroupFile, GroupsEqualWrestool) {
-  for (const std::string& path : {test::Fixture("groups.dll"), Launcher("t32"), Launcher("w32")}) {
+  for (const std::string& path : PeFiles()) {
     SCOPED_TRACE(path);
     FileSource source(path);
     const std::vector<IconGroup> groups = ReadIconGroups(source);
@@ -93,8 +94,8 @@ TEST(GroupFile, GroupsEqualWrestool) {
   }
 }
 
-TEST(GroupFile, EntriesComeFromTheImagesNotTheGroup) {
-  // A group entry full of wrong claims, a 256-pixel PNG, a 300-pixel-wide bitmap, a cursor.
+TEST(GroupFile, IconEntriesKeepTheGroupsFieldsCursorEntriesComeFromTheImages) {
+  // Group entries whose fields all hold 0x77: a 256-pixel PNG, a 300-pixel-wide bitmap, a cursor.
   Bytes png = ReadWholeFile(test::Fixture("big256.png"));
   const Bytes wide = test::InfoHeader(300, 2 * 20, 32);
   Bytes cursor = {7, 0, 9, 0};
@@ -112,17 +113,18 @@ TEST(GroupFile, EntriesComeFromTheImagesNotTheGroup) {
   ASSERT_EQ(groups.size(), 2u);
   const Bytes icon = BuildGroupFile(source, groups[0]);
   const uint32_t pngSize = static_cast<uint32_t>(png.size());
-  Bytes expected = {0, 0, 1, 0, 2, 0,
-                    0, 0, 0, 0, 1, 0, 32, 0};  // 256 x 256 as 0, RGBA: 0 colours, 1 plane, 32 bits
+  // The stored fields byte for byte; the sizes and offsets of the data written.
+  Bytes expected = {0, 0, 1, 0, 2, 0, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
   PutU32(expected, pngSize);
   PutU32(expected, 38);
-  expected.insert(expected.end(), {0, 20, 0, 0, 1, 0, 32, 0});  // 300 wide as 0, 20 high
+  expected.insert(expected.end(), {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77});
   PutU32(expected, 40);
   PutU32(expected, 38 + pngSize);
   expected.insert(expected.end(), png.begin(), png.end());
   expected.insert(expected.end(), wide.begin(), wide.end());
   EXPECT_EQ(icon, expected);
 
+  // A cursor entry: the image's own sides, colour count 0, the RT_CURSOR data's hot spot.
   const Bytes cur = BuildGroupFile(source, groups[1]);
   Bytes expectedCursor = {0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 7, 0, 9, 0};
   PutU32(expectedCursor, static_cast<uint32_t>(arrow.size()));
@@ -131,10 +133,28 @@ TEST(GroupFile, EntriesComeFromTheImagesNotTheGroup) {
   EXPECT_EQ(cur, expectedCursor);
 }
 
+// A resource compiler copies an icon file's entries into the group: grey + alpha, palette and
+// 1-bit PNG images stored as 32 bits, the 194 x 313 image as 0 x 0. The group file is the icon
+// file it was built from, in 32- and 64-bit programs alike.
+TEST(GroupFile, AProgramsGroupGivesBackTheIconFileItWasBuiltFrom) {
+  const Bytes original = ReadWholeFile(test::Fixture("stored_entries.ico"));
+  for (const char* name : {"stored_entries.dll", "stored_entries64.dll"}) {
+    SCOPED_TRACE(name);
+    FileSource source(test::Fixture(name));
+    const std::vector<IconGroup> groups = ReadIconGroups(source);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].images.size(), 4u);
+    EXPECT_EQ(groups[0].images[0].bitCount, 16);  // what the image is, as listed
+    EXPECT_EQ(groups[0].images[0].stored.bitCount, 32);
+    EXPECT_EQ(groups[0].images[3].width, 194u);
+    EXPECT_EQ(BuildGroupFile(source, groups[0]), original);
+  }
+}
+
 // icotool's files, written again: the same bytes, but for the colour count that a cursor's
 // entries leave 0.
 TEST(GroupFile, AnIconFileWrittenAgainIsTheSameFile) {
-  for (const char* name : {"three.ico", "modern.ico", "arrow.cur", "png48.cur"}) {
+  for (const char* name : {"three.ico", "modern.ico", "stored_entries.ico", "arrow.cur", "png48.cur"}) {
     SCOPED_TRACE(name);
     FileSource source(test::Fixture(name));
     const std::vector<IconGroup> groups = ReadIconGroups(source);
