@@ -189,6 +189,10 @@ int Runner::RunGroups(const InputReader& readInput) {
       view_.Clear();
       err_ << kProgram << "passed over " << path << ": " << reason << '\n';
     };
+    hooks.onNote = [&](const std::string& path, const std::string& note) {
+      view_.Clear();
+      err_ << kProgram << path << ": " << note << '\n';
+    };
   }
   if (options_.keepGoing) {
     hooks.onFileError = [&](const std::string& path, const std::exception& error) {

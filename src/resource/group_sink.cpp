@@ -58,4 +58,34 @@ void ReadImageHead(RandomSource& source, GroupImage& image) {
   MeasureImage(ByteView(head), image);
 }
 
+void ReadIconDirectory(RandomSource& source, uint64_t base, uint64_t length, GroupSink& sink, IconGroup& group) {
+  // A directory that does not fit is data outside the file, as a short icon file's is.
+  if (length < kGroupHeaderSize) throw EBoundsError();
+  const std::vector<uint8_t> headerBytes = source.Bytes(base, kGroupHeaderSize);
+  const ByteView header(headerBytes);
+  const uint16_t type = header.U16(2);
+  const uint16_t count = header.U16(4);
+  if (count == 0) throw GroupFault("no images");
+  GroupSink::Spend(count, sink.entriesLeft);
+  if (uint64_t{count} * uint64_t{kIconDirEntrySize} > length - kGroupHeaderSize) throw EBoundsError();
+  const std::vector<uint8_t> entries = source.Bytes(base + kGroupHeaderSize, size_t{count} * size_t{kIconDirEntrySize});
+  const ByteView view(entries);
+  for (uint32_t i = 0; i < count; ++i) {
+    const ByteView entry = view.Sub(int64_t{i} * kIconDirEntrySize, kIconDirEntrySize);
+    GroupImage image;
+    image.size = entry.U32(8);
+    const uint32_t offset = entry.U32(12);
+    if (type == kResCursor) {
+      image.hotSpotX = entry.U16(4);
+      image.hotSpotY = entry.U16(6);
+    } else {
+      image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
+    }
+    if (offset > length || image.size > length - offset) throw GroupFault("image data outside the file");
+    image.offset = base + offset;
+    ReadImageHead(source, image);
+    group.images.push_back(image);
+  }
+}
+
 }  // namespace pictrove::group_reading

@@ -37,6 +37,13 @@ void ReadImageHead(RandomSource& source, GroupImage& image);
 // The leading fields an icon group entry and an icon file's entry share.
 StoredIconEntry ReadStoredIconEntry(ByteView entry);
 
+class GroupSink;
+
+// Reads the images of the icon or cursor file at [base, base + length) of the source into
+// `group`: entry offsets count from base, and every image must lie inside that range. Icon
+// entries keep their stored fields, cursor entries give hot spots.
+void ReadIconDirectory(RandomSource& source, uint64_t base, uint64_t length, GroupSink& sink, IconGroup& group);
+
 // Hands groups on to the caller's options and keeps the budgets of one file.
 class GroupSink {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "resource/ani_file.h"
 #include "resource/group_sink.h"
 #include "resource/ne_groups.h"
 #include "resource/pe_layout.h"
@@ -40,12 +41,14 @@ struct IndexedImage {
 
 class GroupReader {
  public:
-  GroupReader(RandomSource& source, const GroupReadOptions& options) : source_(source), sink_(options) {}
+  GroupReader(RandomSource& source, const GroupReadOptions& options)
+      : source_(source), options_(options), sink_(options) {}
 
   void Read() {
     if (source_.Size() >= 4) {
       const std::vector<uint8_t> start = source_.Bytes(0, 4);
       if (start[0] == 'M' && start[1] == 'Z') return ReadProgram();
+      if (IsAniFile(source_)) return ReadAnimatedCursor();
       if (start[0] == 0 && start[1] == 0 && start[3] == 0 && (start[2] == kResIcon || start[2] == kResCursor)) {
         return ReadIconFile(start[2]);
       }
@@ -76,28 +79,28 @@ class GroupReader {
     PassedOverGroup key;
     key.type = type;
     key.source = GroupSourceKind::IconFile;
-    Deliver(key, [&](IconGroup& group) {
-      const uint16_t count = ByteView(source_.Bytes(0, kGroupHeaderSize)).U16(4);
-      if (count == 0) throw GroupFault("no images");
-      Spend(count, sink_.entriesLeft);
-      const std::vector<uint8_t> entries = source_.Bytes(kGroupHeaderSize, size_t{count} * kIconDirEntrySize);
-      const ByteView view(entries);
-      for (uint32_t i = 0; i < count; ++i) {
-        const ByteView entry = view.Sub(int64_t{i} * kIconDirEntrySize, kIconDirEntrySize);
-        GroupImage image;
-        image.size = entry.U32(8);
-        image.offset = entry.U32(12);
-        if (type == kResCursor) {
-          image.hotSpotX = entry.U16(4);
-          image.hotSpotY = entry.U16(6);
-        } else {
-          image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
-        }
-        if (!source_.Contains(image.offset, image.size)) throw GroupFault("image data outside the file");
-        ReadImageHead(source_, image);
-        group.images.push_back(image);
+    Deliver(key, [&](IconGroup& group) { ReadIconDirectory(source_, 0, source_.Size(), sink_, group); });
+  }
+
+  // --- animated cursors ----------------------------------------------------------------------
+
+  // One cursor group per frame; an icon frame's images get the hot spot 0,0. A malformed file
+  // ends after the frames before its fault.
+  void ReadAnimatedCursor() {
+    AniLayout layout = ReadAniLayout(source_);
+    if (!Wanted(kResCursor)) return;
+    if (options_.onSequence) options_.onSequence(std::move(layout.sequence));
+    for (uint32_t i = 0; i < layout.frames.size(); ++i) {
+      PassedOverGroup key;
+      key.type = kResCursor;
+      key.source = GroupSourceKind::AnimatedCursor;
+      key.name.id = i;
+      const AniFrame& frame = layout.frames[i];
+      if (!Deliver(key, [&](IconGroup& group) { ReadIconDirectory(source_, frame.offset, frame.size, sink_, group); })) {
+        return;
       }
-    });
+    }
+    if (layout.fault) throw EBoundsError();
   }
 
   // --- PE files ------------------------------------------------------------------------------
@@ -297,6 +300,7 @@ class GroupReader {
   }
 
   RandomSource& source_;
+  const GroupReadOptions& options_;
   GroupSink sink_;
   std::vector<Section> sections_;
   uint64_t root_ = 0;

@@ -1,8 +1,8 @@
 // Icons and cursors as Windows groups them: an RT_GROUP_ICON or RT_GROUP_CURSOR resource lists
 // the RT_ICON or RT_CURSOR images of one picture (several sizes and depths). This reader gives
 // the groups of a PE file (32- and 64-bit, bitmap and PNG images) in resource-directory order,
-// the groups of a 16-bit NE program or icon library in resource-table order, and an icon or
-// cursor file as one group of its own. It stands beside the image walk of the
+// the groups of a 16-bit NE program or icon library in resource-table order, an icon or cursor
+// file as one group of its own, and an animated cursor (.ani) as one cursor group per frame. It stands beside the image walk of the
 // structure analysis, which reads single images and stays as it is.
 //
 // It reads through a RandomSource: the directories, the group data and the first bytes of
@@ -77,6 +77,7 @@ enum class GroupSourceKind : uint8_t {
   Pe,        // a group resource of a PE program: a name and a language
   Ne,        // a group resource of a 16-bit NE program or icon library: a name, no languages
   IconFile,  // an icon or cursor file, itself one group: neither
+  AnimatedCursor,  // one frame of an .ani file: its index as the name, no language
 };
 
 struct IconGroup {
@@ -98,6 +99,22 @@ struct PassedOverGroup {
   std::string reason;
 };
 
+// One step of an animated cursor's sequence: the frame shown and for how long, in jiffies of
+// 1/60 s.
+struct AnimationStep {
+  uint32_t frame = 0;
+  uint32_t jiffies = 0;
+
+  friend bool operator==(const AnimationStep&, const AnimationStep&) = default;
+};
+
+// An animated cursor's steps, and what its header says that its chunks do not bear out (in
+// English, for --verbose).
+struct AnimationSequence {
+  std::vector<AnimationStep> steps;
+  std::vector<std::string> notes;
+};
+
 struct GroupReadOptions {
   // Read only groups of this type (kResIcon or kResCursor); 0 reads both.
   uint16_t onlyType = 0;
@@ -105,6 +122,8 @@ struct GroupReadOptions {
   std::function<bool(IconGroup&& group)> onGroup;
   // A group with an image that cannot be resolved or read, passed over whole.
   std::function<void(const PassedOverGroup& group)> onPassedOver;
+  // An animated cursor's sequence, before its frames' groups.
+  std::function<void(AnimationSequence&& sequence)> onSequence;
 };
 
 // Reads the groups of a PE or NE file or an icon or cursor file; any other file has none. A

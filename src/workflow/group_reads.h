@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct GroupSourceFile {
   bool standardInput = false;
   std::vector<uint8_t> bytes;  // standard input's bytes; other files are read again for their images
   std::vector<IconGroup> groups;
+  std::optional<AnimationSequence> sequence;  // an animated cursor's
 };
 
 struct GroupReadHooks {
@@ -31,6 +33,9 @@ struct GroupReadHooks {
   // malformed file (its groups read before the fault stay), a group whose images cannot be
   // resolved or read; with the reason in English.
   std::function<void(const std::string& path, const std::string& reason)> onPassedOver;
+  // What --verbose adds about a file read: an animated cursor's sequence, one step a line
+  // ("step 0: frame 1, 10 jiffies"), and where its header differs from its chunks.
+  std::function<void(const std::string& path, const std::string& note)> onNote;
   // Each file's groups once they are read, while its bytes are still open in `source`.
   std::function<void(const GroupSourceFile& file, RandomSource& source)> onFileRead;
   // Any other error of one file; the command goes on with the next file when it returns

@@ -167,6 +167,7 @@ TEST(NeGroups, AsWrestoolReadsThem) {
         const GroupImage& wrestools = theirs[0].images[i];
         EXPECT_EQ(ours.hotSpotX, wrestools.hotSpotX);
         EXPECT_EQ(ours.hotSpotY, wrestools.hotSpotY);
+        EXPECT_EQ(ours.stored, wrestools.stored);
         ASSERT_GE(wrestools.size, ours.size);
         EXPECT_EQ(extracted.Bytes(wrestools.offset, ours.size), source.Bytes(ours.offset, ours.size)) << name;
       }
