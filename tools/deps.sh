@@ -8,7 +8,7 @@ pictrove_packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
   help2man man-db dpkg-dev desktop-file-utils
   libstb-dev icoextract python3-pil python3-distlib tumbler dbus-daemon libglib2.0-bin
-  fonts-wine
+  fonts-wine x11-apps libxcursor-dev
 )
 
 pictrove_install_deps() {

@@ -357,6 +357,10 @@
         <source>PNG圧縮アイコンと64ビットファイルも読む</source>
         <translation>Also read PNG-compressed icons and 64-bit files</translation>
     </message>
+    <message>
+        <source>アニメーションカーソルをカーソルとして読む</source>
+        <translation>Read animated cursors as cursors</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::Workflow</name>

@@ -175,12 +175,16 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   connect(rbtnBmpHdrSch, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(rbtnDLL32Analize, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(cbxModernImages, &QCheckBox::clicked, this, &TSettingDlg::cbxModernImagesClick);
+  cbxReadAni = new QCheckBox(Text(kReadAni), page);
+  cbxReadAni->setObjectName(QStringLiteral("cbxReadAni"));
+  connect(cbxReadAni, &QCheckBox::clicked, this, &TSettingDlg::cbxReadAniClick);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(rbtnBmpHdrSch);
   layout->addWidget(rbtnDLL32Analize);
   layout->addSpacing(12);
   layout->addWidget(cbxModernImages);
+  layout->addWidget(cbxReadAni);
   layout->addStretch();
   return page;
 }
@@ -217,6 +221,7 @@ void TSettingDlg::FormShow() {
   rbtnBmpHdrSch->setAutoExclusive(true);
   rbtnDLL32Analize->setAutoExclusive(true);
   cbxModernImages->setChecked(FModernImages);
+  cbxReadAni->setChecked(FReadAni);
   cbxTransparentExport->setChecked(FTransparentExport);
   ShowSample();
 }
@@ -242,6 +247,8 @@ void TSettingDlg::rbtnExtractMethodClick() {
 }
 
 void TSettingDlg::cbxModernImagesClick() { FModernImages = cbxModernImages->isChecked(); }
+
+void TSettingDlg::cbxReadAniClick() { FReadAni = cbxReadAni->isChecked(); }
 
 void TSettingDlg::btnOkClick() {
   FDeleteConfirm = cbxDelConf->isChecked();

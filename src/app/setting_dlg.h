@@ -30,6 +30,10 @@ inline constexpr const char* kExtractMethodTab = QT_TRANSLATE_NOOP("pictrove::TS
 inline constexpr const char* kModernImages =
     QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "PNG圧縮アイコンと64ビットファイルも読む");
 
+// Animated cursors read as a cursor file of their frames, not searched for headers.
+inline constexpr const char* kReadAni =
+    QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "アニメーションカーソルをカーソルとして読む");
+
 class TSettingDlg : public QDialog, public TOptionValues {
   Q_OBJECT
 
@@ -56,6 +60,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   void ShowSample();
   void rbtnExtractMethodClick();
   void cbxModernImagesClick();
+  void cbxReadAniClick();
   void btnOkClick();
   QWidget* BuildConfirmPage();
   QWidget* BuildBackColorPage();
@@ -71,6 +76,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   QRadioButton* rbtnBmpHdrSch;
   QRadioButton* rbtnDLL32Analize;
   QCheckBox* cbxModernImages;
+  QCheckBox* cbxReadAni;
   QPushButton* btnOk;
   QPushButton* btnCancel;
 };

@@ -25,6 +25,7 @@
 #include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
+#include "workflow/xcursor_saves.h"
 
 namespace pictrove::cli {
 
@@ -97,6 +98,7 @@ class Runner {
   std::vector<std::string> ReadablePaths();
   int RunGroups(const InputReader& readInput);
   void PrintGroups(const std::vector<GroupSourceFile>& files);
+  void SaveXcursorFiles(const std::vector<GroupSourceFile>& files, const std::vector<ThemeMapLine>& map);
   GroupSaver PrepareGroupSave(std::vector<size_t> selected);
   void Save();
   void SaveOneFile(Format format, const std::vector<size_t>& selected);
@@ -127,12 +129,15 @@ std::vector<std::string> Runner::ReadablePaths() {
 }
 
 int Runner::Run(const InputReader& readInput) {
-  if (options_.groups || options_.format == Format::Groups) return RunGroups(readInput);
+  if (options_.groups || options_.format == Format::Groups || options_.format == Format::Xcursor) {
+    return RunGroups(readInput);
+  }
   IProgress progress;
   ExtractionDriver driver(items_, progress, view_);
   driver.FBmpHdrSearch = options_.method == Method::Header;
   driver.FDLL32Analize = options_.method == Method::Pe;
   driver.FModernImages = options_.modern;
+  driver.FReadAni = options_.ani;
   driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
   if (options_.keepGoing) {
     driver.OnFileError = [&](const std::string& path, const std::exception& error) {
@@ -154,7 +159,7 @@ int Runner::Run(const InputReader& readInput) {
   const unsigned jobs = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::optional<ParallelLoads> loads;
   if (jobs > 1) {
-    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages});
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages, driver.FReadAni});
     loads->PlanDrop(paths);
     driver.Loads = &*loads;
   }
@@ -204,8 +209,19 @@ int Runner::RunGroups(const InputReader& readInput) {
   }
   // Without --select each file's groups are written while the file is open; a selection is
   // checked against the number of groups before anything is written.
+  // A theme's map is read before any file, so that a bad map writes nothing.
+  const bool xcursor = options_.command == Command::Save && options_.format == Format::Xcursor;
+  std::vector<ThemeMapLine> map;
+  if (xcursor && !options_.theme.empty()) {
+    const std::vector<uint8_t> text = ReadWholeFile(options_.map);
+    try {
+      map = ParseThemeMap(std::string(text.begin(), text.end()));
+    } catch (const ThemeMapError& error) {
+      throw ThemeMapError("--map " + options_.map + ": " + error.what());
+    }
+  }
   std::optional<GroupSaver> saver;
-  if (options_.command == Command::Save && !options_.select) {
+  if (options_.command == Command::Save && !xcursor && !options_.select) {
     saver.emplace(PrepareGroupSave({}));
     hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { saver->SaveFile(file, &source); };
   }
@@ -213,6 +229,8 @@ int Runner::RunGroups(const InputReader& readInput) {
   view_.Clear();
   if (options_.command == Command::List) {
     PrintGroups(files);
+  } else if (xcursor) {
+    SaveXcursorFiles(files, map);
   } else if (!saver) {
     size_t total = 0;
     for (const GroupSourceFile& file : files) total += file.groups.size();
@@ -230,6 +248,29 @@ void Runner::PrintGroups(const std::vector<GroupSourceFile>& files) {
            << TypeName(group.type) << '\t' << GroupImagesText(group) << '\t'
            << (file.standardInput ? ExtractionDriver::kStandardInputName : file.path) << '\n';
     }
+  }
+}
+
+// One X cursor file per cursor source into OUT, or the theme OUT/THEME.
+void Runner::SaveXcursorFiles(const std::vector<GroupSourceFile>& files, const std::vector<ThemeMapLine>& map) {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.output, ignored);
+  XcursorSaveEvents events;
+  events.onRenamed = [this](const std::string& wanted, const std::string& written) {
+    Warn(wanted + " is already written by an earlier cursor; saved as " + written);
+  };
+  if (options_.verbose) {
+    events.onSkipped = [this](const std::string& source) {
+      view_.Clear();
+      err_ << kProgram << "skipped " << source << " (not in --map)\n";
+    };
+  }
+  if (options_.theme.empty()) return SaveXcursors(files, options_.output, events);
+  try {
+    SaveXcursorTheme(files, options_.output, options_.theme, map, events);
+  } catch (const ThemeMapError& error) {
+    throw ThemeMapError(std::string(error.what()).rfind("--theme", 0) == 0 ? error.what()
+                                                                           : "--map " + options_.map + ": " + error.what());
   }
 }
 
@@ -294,7 +335,8 @@ RowFormat RowFormatOf(Format format) {
     case Format::Png:
     case Format::Library:
     case Format::Dll:
-    case Format::Groups: break;
+    case Format::Groups:
+    case Format::Xcursor: break;
   }
   return RowFormat::Png;
 }

@@ -12,7 +12,7 @@ namespace pictrove::cli {
 
 enum class Command { List, Save, Help, Version };
 enum class Method { Header, Pe, None };
-enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups };
+enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups, Xcursor };
 
 struct Options {
   Command command = Command::Help;
@@ -20,6 +20,7 @@ struct Options {
   Command helpTopic = Command::Help;
   Method method = Method::Header;
   bool modern = false;
+  bool ani = false;  // animated cursors as rows of their frames
   bool number = false;
   bool groups = false;  // list groups instead of rows
   std::optional<Format> format;
@@ -28,6 +29,8 @@ struct Options {
   bool backgroundSet = false;
   bool transparent = false;
   std::optional<std::string> select;
+  std::string theme;  // --format=xcursor: write a cursor theme of this name
+  std::string map;    // its map file
   bool keepGoing = false;
   bool noClobber = false;
   bool verbose = false;

@@ -130,7 +130,7 @@ void ExtractionDriver::StartFile(const std::string& path) {
 }
 
 LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
-  const LoadSettings settings{FBmpHdrSearch, FDLL32Analize, FModernImages};
+  const LoadSettings settings{FBmpHdrSearch, FDLL32Analize, FModernImages, FReadAni};
   const std::function<bool()> cancelled = [this] { return progress_.Cancelled(); };
   if (Loads != nullptr) return Loads->Take(path, kind, settings, cancelled);
   return LoadFile(path, kind, settings, cancelled);
@@ -138,7 +138,7 @@ LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
 
 // Standard input is named on the command line: a read that fails is an error, never quiet.
 LoadedFile ExtractionDriver::LoadStandardInput() {
-  return LoadAnyFileBytes(ReadStandardInput(), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages});
+  return LoadAnyFileBytes(ReadStandardInput(), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FReadAni});
 }
 
 // The file's records become rows, then the error that ended its reading is raised.

@@ -22,6 +22,7 @@ class ExtractionDriver {
   bool FBmpHdrSearch = true;
   bool FDLL32Analize = false;
   bool FModernImages = false;  // also read PNG-compressed icons and 64-bit PE files
+  bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.

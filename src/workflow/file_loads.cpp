@@ -3,6 +3,9 @@
 #include <new>
 
 #include "platform/file_reader.h"
+#include "platform/random_source.h"
+#include "resource/ani_file.h"
+#include "resource/ani_rows.h"
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 
@@ -42,8 +45,24 @@ void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
   reader.FModernImages = settings.modern;
 }
 
+// With --ani, an animated cursor (by content) gives its frames' rows; true when it was one.
+bool ReadAnimatedCursor(RandomSource& source, const LoadSettings& settings, LoadedFile& file) {
+  if (!settings.readAni || !IsAniFile(source)) return false;
+  ReadAniRecords(source, settings.modern, file.records);
+  return true;
+}
+
 void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
                  LoadedFile& file) {
+  if (settings.readAni) {
+    try {
+      FileSource source(path);
+      if (ReadAnimatedCursor(source, settings, file)) return;
+    } catch (const EFOpenError& error) {
+      file.unreadable = error.Cause();
+      return;
+    }
+  }
   TDLLImage reader;
   SetMethod(reader, settings);
   reader.FCancelled = cancelled;
@@ -83,6 +102,8 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
 
 LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings) {
   return Keep([&](LoadedFile& file) {
+    MemorySource source{ByteView(bytes)};
+    if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
     reader.LoadFromBytes(std::move(bytes));

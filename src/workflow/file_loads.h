@@ -21,6 +21,7 @@ struct LoadSettings {
   bool headerSearch = true;
   bool structAnalysis = false;
   bool modern = false;
+  bool readAni = false;  // animated cursors give their frames' rows, not the header search's
   bool operator==(const LoadSettings&) const = default;
 };
 

@@ -117,6 +117,7 @@ const Entry kEntries[] = {
      nullptr, nullptr, UsableColorIndex},
     Boolean<&TOptionValues::FModernImages>("ModernImages"),
     Boolean<&TOptionValues::FTransparentExport>("TransparentExport"),
+    Boolean<&TOptionValues::FReadAni>("ReadAni"),
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ class WindowSettingsTest : public QObject {
         {"Option/BmpBackColor", "9"},
         {"Option/ModernImages", "0"},
         {"Option/TransparentExport", "0"},
+        {"Option/ReadAni", "0"},
     };
     {
       const QSettings stored = Stored();
