@@ -249,6 +249,18 @@
         <source>よろしいですか？</source>
         <translation>Are you sure?</translation>
     </message>
+    <message>
+        <source>2 色の画像は GIF にできないため、%1 個の項目を保存しませんでした（最初の項目：%2）</source>
+        <translation>Rows not saved, as a 2-colour image has no GIF: %1 (the first: %2)</translation>
+    </message>
+    <message>
+        <source>（ほか %1 件）</source>
+        <translation>(and %1 more)</translation>
+    </message>
+    <message>
+        <source>ヘルプを開くプログラムがありません。</source>
+        <translation>There is no program to open the help page.</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::TAboutBox</name>

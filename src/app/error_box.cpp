@@ -108,7 +108,11 @@ QString ErrorText(const std::exception& error, const std::string& file) {
   const auto* own = dynamic_cast<const Error*>(&error);
   if (own == nullptr) return QString::fromUtf8(error.what());
   QString text = MessageText(*own);
-  if (own->Cause().empty()) return text;
+  if (own->Cause().empty()) {
+    // A failure in the file the work was on names that file, unless its text names its own.
+    if (own->Path().empty() && !file.empty()) text += QLatin1Char('\n') + ToQt(file);
+    return text;
+  }
   const std::string& path = own->Path().empty() ? file : own->Path();
   text += QLatin1Char('\n');
   if (!path.empty()) text += ToQt(path) + QStringLiteral(": ");

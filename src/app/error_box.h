@@ -1,7 +1,7 @@
 // The application's standard error box: a failure that ends a command shows its text here.
 //
-// The first line is the system's own text; where the system gave a reason, a second line names
-// the file and that reason, as the command line prints them. The box is at least as wide as the
+// The first line is the system's own text; a second line names the file and, where the system
+// gave one, the reason, as the command line prints them. The box is at least as wide as the
 // first line, up to 60 full-width characters, and a long path wraps after a '/'.
 #pragma once
 
@@ -22,8 +22,9 @@ void ShowErrorBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text);
 
 // The text of a failure as the user reads it (out of memory has one text everywhere). `file`
-// is the file the failing work was reading, named when the error has a reason but no file of
-// its own; a PNG-compressed icon met without the option that reads it adds where that is.
+// is the file the failing work was reading: when the error has no file of its own, a second
+// line names it, with the reason where one is known. A PNG-compressed icon met without the
+// option that reads it adds where that is.
 QString ErrorText(const std::exception& error, const std::string& file = {});
 
 }  // namespace pictrove

@@ -46,6 +46,15 @@ QString TItemModel::TypeText(int type) {
 
 QString TItemModel::SourceText(const QString& source) { return QStringLiteral(" %1 ").arg(source); }
 
+QStringList TItemModel::FixedTexts(int column) {
+  switch (column) {
+    case 1: return {SizeText(256, 256), SizeText(194, 313)};
+    case 2: return {ColorsText(0), ColorsText(2), ColorsText(16), ColorsText(256)};
+    case 3: return {TypeText(kResIcon), TypeText(kResCursor)};
+    default: return {};
+  }
+}
+
 QVariant TItemModel::data(const QModelIndex& index, int role) const {
   const auto row = static_cast<size_t>(index.row());
   if (!index.isValid() || row >= items_.Count()) return {};
@@ -110,6 +119,7 @@ void TItemModel::ListViewEdited(int row, const QString& text) {
   }
   name = renamed;
   if (row < count_) emit dataChanged(index(row, 0), index(row, 0));
+  emit Renamed();
 }
 
 void TItemModel::SetItemCount(int count) {

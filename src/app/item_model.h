@@ -48,7 +48,7 @@ class TItemModel : public QAbstractTableModel {
   // Stores a new caption in row `row`'s name; a row the list does not hold is ignored. The
   // shown name given back unchanged keeps the stored bytes (a name that is not UTF-8 is shown
   // with replacement characters); a name the rows refuse is not stored, and RenameRefused says
-  // why.
+  // why. Renamed follows a name stored.
   void ListViewEdited(int row, const QString& text);
 
   // Icon views show the 32 x 32 pictures, the others the 16 x 16 ones.
@@ -61,9 +61,12 @@ class TItemModel : public QAbstractTableModel {
   static QString ColorsText(int colors);
   static QString TypeText(int type);
   static QString SourceText(const QString& source);
+  // The widest texts column `column` (1 to 3) can show; none for the others.
+  static QStringList FixedTexts(int column);
 
  signals:
   void RenameRefused(const QString& reason);
+  void Renamed();
 
  private:
   TLVItemList& items_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -279,10 +280,15 @@ int TListView::ColumnWidth(int column) const { return reportView_->header()->sec
 
 void TListView::SetColumnWidth(int column, int width) { reportView_->header()->resizeSection(column, width); }
 
-void TListView::WidenColumnToFit(int column, const QString& text) {
+void TListView::WidenColumnToFit(int column, const QStringList& texts) {
   // A cell's text sits between the style's margins on either side.
   const int margins = 2 * (reportView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, reportView_) + 1);
-  const int needed = reportView_->fontMetrics().horizontalAdvance(text) + margins;
+  int needed = reportView_->header()->sectionSizeHint(column);
+  // The cell lays its text out in fractions of a pixel and elides it when it is any wider.
+  const QFontMetricsF metrics(reportView_->font());
+  for (const QString& text : texts) {
+    needed = std::max(needed, static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margins);
+  }
   if (ColumnWidth(column) < needed) SetColumnWidth(column, needed);
 }
 

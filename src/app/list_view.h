@@ -40,8 +40,9 @@ class TListView : public QStackedWidget {
 
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
-  // Widens `column` so that `text` shows whole in a cell; a wider column stays as it is.
-  void WidenColumnToFit(int column, const QString& text);
+  // Widens `column` so that its header and each of `texts` show whole; a wider column stays as
+  // it is.
+  void WidenColumnToFit(int column, const QStringList& texts);
   // Width inside the frame and beside a vertical scroll bar, as the columns see it.
   int ClientWidth() const;
 

@@ -1,4 +1,5 @@
-// The desktop program. `pictrove PATH...` opens the window and takes the paths as a drop.
+// The desktop program. `pictrove PATH...` opens the window and takes the paths as a drop,
+// saying first which of them it cannot read.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> paths = pictrove::ArgumentPaths(argc, argv);
   if (!paths.empty()) {
     QTimer::singleShot(0, &form, [&form, paths] {
-      form.FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);
+      form.OpenArguments(paths);
     });
   }
   return QApplication::exec();

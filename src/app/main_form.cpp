@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +40,8 @@
 namespace pictrove {
 
 namespace {
+
+const char* const kNoHelpViewer = QT_TRANSLATE_NOOP("pictrove::TMainForm", "ヘルプを開くプログラムがありません。");
 
 // The remembered folders: where each is kept between runs, and the window's field for it.
 struct FolderField {
@@ -89,7 +92,17 @@ TMainForm::TMainForm(QWidget* parent)
   StatusText = new TStatusText(this);
   StatusText->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
-  connect(Model, &TItemModel::RenameRefused, StatusText, &QLabel::setText);
+  // A refusal shows until a command sets the status or a rename succeeds, which brings back
+  // what the status said before it.
+  connect(Model, &TItemModel::RenameRefused, this, [this](const QString& reason) {
+    if (!refusal_ || StatusText->text() != *refusal_) statusBeforeRefusal_ = StatusText->text();
+    ShowStatus(reason);
+    refusal_ = reason;
+  });
+  connect(Model, &TItemModel::Renamed, this, [this] {
+    if (refusal_ && StatusText->text() == *refusal_) ShowStatus(statusBeforeRefusal_);
+    refusal_.reset();
+  });
 
   CreateMenus();
   CreateToolBar();
@@ -256,10 +269,12 @@ void TMainForm::LoadSettings() {
   const QRect bounds = BoundsOnScreen(values.FLeft, values.FTop, values.FWidth, values.FHeight);
   move(bounds.topLeft());
   resize(bounds.size());
-  for (int column = 0; column < kColumnCount; ++column) ListView->SetColumnWidth(column, values.FColumnWidths[column]);
-  // The colour count's default width holds its Japanese texts; a longer translation such as
-  // " 256 colors " widens it, while a width the user chose stays as chosen.
-  if (values.FColumnWidths[2] == TSettingsValues{}.FColumnWidths[2]) ListView->WidenColumnToFit(2, TItemModel::ColorsText(256));
+  // A default width holds its header and the longest text the column shows, in the window's
+  // font and language; a width the user chose stays as chosen.
+  for (int column = 0; column < kColumnCount; ++column) {
+    ListView->SetColumnWidth(column, values.FColumnWidths[column]);
+    if (!values.FColumnWidthStored[column]) ListView->WidenColumnToFit(column, TItemModel::FixedTexts(column));
+  }
   for (const FolderField& folder : kFolderFields) this->*folder.field = ToQt(values.*folder.stored);
   FViewMode = values.FViewMode;
   SettingDlg->SetOptionValues(values.FOptions);
@@ -314,11 +329,13 @@ void TMainForm::FitColumns() {
 // Modal, and not refused during an extraction: a change of method applies from the next file.
 void TMainForm::miOptionSettingClick() { SettingDlg->exec(); }
 
+// A page that is there but cannot be shown lacks a program to show it, not the page: the box
+// says so and where the page is, for the user to open it by hand.
 void TMainForm::miHelpContentsClick() {
   const QString page = HelpPagePath();
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
-    Dialogs->ShowError(this, ErrorText(EFOpenError(page.toStdString())));
-  }
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
+  if (!QFileInfo::exists(page)) return Dialogs->ShowError(this, ErrorText(EFOpenError(page.toStdString())));
+  Dialogs->ShowError(this, tr(kNoHelpViewer) + QLatin1Char('\n') + page);
 }
 
 // The project has no site of its own yet; its home page is the help page.

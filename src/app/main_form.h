@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/dialog_provider.h"
@@ -112,6 +113,9 @@ class TMainForm : public QMainWindow, public IRowView {
   void ExtractFileList(const std::vector<std::string>& paths);
   void ExtractFileList(const QStringList& paths);
   void ExtractDirectoryTree(const std::string& folder);
+  // The program's arguments: one error box names the first that a drop would pass over in
+  // silence (missing, or unreadable) and how many more there are; then all are read as a drop.
+  void OpenArguments(const std::vector<std::string>& paths);
 
   // IRowView, for the extraction driver. The status line is repainted at most every 50 ms,
   // and at once at the end of a file list, a folder and the command.
@@ -173,6 +177,8 @@ class TMainForm : public QMainWindow, public IRowView {
   void FitColumns();
   int WidestCaption() const;
   void SyncViewItems();
+  // A text of a command's own in the status line, at once.
+  void ShowStatus(const QString& text);
   void RunExtraction(const std::function<void(ExtractionDriver&)>& command);
   void StopReadingAhead(std::unique_ptr<ParallelLoads> loads);
   QString& RememberedFolder(std::string TSettingsValues::*field);
@@ -185,6 +191,8 @@ class TMainForm : public QMainWindow, public IRowView {
   TQtDialogProvider qtDialogs_;
   ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
   PacedDisplay<std::string> statusDisplay_;
+  std::optional<QString> refusal_;  // the rename refusal the status line shows, if any
+  QString statusBeforeRefusal_;
   std::thread loadsStopper_;  // waits for the read-ahead of the last command to stop
   bool FCloseRequested = false;         // closed by the title bar during an extraction
 };

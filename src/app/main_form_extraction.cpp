@@ -12,9 +12,11 @@
 #include "app/progress_msg.h"
 #include "app/qt_strings.h"
 #include "app/window_placement.h"
+#include "platform/errors.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/parallel_loads.h"
+#include "workflow/path_walk.h"
 
 namespace pictrove {
 
@@ -24,6 +26,7 @@ const QString kOpenFilter = QStringLiteral(
     "All Files (*.*)|*.*|Executable File (*.EXE;*.DLL)|*.EXE;*.DLL|Icon (*.ICO)|*.ICO|Cursor (*.CUR)|*.CUR");
 const char* const kDirCaption =
     QT_TRANSLATE_NOOP("pictrove::TMainForm", "一括抽出するディレクトリの選択");
+const char* const kMoreArguments = QT_TRANSLATE_NOOP("pictrove::TMainForm", "（ほか %1 件）");
 
 }  // namespace
 
@@ -98,6 +101,19 @@ void TMainForm::ExtractFileList(const QStringList& paths) {
 
 void TMainForm::ExtractDirectoryTree(const std::string& folder) {
   RunExtraction([folder](ExtractionDriver& driver) { driver.ExtractDirectoryTree(folder); });
+}
+
+void TMainForm::OpenArguments(const std::vector<std::string>& paths) {
+  std::vector<std::pair<std::string, std::string>> unread;  // path, reason
+  for (const std::string& path : paths) {
+    if (std::string reason = SilentlyPassedOverReason(path); !reason.empty()) unread.emplace_back(path, reason);
+  }
+  if (!unread.empty()) {
+    QString text = ErrorText(EFOpenError(unread.front().first, unread.front().second));
+    if (unread.size() > 1) text += QLatin1Char('\n') + tr(kMoreArguments).arg(unread.size() - 1);
+    Dialogs->ShowError(this, text);
+  }
+  FileDropFileDrop(nullptr, static_cast<int>(paths.size()), paths, 0, 0);
 }
 
 void TMainForm::miFileOpenClick() {

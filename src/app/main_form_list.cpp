@@ -96,6 +96,11 @@ void TMainForm::ShowTotal() {
 
 void TMainForm::SetStatusText(const std::string& text) { statusDisplay_.Set(text); }
 
+void TMainForm::ShowStatus(const QString& text) {
+  statusDisplay_.Reset();  // a text waiting to be shown is out of date now
+  StatusText->setText(text);
+}
+
 void TMainForm::ShowStatusNow() { statusDisplay_.Flush(); }
 
 void TMainForm::SetHumanPace(std::chrono::steady_clock::duration repaint, std::chrono::steady_clock::duration events) {

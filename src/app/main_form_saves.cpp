@@ -10,8 +10,16 @@
 #include "app/setting_dlg.h"
 #include "resource/file_names.h"
 #include "workflow/overwrite_check.h"
+#include "workflow/save_commands.h"
 
 namespace pictrove {
+
+namespace {
+
+const char* const kRowsWithoutGif =
+    QT_TRANSLATE_NOOP("pictrove::TMainForm", "2 色の画像は GIF にできないため、%1 個の項目を保存しませんでした（最初の項目：%2）");
+
+}  // namespace
 
 // The overwrite question, when the option is on and the command would replace a file.
 bool TMainForm::ConfirmOverwrite(TSaveCommand command, const std::vector<size_t>& selected, const std::string& target) {
@@ -46,7 +54,11 @@ void TMainForm::SaveRowsToFolder(TSaveCommand command) {
   const std::string folder = FolderToRemember(command, BrwsDlg->Directory.toStdString());
   remembered = ToQt(folder);
   if (!ConfirmOverwrite(command, selected, folder)) return;
-  RunSave(command, selected, folder);
+  if (!RunSave(command, selected, folder) || command != TSaveCommand::Gif) return;
+  // A row left out is said, so that a save of fewer files than rows is not taken for success.
+  const std::vector<size_t> left = RowsWithoutGif(FItems, selected, FOptions.FTransparentExport);
+  if (left.empty()) return;
+  ShowStatus(tr(kRowsWithoutGif).arg(left.size()).arg(ToQt(FItems.Items(left.front()).FName)));
 }
 
 // One output for the selected rows, or for every row when none is, under a name chosen in

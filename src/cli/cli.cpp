@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "workflow/group_reads.h"
 #include "workflow/group_saves.h"
 #include "workflow/parallel_loads.h"
+#include "workflow/path_walk.h"
 #include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
@@ -66,14 +66,10 @@ void PrintRows(std::ostream& out, const TLVItemList& items, bool number) {
 // listable, files regular and readable; "-" is standard input.
 std::string UnreadableReason(const std::string& path) {
   if (path == ExtractionDriver::kStandardInputPath) return "";
+  if (std::string reason = SilentlyPassedOverReason(path); !reason.empty()) return reason;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return SystemReason(errno);
-  if (S_ISDIR(st.st_mode)) {
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return SystemReason(errno);
-    ::closedir(folder);
-    return "";
-  }
+  if (S_ISDIR(st.st_mode)) return "";
   if (S_ISFIFO(st.st_mode)) return std::string(kNotRegularFile) + " (- reads standard input)";
   try {
     TFileReader probe(path);  // opens regular files only, as every read does

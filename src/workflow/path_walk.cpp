@@ -1,10 +1,15 @@
 #include "workflow/path_walk.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/errors.h"
 
 namespace pictrove {
 
@@ -23,6 +28,16 @@ DropPaths SplitDrop(const std::vector<std::string>& names, const std::function<b
     (fs::is_directory(status) ? drop.folders : drop.files).push_back(name);
   }
   return drop;
+}
+
+std::string SilentlyPassedOverReason(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return SystemReason(errno);
+  if (!S_ISDIR(st.st_mode)) return "";
+  DIR* folder = ::opendir(name.c_str());
+  if (folder == nullptr) return SystemReason(errno);
+  ::closedir(folder);
+  return "";
 }
 
 namespace {

@@ -18,6 +18,11 @@ struct DropPaths {
 // yields nothing; a name for which `isStandardInput` answers true is a file.
 DropPaths SplitDrop(const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isStandardInput);
 
+// Why a drop passes `name` over without a word, in the system's English: it names nothing, or
+// cannot be looked up (a folder on its way cannot be searched, a link loop, a name too long),
+// or is a folder that cannot be listed. "" for a name a drop reads.
+std::string SilentlyPassedOverReason(const std::string& name);
+
 struct FolderWalk {
   // Each file found (anything that is not a folder), as folder + name.
   std::function<void(const std::string& path)> onFile;

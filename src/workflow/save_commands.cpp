@@ -70,6 +70,15 @@ void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected,
   SavePictures(items, selected, folder, backColor, SaveResAsGifFile);
 }
 
+std::vector<size_t> RowsWithoutGif(const TLVItemList& items, const std::vector<size_t>& selected, bool transparent) {
+  std::vector<size_t> rows;
+  if (transparent) return rows;
+  for (size_t index : selected) {
+    if (!GifSaveWrites(*items.Items(index).FResource)) rows.push_back(index);
+  }
+  return rows;
+}
+
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected, const std::string& folder,
                   TColor backColor, bool transparent) {
   if (transparent) {

@@ -28,6 +28,8 @@ void SaveResAsBmp(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& folder, TColor backColor);
 void SaveResAsGif(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& folder, TColor backColor, bool transparent = false);
+// The rows of `selected` that SaveResAsGif leaves out: 2-colour images, unless `transparent`.
+std::vector<size_t> RowsWithoutGif(const TLVItemList& items, const std::vector<size_t>& selected, bool transparent);
 void SaveResAsPng(const TLVItemList& items, const std::vector<size_t>& selected,
                   const std::string& folder, TColor backColor, bool transparent = false);
 

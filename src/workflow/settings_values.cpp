@@ -67,6 +67,7 @@ struct Entry {
   bool* (*boolean)(TSettingsValues&) = nullptr;
   std::string* (*text)(TSettingsValues&) = nullptr;
   bool (*usable)(int32_t) = AnyValue;
+  bool* (*stored)(TSettingsValues&) = nullptr;  // set when a usable value is read
 };
 
 template <int32_t TSettingsValues::*Field>
@@ -77,7 +78,7 @@ Entry Integer(const char* section, const char* name, bool (*usable)(int32_t) = A
 template <int Column>
 Entry ColumnWidth(const char* name) {
   return {"Window", name, Kind::Integer, [](TSettingsValues& v) { return &v.FColumnWidths[Column]; },
-          nullptr, nullptr, UsableColumnWidth};
+          nullptr, nullptr, UsableColumnWidth, [](TSettingsValues& v) { return &v.FColumnWidthStored[Column]; }};
 }
 
 template <std::string TSettingsValues::*Field>
@@ -159,6 +160,7 @@ TSettingsValues ReadSettingsValues(const SettingLookup& lookup, const std::strin
       *entry.boolean(values) = *number != 0;
     } else if (entry.usable(*number)) {
       *entry.integer(values) = *number;
+      if (entry.stored) *entry.stored(values) = true;
     }
   }
   return values;

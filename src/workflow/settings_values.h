@@ -22,6 +22,8 @@ struct TSettingsValues {
   int32_t FWidth = 640;
   int32_t FHeight = 477;
   int32_t FColumnWidths[kColumnCount] = {100, 70, 70, 70};
+  // Read only: which widths came from storage; the others are defaults the window may widen.
+  bool FColumnWidthStored[kColumnCount] = {};
   // "Directory": each defaults to the working folder with a trailing '/'.
   std::string FOpenDir;
   std::string FDirOpenDir;

@@ -58,9 +58,10 @@ class ErrorBoxTest : public QObject {
     // A reason without a file of its own names the file the work was on.
     QCOMPARE(ErrorText(png, "/in/app.dll"),
              QStringLiteral("整数のオーバーフロー\n/in/app.dll: PNG-compressed image\n") + kHint);
-    // Without a reason the system's line stands alone.
+    // Without a reason: the file the work was on, unless the system's line names its own.
     QCOMPARE(ErrorText(EFCreateError("/x"), "/in/app.dll"), QStringLiteral("ファイル /x を作成できません"));
-    QCOMPARE(ErrorText(EIntOverflow(), "/in/app.dll"), QStringLiteral("整数のオーバーフロー"));
+    QCOMPARE(ErrorText(EIntOverflow(), "/in/app.dll"), QStringLiteral("整数のオーバーフロー\n/in/app.dll"));
+    QCOMPARE(ErrorText(EIntOverflow()), QStringLiteral("整数のオーバーフロー"));
     QCOMPARE(ErrorText(std::bad_alloc()), QStringLiteral("メモリが足りません"));
   }
 

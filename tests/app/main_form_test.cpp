@@ -24,6 +24,7 @@
 #include "app/progress_msg.h"
 #include "app/settings_store.h"
 #include "app/fonts.h"
+#include "app/help_page.h"
 #include "platform/streams.h"
 #include "resource/res_to_icon.h"
 #include "support/icon_bytes.h"
@@ -271,6 +272,7 @@ class MainFormTest : public QObject {
 
   void renameRefusesAFolderSeparator() {
     FiveRows();
+    const QString before = Status();
     form->ListView->SelectRows({3});
     QWidget* view = form->ListView->View();
     view->setFocus();
@@ -284,10 +286,71 @@ class MainFormTest : public QObject {
     QCOMPARE(Names(), QStringList({"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"}));
     QCOMPARE(form->Model->data(form->Model->index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("a(3)"));
     QCOMPARE(Status(), QStringLiteral("名前に使えない文字（/）が含まれています"));
+    // A rename that succeeds after it takes the refusal away again.
+    form->ListViewEdited(3, QStringLiteral("escaped"));
+    QCOMPARE(Status(), before);
+    QVERIFY(before.startsWith(QStringLiteral("Total Item")));
   }
 
   // アイコン.ico with its name in Shift-JIS, as old archives unpack: the rows keep the bytes, and
   // show them with replacement characters.
+  // A damaged file ends the command as before, and the error box's second line says which one.
+  void aReadErrorNamesItsFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("PNG") << "cut.png" << "Read Image (PNG): Read Error";
+    QTest::newRow("bitmap") << "cut.bmp" << "ビットマップイメージが不正です";
+  }
+  void aReadErrorNamesItsFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, firstLine);
+    const bool png = name.endsWith(QLatin1String(".png"));
+    QFile whole(QStringLiteral(PICTROVE_FIXTURE_DIR) + (png ? "/big256.png" : "/bitmap.bmp"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    if (png) {
+      bytes.truncate(bytes.size() / 2);
+    } else {
+      bytes[28] = 3;  // a bit count no bitmap has
+    }
+    const QString broken = dir->filePath(name);
+    WriteWholeFile(broken.toStdString(), ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+    RecordingDialogs dialogs;
+    form->Dialogs = &dialogs;
+    form->ExtractFileList(QStringList{WriteIcon(*dir, QStringLiteral("a.ico"), 1), broken, WriteIcon(*dir, QStringLiteral("c.ico"), 1)});
+    QCOMPARE(dialogs.errors, QStringList{firstLine + QLatin1Char('\n') + broken});
+  }
+
+  // Arguments that name nothing are said in one box, the first with its reason; the others are
+  // read as a drop reads them.
+  void missingArgumentsAreSaidOnce() {
+    RecordingDialogs dialogs;
+    form->Dialogs = &dialogs;
+    const std::string missing = dir->filePath(QStringLiteral("no/such/file.dll")).toStdString();
+    const std::string icon = WriteIcon(*dir, QStringLiteral("a.ico"), 2).toStdString();
+    const std::string alsoMissing = dir->filePath(QStringLiteral("gone.exe")).toStdString();
+    form->OpenArguments({missing, icon, alsoMissing});
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ファイル %1 は開けません\n%1: No such file or directory\n（ほか 1 件）")
+                                             .arg(QString::fromStdString(missing))});
+    QCOMPARE(Names(), QStringList({"a(0)", "a(1)"}));
+
+    dialogs.errors.clear();
+    form->OpenArguments({icon});
+    QVERIFY(dialogs.errors.isEmpty());
+  }
+
+  // Without a program that shows web pages, the help page is there but cannot be shown: the box
+  // says what is missing and where the page is.
+  void helpWithoutAViewerSaysWhereThePageIs() {
+    RecordingDialogs dialogs;
+    form->Dialogs = &dialogs;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir->path().toLocal8Bit());  // no xdg-open, no browser
+    form->miHelpContentsClick();
+    qputenv("PATH", path);
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ヘルプを開くプログラムがありません。\n") + HelpPagePath()});
+  }
+
   void namesThatAreNotUtf8ComeThroughArgumentsAndDrops() {
     const std::string stem = "\x83\x41\x83\x43\x83\x52\x83\x93";
     const std::string folder = QFile::encodeName(dir->path()).toStdString();

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -176,6 +177,30 @@ class SaveCommandsTest : public QObject {
       QCOMPARE(Read(out + QStringLiteral("/shell32(3).ICO")), RecordOf(0));
       QCOMPARE(Read(out + QStringLiteral("/c(0).CUR")), RecordOf(1));
     }
+  }
+
+  // Of three rows one is a 2-colour icon, which has no GIF: two files, and the status line says
+  // which row was left out; with transparent pictures all three are written and nothing is said.
+  void aGifSaveSaysWhichRowsItLeftOut() {
+    AddRow("a(0)", kResIcon);
+    AddRow("mono(1)", kResIcon, test::ImageData(16, 1));
+    AddRow("c(2)", kResIcon, test::ImageData(16, 4, 5));
+    AddRow("mono(3)", kResIcon, test::ImageData(16, 1, 7));
+    form->ListView->SelectRows({0, 1, 2, 3});
+    const QString out = Path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    answers.folder = out;
+    form->SaveResAsGif();
+    QCOMPARE(Files(out), (QStringList{"a(0).gif", "c(2).gif"}));
+    QVERIFY(answers.errors.isEmpty());
+    QCOMPARE(form->StatusText->text(),
+             QStringLiteral("2 色の画像は GIF にできないため、2 個の項目を保存しませんでした（最初の項目：mono(1)）"));
+
+    form->ShowTotal();
+    form->FOptions.FTransparentExport = true;
+    form->SaveResAsGif();
+    QCOMPARE(Files(out).size(), 4);
+    QVERIFY(form->StatusText->text().startsWith(QStringLiteral("Total Item")));
   }
 
   void picturesUseTheSettingsBackground() {

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -224,10 +226,11 @@ class TranslationTest : public QObject {
     Recorder recorder(texts);
     form.Dialogs = &recorder;
 
-    // One row, so that the list has cells and the commands have a selection.
+    // One row, so that the list has cells and the commands have a selection; a 2-colour one,
+    // which the GIF save leaves out and says so.
     auto item = std::make_unique<TLVItem>();
     item->FResource = std::make_unique<TResource>();
-    const test::Bytes record = test::Record(kResIcon, test::ImageData(16, 4));
+    const test::Bytes record = test::Record(kResIcon, test::ImageData(16, 1));
     item->FResource->WriteBytes(ByteView(record));
     item->FName = "i(0)";
     item->FSource = "/nowhere/i.ico";
@@ -249,14 +252,20 @@ class TranslationTest : public QObject {
     existing.close();
     recorder.folder = out.path();
     form.SaveResAsIcon();
+    form.SaveResAsGif();
+    texts.Add(QStringLiteral("status after a GIF save"), form.StatusText->text());
     recorder.folder.clear();
     form.SaveResAsBmp();
-    form.SaveResAsGif();
     form.SaveResAsPng();
     form.SaveResAsDLL();
     form.SaveResAsPackedIcon();
     form.Model->ListViewEdited(0, QStringLiteral("a/b"));
     form.ProgressMsg->SetCounter(3);
+    form.OpenArguments({out.filePath(QStringLiteral("gone")).toStdString(), out.filePath(QStringLiteral("lost")).toStdString()});
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", out.path().toLocal8Bit());  // no program to show the help page
+    form.miHelpContentsClick();
+    qputenv("PATH", path);
 
     texts.AddWidget(form);
     for (const QWidget* widget : form.findChildren<QWidget*>()) texts.AddWidget(*widget);
@@ -272,20 +281,20 @@ class TranslationTest : public QObject {
     QVERIFY(texts.Count() > 0);
   }
 
-  // The colour column's default width holds the longest colour text of the language; the
-  // Japanese texts keep the default width, and a width the user stored is kept.
-  void colourColumnHoldsItsTexts_data() {
+  // A column's default width holds its header and the longest text it shows in the window's
+  // font and language, and is never below the first start's 100/70/70/70; a width the user
+  // stored is kept, even one equal to the default.
+  void columnsHoldTheirTexts_data() {
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<bool>("widened");
-    QTest::newRow("English, default") << QStringLiteral("en_US") << 0 << true;
-    QTest::newRow("English, stored") << QStringLiteral("en_US") << 50 << false;
-    QTest::newRow("C, default") << QStringLiteral("C") << 0 << false;
+    QTest::addColumn<int>("stored");  // a colour column width in the settings, 0 for none
+    QTest::newRow("English, default") << QStringLiteral("en_US") << 0;
+    QTest::newRow("English, stored") << QStringLiteral("en_US") << 50;
+    QTest::newRow("C, default") << QStringLiteral("C") << 0;
+    QTest::newRow("C, stored as the default") << QStringLiteral("C") << 70;
   }
-  void colourColumnHoldsItsTexts() {
+  void columnsHoldTheirTexts() {
     QFETCH(QString, locale);
     QFETCH(int, stored);
-    QFETCH(bool, widened);
     InstallTranslations(*qApp, UiLanguages(locale));
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
@@ -296,13 +305,28 @@ class TranslationTest : public QObject {
     }
     TMainForm form;
     form.LoadSettings();
-    const int width = form.ListView->ColumnWidth(2);
-    const int text = form.fontMetrics().horizontalAdvance(TItemModel::ColorsText(256));
-    if (widened) {
-      QVERIFY2(width > 70 && width >= text, qPrintable(QString::number(width)));
-    } else {
-      QCOMPARE(width, stored != 0 ? stored : 70);
+    const int firstStart[] = {100, 70, 70, 70};
+    QHeaderView* header = form.ListView->ReportView()->header();
+    QVERIFY(header != nullptr);
+    for (int column = 0; column < 4; ++column) {
+      const int width = form.ListView->ColumnWidth(column);
+      if (column == 2 && stored != 0) {
+        QCOMPARE(width, stored);
+        continue;
+      }
+      QVERIFY(width >= firstStart[column]);
+      QVERIFY2(width >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
+      // The style lays a cell's text out between its focus margins, in fractions of a pixel.
+      QTreeView* view = form.ListView->ReportView();
+      const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+      for (const QString& text : TItemModel::FixedTexts(column)) {
+        QVERIFY2(QFontMetricsF(view->font()).horizontalAdvance(text) <= width - 2 * margin, qPrintable(text));
+      }
     }
+    // The texts that did not fit the first start's widths: the sizes of tall and 256-pixel
+    // images, and the colour counts in English.
+    QVERIFY(TItemModel::FixedTexts(1).contains(QStringLiteral(" 194 X 313 ")));
+    QVERIFY(form.ListView->ColumnWidth(1) > 70);
   }
 
   // English menu captions have mnemonics of their own: every menu and item has one, and no

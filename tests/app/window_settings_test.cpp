@@ -52,7 +52,13 @@ class WindowSettingsTest : public QObject {
     const auto form = Start();
     QCOMPARE(form->pos(), QPoint(134, 111));
     QCOMPARE(form->size(), QSize(640, 477));
-    QCOMPARE(ColumnWidths(*form), (std::vector<int>{100, 70, 70, 70}));
+    // The first start's widths, the size column widened to hold " 256 X 256 " in the window's font.
+    const std::vector<int> widths = ColumnWidths(*form);
+    QCOMPARE(widths[0], 100);
+    QVERIFY(widths[1] > form->ListView->ReportView()->fontMetrics().horizontalAdvance(QStringLiteral(" 256 X 256 ")));
+    QVERIFY(widths[1] >= 70);
+    QCOMPARE(widths[2], 70);
+    QCOMPARE(widths[3], 70);
     QCOMPARE(form->FViewMode, 0);
     QCOMPARE(form->ListView->ViewStyle(), vsIcon);
     const QString working = QDir::currentPath() + QLatin1Char('/');
@@ -71,8 +77,10 @@ class WindowSettingsTest : public QObject {
   }
 
   void closeWritesEveryValueAndTheNextStartReadsThem() {
+    QString sizeWidth;  // the first start's, as shown
     {
       const auto form = Start();
+      sizeWidth = QString::number(form->ListView->ColumnWidth(1));
       form->move(60, 50);
       form->resize(700, 500);
       form->ListView->SetColumnWidth(0, 120);
@@ -93,7 +101,7 @@ class WindowSettingsTest : public QObject {
         {"Window/Width", "700"},
         {"Window/Height", "500"},
         {"Window/NameClmWidth", "120"},
-        {"Window/SizeClmWidth", "70"},
+        {"Window/SizeClmWidth", sizeWidth},
         {"Window/ColClmWidth", "70"},
         {"Window/TypeClmWidth", "40"},
         {"Directory/Open", working},
@@ -126,7 +134,7 @@ class WindowSettingsTest : public QObject {
     const auto form = Start();
     QCOMPARE(form->pos(), QPoint(60, 50));
     QCOMPARE(form->size(), QSize(700, 500));
-    QCOMPARE(ColumnWidths(*form), (std::vector<int>{120, 70, 70, 40}));
+    QCOMPARE(ColumnWidths(*form), (std::vector<int>{120, sizeWidth.toInt(), 70, 40}));
     QCOMPARE(form->FBmpSaveDir, QStringLiteral("/pictures/ビットマップ/"));
     QCOMPARE(form->FViewMode, 3);
     QCOMPARE(form->ListView->ViewStyle(), vsReport);
