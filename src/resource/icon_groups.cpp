@@ -87,8 +87,8 @@ class GroupReader {
   // One cursor group per frame; an icon frame's images get the hot spot 0,0. A malformed file
   // ends after the frames before its fault.
   void ReadAnimatedCursor() {
-    AniLayout layout = ReadAniLayout(source_);
     if (!Wanted(kResCursor)) return;
+    AniLayout layout = ReadAniLayout(source_);
     if (options_.onSequence) options_.onSequence(std::move(layout.sequence));
     for (uint32_t i = 0; i < layout.frames.size(); ++i) {
       PassedOverGroup key;
