@@ -218,8 +218,10 @@ const char* const kNames =
     "Files are named after their rows: name(N) plus .ICO or .CUR, .bmp, .gif or .png. When two "
     "rows of one save would write the same file, the later one is written as name(N)~1, "
     "name(N)~2, ... with a warning. Group files are named STEM-NAME.ico or .cur, "
-    "STEM-NAME-LANG where a name has several languages, STEM.ico for an icon file's own group; "
-    "a name's slashes, \"..\" and control characters become _.";
+    "STEM-NAME-LANG where a name has several languages, STEM.ico for an icon file's own group, "
+    "STEM-0.cur, STEM-1.cur, ... for an animated cursor's frames; a name's slashes, \"..\" and "
+    "control characters become _. X cursor files are named STEM or STEM-NAME, without "
+    "extension.";
 
 const char* const kExitStatus =
     "0 done; 1 an error ended the run, a file failed under --keep-going, or a PATH could not be "
