@@ -4,6 +4,8 @@
 //   `python3 -c`) on the launchers of python3-distlib, per file (target: at most 0.1x);
 // - pictrove-thumbnailer on a 200 MiB program whose icons lie at its end: time and peak
 //   memory (targets: under 20 ms and 16 MiB);
+// - the same through libpictrove's C interface (a C program: open, groups, the thumbnail as
+//   PNG bytes): time and peak memory (targets the same);
 // - `pictrove-cli save --format=groups` over a folder of 200 programs and DLLs against
 //   `wrestool -x -t14` followed by `wrestool -x -t12` of the same files (target: at most 0.5x),
 //   writing to a tmpfs and to disk.
@@ -174,6 +176,20 @@ void ThumbnailerOnABigProgram(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(ThumbnailerOnABigProgram)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+
+void LibraryOnABigProgram(benchmark::State& state) {
+  const std::string& input = BigProgram();
+  long peak = 0;
+  for (auto _ : state) {
+    const ChildRun run = RunChild({PICTROVE_LIBRARY_PROBE, input, "256"});
+    if (!run.ok) return state.SkipWithError("the library failed on the big program");
+    peak = std::max(peak, run.peakKiB);
+    state.SetIterationTime(run.wallSeconds);
+  }
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(input)) / (1 << 20);
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(LibraryOnABigProgram)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 // 200 32-bit programs and DLLs: the two 32-bit launchers and programs holding five groups each
 // (four icons, one cursor), each under names of their own.

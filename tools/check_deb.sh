@@ -51,4 +51,16 @@ for file in /usr/share/applications/pictrove.desktop /usr/share/icons/hicolor/25
   /usr/share/mime/packages/pictrove.xml /usr/share/thumbnailers/pictrove.thumbnailer; do
   [ -f "$file" ] || fail "not installed: $file"
 done
+# The library for other programs: the shared library, its header, pkg-config and CMake
+# files, and the Python package where Debian's own Python finds it.
+dpkg -L pictrove >"$build/files.txt"
+for pattern in '/libpictrove\.so\.0$' '/include/pictrove/pictrove\.h$' '/pkgconfig/pictrove\.pc$' \
+  '/cmake/Pictrove/PictroveConfig\.cmake$' '/python3/dist-packages/pictrove/__init__\.py$'; do
+  grep -q "$pattern" "$build/files.txt" || fail "not installed: $pattern"
+done
+/usr/bin/python3 -c 'import pictrove; print("python3 -c import pictrove:", pictrove.version())' ||
+  fail "/usr/bin/python3 cannot import pictrove"
+/usr/bin/python3 -c 'import pictrove, sys; f = pictrove.open(sys.argv[1]); assert f.groups[0].ico_bytes()' \
+  /usr/lib/python3/dist-packages/distlib/w32.exe || fail "the installed Python package cannot read w32.exe"
+pkg-config --modversion pictrove || fail "pkg-config does not find pictrove"
 echo "check_deb: ok"

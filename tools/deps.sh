@@ -7,7 +7,7 @@ pictrove_packages=(
   libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 cpp
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
   help2man man-db dpkg-dev desktop-file-utils
-  libstb-dev icoextract python3-pil python3-distlib tumbler dbus-daemon libglib2.0-bin
+  libstb-dev icoextract python3-pil python3-distlib python3-pytest tumbler dbus-daemon libglib2.0-bin
   fonts-wine x11-apps libxcursor-dev
 )
 

@@ -11,15 +11,18 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/json_lines.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "platform/errors.h"
 #include "platform/file_reader.h"
 #include "platform/streams.h"
+#include "workflow/error_text.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/grid_colors.h"
 #include "workflow/group_reads.h"
 #include "workflow/group_saves.h"
+#include "workflow/hicolor_saves.h"
 #include "workflow/parallel_loads.h"
 #include "workflow/path_walk.h"
 #include "workflow/overwrite_check.h"
@@ -33,18 +36,8 @@ namespace {
 
 constexpr const char* kProgram = "pictrove-cli: ";
 
-// The text shown for an error: the system's own, then the cause in English where known, after
-// the file it concerns when the text does not name it (a write error).
-std::string Message(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return EOutOfMemory().what();
-  const auto* own = dynamic_cast<const Error*>(&error);
-  if (own == nullptr || own->Cause().empty()) return error.what();
-  const std::string text = error.what();
-  std::string cause = own->Cause();
-  if (cause == kPngImageCause) cause += "; --modern reads it";
-  if (!own->Path().empty() && text.find(own->Path()) == std::string::npos) cause = own->Path() + ": " + cause;
-  return text + ": " + cause;
-}
+// The text shown for an error, as libpictrove gives it too.
+std::string Message(const std::exception& error) { return ErrorText(error); }
 
 const char* TypeName(uint16_t type) {
   if (type == kResIcon) return "Icon";
@@ -96,6 +89,11 @@ class Runner {
   void PrintGroups(const std::vector<GroupSourceFile>& files);
   void SaveXcursorFiles(const std::vector<GroupSourceFile>& files, const std::vector<ThemeMapLine>& map);
   GroupSaver PrepareGroupSave(std::vector<size_t> selected);
+  HicolorSaver PrepareHicolorSave(std::optional<std::vector<size_t>> selected);
+  void ListRows() {
+    if (options_.json) return PrintRowsJson(out_, items_);
+    PrintRows(out_, items_, options_.number);
+  }
   void Save();
   void SaveOneFile(Format format, const std::vector<size_t>& selected);
   void SavePerRow(Format format, const std::vector<size_t>& selected);
@@ -125,7 +123,8 @@ std::vector<std::string> Runner::ReadablePaths() {
 }
 
 int Runner::Run(const InputReader& readInput) {
-  if (options_.groups || options_.format == Format::Groups || options_.format == Format::Xcursor) {
+  if (options_.groups || options_.format == Format::Groups || options_.format == Format::Hicolor ||
+      options_.format == Format::Xcursor) {
     return RunGroups(readInput);
   }
   IProgress progress;
@@ -163,14 +162,14 @@ int Runner::Run(const InputReader& readInput) {
     driver.FileDrop(paths);
   } catch (const std::exception& error) {
     view_.Clear();
-    if (options_.command == Command::List) PrintRows(out_, items_, options_.number);
+    if (options_.command == Command::List) ListRows();
     err_ << kProgram << Message(error) << '\n';
     return 1;
   }
   loads.reset();
   view_.Clear();
   if (options_.command == Command::List) {
-    PrintRows(out_, items_, options_.number);
+    ListRows();
   } else {
     Save();
   }
@@ -203,8 +202,6 @@ int Runner::RunGroups(const InputReader& readInput) {
       return true;
     };
   }
-  // Without --select each file's groups are written while the file is open; a selection is
-  // checked against the number of groups before anything is written.
   // A theme's map is read before any file, so that a bad map writes nothing.
   const bool xcursor = options_.command == Command::Save && options_.format == Format::Xcursor;
   std::vector<ThemeMapLine> map;
@@ -216,22 +213,41 @@ int Runner::RunGroups(const InputReader& readInput) {
       throw ThemeMapError("--map " + options_.map + ": " + error.what());
     }
   }
+  // Without --select each file's groups are written while the file is open; a selection is
+  // checked against the number of groups before anything is written.
+  const bool hicolor = options_.format == Format::Hicolor;
   std::optional<GroupSaver> saver;
+  std::optional<HicolorSaver> hicolorSaver;
   if (options_.command == Command::Save && !xcursor && !options_.select) {
-    saver.emplace(PrepareGroupSave({}));
-    hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { saver->SaveFile(file, &source); };
+    if (hicolor) {
+      hicolorSaver.emplace(PrepareHicolorSave(std::nullopt));
+      hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { hicolorSaver->SaveFile(file, &source); };
+    } else {
+      saver.emplace(PrepareGroupSave({}));
+      hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { saver->SaveFile(file, &source); };
+    }
   }
   const std::vector<GroupSourceFile> files = ReadDropGroups(ReadablePaths(), hooks);
   view_.Clear();
   if (options_.command == Command::List) {
-    PrintGroups(files);
+    if (options_.json) {
+      PrintGroupsJson(out_, files);
+    } else {
+      PrintGroups(files);
+    }
   } else if (xcursor) {
     SaveXcursorFiles(files, map);
-  } else if (!saver) {
+  } else if (options_.select) {
     size_t total = 0;
     for (const GroupSourceFile& file : files) total += file.groups.size();
-    GroupSaver selected = PrepareGroupSave(ParseSelection(*options_.select, total, "group"));
-    for (const GroupSourceFile& file : files) selected.SaveFile(file);
+    std::vector<size_t> chosen = ParseSelection(*options_.select, total, "group");
+    if (hicolor) {
+      HicolorSaver selected = PrepareHicolorSave(std::move(chosen));
+      for (const GroupSourceFile& file : files) selected.SaveFile(file);
+    } else {
+      GroupSaver selected = PrepareGroupSave(std::move(chosen));
+      for (const GroupSourceFile& file : files) selected.SaveFile(file);
+    }
   }
   return failed_ ? 1 : 0;
 }
@@ -290,6 +306,25 @@ GroupSaver Runner::PrepareGroupSave(std::vector<size_t> selected) {
   return GroupSaver(options_.output, options_.noClobber, std::move(selected), std::move(events));
 }
 
+// The hicolor theme's folders are made as their PNGs are written; the warnings go to standard
+// error as the groups save's do.
+HicolorSaver Runner::PrepareHicolorSave(std::optional<std::vector<size_t>> selected) {
+  HicolorSaveEvents events;
+  events.OnRenamed = [this](size_t index, const std::string& wanted, const std::string& written) {
+    Warn("group " + std::to_string(index) + ": the icon name " + wanted + " is already written by an earlier file; saved as " + written);
+  };
+  events.OnSkipped = [this](size_t index, const std::string& file, HicolorSkip why) {
+    if (why == HicolorSkip::Unreadable) {
+      Warn("group " + std::to_string(index) + ": no image for " + file + " can be read; not written");
+      failed_ = true;
+    } else if (options_.verbose) {
+      view_.Clear();
+      err_ << kProgram << "kept " << file << " (--no-clobber)\n";
+    }
+  };
+  return HicolorSaver(options_.output, options_.noClobber, std::move(selected), std::move(events));
+}
+
 void Runner::Save() {
   const std::vector<size_t> selected =
       options_.select ? ParseSelection(*options_.select, items_.Count()) : std::vector<size_t>{};
@@ -332,6 +367,7 @@ RowFormat RowFormatOf(Format format) {
     case Format::Library:
     case Format::Dll:
     case Format::Groups:
+    case Format::Hicolor:
     case Format::Xcursor: break;
   }
   return RowFormat::Png;

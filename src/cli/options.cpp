@@ -43,8 +43,9 @@ Format ParseFormat(const std::string& value) {
   if (name == "gif") return Format::Gif;
   if (name == "png") return Format::Png;
   if (name == "groups") return Format::Groups;
+  if (name == "hicolor") return Format::Hicolor;
   if (name == "xcursor") return Format::Xcursor;
-  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library, dll, groups or xcursor)");
+  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library, dll, groups, hicolor or xcursor)");
 }
 
 // The options in the order the help shows them.
@@ -70,12 +71,18 @@ const OptionRow kOptions[] = {
      "animated cursors (a cursor group per frame, named by its index; --verbose adds the "
      "sequence) whatever --method and --modern say.",
      [](Options& o, const std::string&) { o.groups = true; }},
+    {"json", nullptr, kList,
+     "Print JSON Lines instead: one object per row or group, with the fields the manual page "
+     "lists.",
+     [](Options& o, const std::string&) { o.json = true; }},
     {"format", "FORMAT", kSave,
      "What to write: ico, bmp, gif or png (one file per row in the folder OUT), library (an icon "
-     "and a cursor library named after OUT), dll (the resource DLL OUT) or groups (one .ico or "
+     "and a cursor library named after OUT), dll (the resource DLL OUT), groups (one .ico or "
      ".cur file per icon or cursor group in the folder OUT, the groups of list --groups, read "
-     "whatever --method and --modern say) or xcursor (one X cursor file per cursor file, "
-     "cursor group and animated cursor in the folder OUT, or a cursor theme with --theme).",
+     "whatever --method and --modern say), hicolor (each file's first icon group, or the "
+     "groups --select names, as one PNG per size of the hicolor icon theme in "
+     "OUT/hicolor/NxN/apps/STEM.png) or xcursor (one X cursor file per cursor file, cursor "
+     "group and animated cursor in the folder OUT, or a cursor theme with --theme).",
      [](Options& o, const std::string& v) { o.format = ParseFormat(v); }},
     {"output", "OUT", kSave,
      "The folder for one file per row (created when missing), or the file of a library or DLL.",
@@ -237,12 +244,14 @@ std::string Examples(unsigned commands) {
     out += "  pictrove-cli list --number --method=pe app.exe\n";
     out += "  cat app.exe | pictrove-cli list -\n";
     out += "  pictrove-cli list --groups app.exe\n";
+    out += "  pictrove-cli list --json --groups app.exe\n";
   }
   if (commands & kSave) {
     out += "  pictrove-cli save --format=png --transparent --output=icons app.exe\n";
     out += "  pictrove-cli save --format=ico --output=out --select=0,3-5 --no-clobber a.exe\n";
     out += "  pictrove-cli save --format=library --output=all.ico folder\n";
     out += "  pictrove-cli save --format=groups --output=icons --select=0 app.exe\n";
+    out += "  pictrove-cli save --format=hicolor --output=$HOME/.local/share/icons app.exe\n";
     out += "  pictrove-cli save --format=xcursor --output=icons --theme=Win --map=m.txt c\n";
   }
   return out;
@@ -367,6 +376,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (options.output.empty()) throw UsageError("save needs --output");
     if (*options.format == Format::Groups && (options.backgroundSet || options.transparent)) {
       throw UsageError("--background and --transparent do not apply to --format=groups");
+    }
+    if (*options.format == Format::Hicolor && (options.backgroundSet || options.transparent)) {
+      throw UsageError("--background and --transparent do not apply to --format=hicolor");
     }
     if (*options.format == Format::Xcursor &&
         (options.backgroundSet || options.transparent || options.select || options.noClobber)) {

@@ -12,7 +12,7 @@ namespace pictrove::cli {
 
 enum class Command { List, Save, Help, Version };
 enum class Method { Header, Pe, None };
-enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups, Xcursor };
+enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups, Hicolor, Xcursor };
 
 struct Options {
   Command command = Command::Help;
@@ -23,6 +23,7 @@ struct Options {
   bool ani = false;  // animated cursors as rows of their frames
   bool number = false;
   bool groups = false;  // list groups instead of rows
+  bool json = false;    // list as JSON Lines
   std::optional<Format> format;
   std::string output;
   int background = 0;

@@ -152,6 +152,24 @@ std::string SafeFileStem(std::u16string_view name) { return SafeStemOf(CodePoint
 
 std::string SafeFileStem(std::string_view utf8) { return SafeStemOf(CodePoints(utf8)); }
 
+std::string Utf8Text(std::u16string_view text, bool* lossy) {
+  std::string out;
+  for (const char32_t c : CodePoints(text)) AppendUtf8(out, c);
+  if (lossy != nullptr) {
+    // An unpaired surrogate: a high one not followed by a low one, or a low one alone.
+    *lossy = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t unit = text[i];
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        *lossy = true;
+      }
+    }
+  }
+  return out;
+}
+
 std::string PrintableText(std::u16string_view text) {
   std::string out;
   for (const char32_t c : CodePoints(text)) AppendUtf8(out, IsControl(c) ? U'_' : c);

@@ -42,6 +42,9 @@ bool ExtensionStartsWith(const std::string& extension, const char* wanted);
 std::string SafeFileStem(std::u16string_view name);
 std::string SafeFileStem(std::string_view utf8);
 
+// UTF-16 text as UTF-8, an unpaired surrogate as U+FFFD; `lossy` tells whether one was met.
+std::string Utf8Text(std::u16string_view text, bool* lossy = nullptr);
+
 // UTF-16 text as UTF-8 for showing on one line: unpaired surrogates become U+FFFD and control
 // characters '_'.
 std::string PrintableText(std::u16string_view text);

@@ -66,6 +66,7 @@ class GroupSink {
     group.source = key.source;
     group.name = key.name;
     group.language = key.language;
+    group.entry = key.entry;
     try {
       build(group);
     } catch (const GroupFault& fault) {

@@ -40,6 +40,15 @@ std::optional<RgbaImage> BestPicture(RandomSource& source, const IconGroup& grou
   return std::nullopt;
 }
 
+// The picture scaled down to fit `size`, never enlarged.
+RgbaImage FitPicture(RgbaImage picture, uint32_t size) {
+  int32_t width = 0;
+  int32_t height = 0;
+  FitInside(picture.width, picture.height, static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), width, height);
+  if (width == picture.width && height == picture.height) return picture;
+  return ScaleRgba(picture, width, height);
+}
+
 }  // namespace
 
 std::optional<size_t> ChooseThumbnailImage(const IconGroup& group, uint32_t size, const std::vector<bool>& refused) {
@@ -76,11 +85,14 @@ std::optional<RgbaImage> GroupThumbnail(RandomSource& source, uint32_t size) {
     return std::nullopt;  // malformed headers or directory before any usable group
   }
   if (!picture) return std::nullopt;
-  int32_t width = 0;
-  int32_t height = 0;
-  FitInside(picture->width, picture->height, static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), width, height);
-  if (width == picture->width && height == picture->height) return picture;
-  return ScaleRgba(*picture, width, height);
+  return FitPicture(std::move(*picture), size);
+}
+
+std::optional<RgbaImage> GroupPicture(RandomSource& source, const IconGroup& group, uint32_t size) {
+  uint32_t decodesLeft = kMaxThumbnailDecodes;
+  std::optional<RgbaImage> picture = BestPicture(source, group, size, decodesLeft);
+  if (!picture) return std::nullopt;
+  return FitPicture(std::move(*picture), size);
 }
 
 }  // namespace pictrove

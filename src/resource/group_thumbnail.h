@@ -32,6 +32,11 @@ std::optional<size_t> ChooseThumbnailImage(const IconGroup& group, uint32_t size
 // for data that cannot be shown.
 RgbaImage RenderGroupImage(RandomSource& source, const GroupImage& image);
 
+// The picture of one group at `size`, as the thumbnail shows it: the chosen image (the next
+// choice when it does not decode), scaled down to fit `size`, never enlarged. nullopt when no
+// image of the group decodes.
+std::optional<RgbaImage> GroupPicture(RandomSource& source, const IconGroup& group, uint32_t size);
+
 // The thumbnail of a file at `size` (the longer side at most `size`, never enlarged): the
 // chosen image of the first icon group that has one that decodes; when the chosen image does
 // not decode, the next choice. nullopt for a file with no such group (any other file, a

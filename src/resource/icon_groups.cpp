@@ -30,6 +30,7 @@ struct Section {
 struct DirectoryEntry {
   uint32_t name = 0;    // an ID, or kResourceNameIsString plus the offset of the string
   uint32_t target = 0;  // offset from the root of the next directory or the data entry
+  uint32_t targetField = 0;  // the offset field as stored, with its high bit
 };
 
 // One RT_ICON or RT_CURSOR resource: its ID, language and data entry.
@@ -172,7 +173,8 @@ class GroupReader {
     std::vector<DirectoryEntry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
       entries[i].name = view.U32(int64_t{i} * 8);
-      entries[i].target = view.U32(int64_t{i} * 8 + 4) & kResourceOffsetMask;
+      entries[i].targetField = view.U32(int64_t{i} * 8 + 4);
+      entries[i].target = entries[i].targetField & kResourceOffsetMask;
     }
     return entries;
   }
@@ -198,6 +200,8 @@ class GroupReader {
     for (const DirectoryEntry& nameEntry : ReadDirectory(directory)) {
       PassedOverGroup key;
       key.type = type;
+      key.entry.nameField = nameEntry.name;
+      key.entry.offsetField = nameEntry.targetField;
       std::vector<DirectoryEntry> languages;
       try {
         key.name = ReadName(nameEntry.name);
@@ -210,6 +214,7 @@ class GroupReader {
       for (const DirectoryEntry& language : languages) {
         key.language = language.name;
         if (!Deliver(key, [&](IconGroup& group) { ReadGroup(group, language.target); })) return false;
+        ++key.entry.languageIndex;
       }
     }
     return true;
@@ -308,6 +313,16 @@ class GroupReader {
 };
 
 }  // namespace
+
+bool HasPeSignature(RandomSource& source) {
+  if (!source.Contains(0, kDosHeaderSize)) return false;
+  const std::vector<uint8_t> dosBytes = source.Bytes(0, kDosHeaderSize);
+  const ByteView dos(dosBytes);
+  if (dos.U8(0) != 'M' || dos.U8(1) != 'Z') return false;
+  const uint64_t nt = dos.U32(kLfanewOffset);
+  if (!source.Contains(nt, 4)) return false;
+  return ByteView(source.Bytes(nt, 4)).Matches(0, std::string_view("PE\0\0", 4));
+}
 
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options) {
   try {

@@ -72,6 +72,15 @@ struct GroupImage {
   StoredIconEntry stored;   // the group's own entry (icon groups only)
 };
 
+// Where a PE file's group lies in its resource directory: the two fields its name entry
+// stores as they are (the name: an ID, or the high bit and a string's offset; the offset of
+// the language directory, with its high bit), and its place among the name's languages.
+struct GroupDirectoryEntry {
+  uint32_t nameField = 0;
+  uint32_t offsetField = 0;
+  uint32_t languageIndex = 0;
+};
+
 // Where a group comes from; names and the language column follow it.
 enum class GroupSourceKind : uint8_t {
   Pe,        // a group resource of a PE program: a name and a language
@@ -86,6 +95,7 @@ struct IconGroup {
   ResourceName name;                // empty for an icon or cursor file's own group
   std::optional<uint32_t> language; // a PE group's only
   std::vector<GroupImage> images;   // in the group directory's order
+  GroupDirectoryEntry entry;        // a PE file's group; zero in an icon or cursor file
 
   bool IsFileGroup() const { return source == GroupSourceKind::IconFile; }
 };
@@ -97,6 +107,7 @@ struct PassedOverGroup {
   ResourceName name;
   std::optional<uint32_t> language;
   std::string reason;
+  GroupDirectoryEntry entry;
 };
 
 // One step of an animated cursor's sequence: the frame shown and for how long, in jiffies of
@@ -131,6 +142,10 @@ struct GroupReadOptions {
 // EAbort (after the groups read before the fault were handed on); a group's own faults only
 // pass it over.
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options);
+
+// True for a PE file: "MZ" first, and the PE signature where the DOS header's e_lfanew
+// points, inside the file.
+bool HasPeSignature(RandomSource& source);
 
 // Every group, in order.
 std::vector<IconGroup> ReadIconGroups(RandomSource& source,

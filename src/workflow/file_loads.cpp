@@ -7,22 +7,27 @@
 #include "resource/ani_file.h"
 #include "resource/ani_rows.h"
 #include "resource/dll_image.h"
+#include "resource/file_names.h"
 #include "resource/res_image.h"
 
 namespace pictrove {
 
 namespace {
 
-void ReadIconFile(const std::string& path, const LoadSettings& settings, LoadedFile& file) {
-  TResImage reader;
-  reader.FModernImages = settings.modern;
-  reader.LoadFromFile(path);
+void TakeIconRecords(const TResImage& reader, LoadedFile& file) {
   for (size_t i = 0; i < reader.Count(); ++i) {
     auto res = std::make_unique<TResource>();
     res->Assign(reader.Items(i).Bytes());
     res->FPngImage = reader.Items(i).FPngImage;
     file.records.push_back(std::move(res));
   }
+}
+
+void ReadIconFile(const std::string& path, const LoadSettings& settings, LoadedFile& file) {
+  TResImage reader;
+  reader.FModernImages = settings.modern;
+  reader.LoadFromFile(path);
+  TakeIconRecords(reader, file);
 }
 
 // The finder's cursors, then its icons.
@@ -109,6 +114,23 @@ LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& sett
     reader.LoadFromBytes(std::move(bytes));
     TakeRecords(reader, file);
   });
+}
+
+LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& extension, const LoadSettings& settings) {
+  return Keep([&](LoadedFile& file) {
+    TResImage reader;
+    reader.FModernImages = settings.modern;
+    reader.LoadFromBytes(std::move(bytes), extension);
+    TakeIconRecords(reader, file);
+  });
+}
+
+ReaderKind NamedFileReader(const std::string& path) {
+  const std::string extension = ExtractFileExt(path);
+  for (const char* icon : {".ICO", ".CUR", ".BMP", ".PNG"}) {
+    if (ExtensionStartsWith(extension, icon)) return ReaderKind::IconFile;
+  }
+  return ReaderKind::AnyFile;
 }
 
 }  // namespace pictrove

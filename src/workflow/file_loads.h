@@ -43,6 +43,14 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
 // The image finder's records of a file already in memory (standard input).
 LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings);
 
+// The icon-file reader's records of a file already in memory, as LoadFile reads a file of
+// that kind with this extension (dot included).
+LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& extension, const LoadSettings& settings);
+
+// The reader a file named on its own goes to by its extension: the icon-file reader for .ICO,
+// .CUR, .BMP and .PNG (their first four characters, ignoring case), else the image finder.
+ReaderKind NamedFileReader(const std::string& path);
+
 // Hands the driver each file it reaches, in the order of a one-by-one run.
 class IFileLoads {
  public:

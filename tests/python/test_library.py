@@ -1,0 +1,137 @@
+# The Python package over libpictrove, installed into a scratch prefix (check_library.sh runs
+# these tests with that prefix on PYTHONPATH): rows, groups and pictures equal what the
+# command line and the thumbnailer give.
+import concurrent.futures
+import hashlib
+import io
+import os
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+from PIL import Image
+
+import pictrove
+
+FIXTURES = pathlib.Path(os.environ["PICTROVE_FIXTURE_DIR"])
+CLI = os.environ["PICTROVE_CLI"]
+THUMBNAILER = os.path.join(os.path.dirname(CLI), "pictrove-thumbnailer")
+LAUNCHERS = sorted(pathlib.Path("/usr/lib/python3/dist-packages/distlib").glob("*.exe"))
+
+
+def cli(*args, input=None):
+    result = subprocess.run([CLI, *map(str, args)], input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def listed_rows(rows):
+    return [f"{r.name}\t{r.width} x {r.height}\t{r.colors}\t{r.type.capitalize()}\t{r.source}" for r in rows]
+
+
+def test_the_package_comes_from_the_install():
+    assert "dist-packages" in pictrove.__file__ and pictrove.version().count(".") == 2
+
+
+@pytest.mark.parametrize("name,method,modern", [("groups.dll", "pe", True), ("groups.dll", "header", False),
+                                                ("three.ico", "header", False), ("arrow.cur", "none", False)])
+def test_rows_equal_list(name, method, modern):
+    path = FIXTURES / name
+    args = ["list", f"--method={method}"] + (["--modern"] if modern else [])
+    with pictrove.open(path, method=method, modern=modern) as f:
+        assert listed_rows(f.rows) == cli(*args, path)[1].splitlines()
+        for row in f.rows:
+            assert (row.hotspot is not None) == (row.type == "cursor")
+            assert row.record_bytes()[:4] == (b"\0\0\2\0" if row.type == "cursor" else b"\0\0\1\0")
+
+
+def test_bytes_read_as_a_file_of_their_name():
+    data = (FIXTURES / "three.ico").read_bytes()
+    named = pictrove.open(data, name="three.ico")
+    assert listed_rows(named.rows) == cli("list", FIXTURES / "three.ico")[1].replace(str(FIXTURES) + "/", "").splitlines()
+    dll = (FIXTURES / "groups.dll").read_bytes()
+    unnamed = pictrove.open(dll, method="pe", modern=True)
+    assert listed_rows(unnamed.rows) == cli("list", "--method=pe", "--modern", "-", input=dll)[1].splitlines()
+
+
+def test_group_files_equal_save_groups(tmp_path):
+    for name in ["groups.dll", "groups64.dll", "quoted_number.dll", "arrow.cur"]:
+        out = tmp_path / name
+        cli("save", "--format=groups", f"--output={out}", FIXTURES / name)
+        saved = sorted(hashlib.sha256(p.read_bytes()).hexdigest() for p in out.iterdir())
+        with pictrove.open(FIXTURES / name) as f:
+            ours = sorted(hashlib.sha256(g.ico_bytes()).hexdigest() for g in f.groups)
+        assert ours == saved, name
+
+
+def test_groups_as_list_groups_names_them():
+    with pictrove.open(FIXTURES / "quoted_number.dll") as f:
+        assert [(g.name, g.language, g.type) for g in f.groups] == [("101", 1033, "icon"), (101, 1033, "icon")]
+    with pictrove.open(FIXTURES / "arrow.cur") as f:
+        (group,) = f.groups
+        assert (group.name, group.language, group.stem, group.type) == (None, None, "arrow", "cursor")
+        assert [(i.width, i.bits, i.hotspot) for i in group.images] == [(32, 1, (3, 5))]
+
+
+@pytest.mark.parametrize("path", [FIXTURES / "groups.dll", *LAUNCHERS[:3]], ids=lambda p: p.name)
+def test_best_256_as_the_thumbnailer_draws_it(path, tmp_path):
+    thumbnail = tmp_path / "thumbnail.png"
+    subprocess.run([THUMBNAILER, "-s", "256", str(path), str(thumbnail)], check=True)
+    with pictrove.open(path) as f:
+        first_icon = next(g for g in f.groups if g.type == "icon")
+        best = first_icon.best(256)
+        whole = f.thumbnail(256)
+    expected = Image.open(thumbnail)
+    for picture in (best, whole):
+        ours = Image.open(io.BytesIO(picture.png_bytes()))
+        assert ours.mode == "RGBA" and ours.size == expected.size == (picture.width, picture.height)
+        assert ours.tobytes() == expected.convert("RGBA").tobytes() == picture.rgba[2]
+
+
+def test_row_picture_as_the_png_save_draws_it(tmp_path):
+    cli("save", "--format=png", "--transparent", f"--output={tmp_path}", "--method=pe", "--modern", FIXTURES / "groups.dll")
+    with pictrove.open(FIXTURES / "groups.dll", method="pe", modern=True) as f:
+        for row in f.rows:
+            width, height, pixels = row.picture().rgba
+            with Image.open(tmp_path / f"{row.name}.png") as saved:
+                assert (width, height) == saved.size
+                assert pixels == saved.convert("RGBA").tobytes(), row.name
+
+
+def test_errors_carry_the_command_lines_text(tmp_path):
+    missing = tmp_path / "missing.exe"
+    f = pictrove.open(missing)  # nothing is read yet
+    with pytest.raises(pictrove.Error) as error:
+        f.rows
+    assert error.value.code == 2
+    assert "pictrove-cli: warning: " + str(error.value) == cli("list", missing)[2].strip()
+    damaged = tmp_path / "damaged.bmp"
+    damaged.write_bytes(b"BM\0\0")
+    with pytest.raises(pictrove.Error) as error:
+        pictrove.open(damaged).rows
+    assert "pictrove-cli: " + str(error.value) == cli("list", damaged)[2].strip()
+    with pytest.raises(pictrove.Error) as error:
+        pictrove.open(FIXTURES / "arrow.cur").thumbnail(48)
+    assert error.value.code == 4
+    with pictrove.open(FIXTURES / "groups.dll") as f:
+        with pytest.raises(pictrove.Error) as error:
+            f._bytes(pictrove.lib.pictrove_group_file, len(f.groups))
+        assert error.value.code == 1
+
+
+def test_handles_on_several_threads(tmp_path):
+    paths = [FIXTURES / n for n in ["groups.dll", "groups64.dll", "quoted_number.dll", "three.ico"]] + LAUNCHERS
+
+    def work(path):
+        with pictrove.open(path, method="pe", modern=True) as f:
+            return ([g.ico_bytes() for g in f.groups], [r.picture().rgba for r in f.rows])
+
+    alone = [work(p) for p in paths]
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for _ in range(3):
+            assert list(pool.map(work, paths)) == alone
+    # One file shared by threads: its calls take turns.
+    shared = pictrove.open(FIXTURES / "groups.dll")
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = list(pool.map(lambda i: shared.groups[i % 3].ico_bytes(), range(40)))
+    assert results == [shared.groups[i % 3].ico_bytes() for i in range(40)]
