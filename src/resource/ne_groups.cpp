@@ -120,11 +120,17 @@ class NeGroupReader {
       return true;
     }
     return sink_.Deliver(key, [&](IconGroup& group) {
+      // Only the directory must lie in the file: the padding after the last resource may not.
       const auto [offset, length] = Extent(resource);
-      if (!source_.Contains(offset, length)) throw GroupFault("resource data outside the file");
+      if (length < kGroupHeaderSize || !source_.Contains(offset, kGroupHeaderSize)) {
+        throw GroupFault("resource data outside the file");
+      }
       const uint16_t count = ByteView(source_.Bytes(offset, kGroupHeaderSize)).U16(4);
       if (count == 0) throw GroupFault("no images");
       if (kGroupHeaderSize + count * kGroupEntrySize > length) throw GroupFault("group data shorter than its entries");
+      if (!source_.Contains(offset, kGroupHeaderSize + count * kGroupEntrySize)) {
+        throw GroupFault("resource data outside the file");
+      }
       GroupSink::Spend(count, sink_.entriesLeft);
       const std::vector<uint8_t> entries = source_.Bytes(offset + kGroupHeaderSize, count * kGroupEntrySize);
       const ByteView view(entries);
@@ -139,7 +145,8 @@ class NeGroupReader {
 
   // The image a group entry names: the first RT_ICON or RT_CURSOR resource of that number. Its
   // data runs for the entry's byte count where that fits the resource (the length the table
-  // gives is padded to the alignment unit), else for the resource's whole length.
+  // gives is padded to the alignment unit), else for the resource's whole length, as far as the
+  // file holds it.
   GroupImage ResolveImage(uint16_t groupType, ByteView entry) {
     const uint16_t id = entry.U16(kGroupEntryIdOffset);
     const uint16_t imageType = (groupType == kResCursor ? kRtCursor : kRtIcon) | kIntegerId;
@@ -154,7 +161,9 @@ class NeGroupReader {
     GroupImage image;
     image.id = id;
     image.offset = offset;
-    image.size = static_cast<uint32_t>(stored > 0 && stored <= length ? stored : length);
+    // The padding after the last resource may be missing from the file.
+    const uint64_t held = offset < source_.Size() ? std::min(length, source_.Size() - offset) : 0;
+    image.size = static_cast<uint32_t>(stored > 0 && stored <= length ? stored : held);
     if (!source_.Contains(image.offset, image.size)) throw GroupFault("resource data outside the file");
     if (groupType == kResCursor) {
       if (image.size <= kHotSpotSize) throw GroupFault("cursor data without an image");

@@ -134,6 +134,24 @@ TEST(NeGroups, ByteCountsThatDoNotFitTakeTheResourceLength) {
   for (const IconGroup& group : groups) EXPECT_EQ(group.images.at(0).size, (kIcon32.size() + 511) / 512 * 512);
 }
 
+// A file that ends right after its last resource's data, without the padding to the next
+// alignment unit: the group and its images are still read.
+TEST(NeGroups, TheLastResourcesPaddingMayBeMissing) {
+  for (const bool entrySizes : {true, false}) {
+    SCOPED_TRACE(entrySizes);
+    const Bytes group = test::CompiledGroupData(1, {Entry(32, 4, entrySizes ? kIcon32.size() : 0, 1)});
+    // The image last: its data ends the file.
+    Bytes ne = test::BuildNe({{kRtGroupIcon, uint16_t{1}, group}, {kRtIcon, uint16_t{1}, kIcon32}}, {9});
+    ne.resize(ne.size() - (512 - kIcon32.size() % 512) % 512);
+    const Read imageLast = ReadBytes(ne);
+    EXPECT_THAT(imageLast.groups, ElementsAre("Icon 1 -: 32x32/4"));
+    // The group last.
+    ne = test::BuildNe({{kRtIcon, uint16_t{1}, kIcon32}, {kRtGroupIcon, uint16_t{1}, group}}, {9});
+    ne.resize(ne.size() - (512 - group.size()));
+    EXPECT_THAT(ReadBytes(ne).groups, ElementsAre("Icon 1 -: 32x32/4"));
+  }
+}
+
 // Groups and names in wrestool's listing, and each group's images equal to the ones wrestool
 // extracts (whose data may run on through the alignment padding).
 TEST(NeGroups, AsWrestoolReadsThem) {
