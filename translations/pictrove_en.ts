@@ -50,6 +50,14 @@
 <context>
     <name>pictrove::TMainForm</name>
     <message>
+        <source>警告: %1</source>
+        <translation>Warning: %1</translation>
+    </message>
+    <message>
+        <source>（ほか %1 件）</source>
+        <translation>(%1 more)</translation>
+    </message>
+    <message>
         <source>ﾌｧｲﾙ(&amp;F)</source>
         <translation>&amp;File</translation>
     </message>
@@ -368,6 +376,10 @@
     <message>
         <source>PNG圧縮アイコンと64ビットファイルも読む</source>
         <translation>Also read PNG-compressed icons and 64-bit files</translation>
+    </message>
+    <message>
+        <source>アーカイブとディスクイメージの中も探す</source>
+        <translation>Also look inside archives and disk images</translation>
     </message>
     <message>
         <source>アニメーションカーソルをカーソルとして読む</source>

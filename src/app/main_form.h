@@ -94,6 +94,9 @@ class TMainForm : public QMainWindow, public IRowView {
   // The list.
   void RefreshList();
   void ShowTotal();
+  // After a command that passed over container members or ended a container early: the total
+  // and the first warning in the status bar, every warning in its tool tip.
+  void ShowWarnings(const std::vector<std::string>& warnings);
   void ApplyViewMode();
   void StoreSelection();
   void RestoreSelection();

@@ -52,7 +52,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   std::unique_ptr<ParallelLoads> loads;
   if (FReadJobs > 1) {
     const pictrove::LoadSettings settings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages,
-                                          driver.FReadAni};
+                                          driver.FOpenArchives, driver.FReadAni};
     loads = std::make_unique<ParallelLoads>(FReadJobs, settings, /*driverReads=*/false);
     loads->Plan(command);
     driver.Loads = loads.get();
@@ -63,6 +63,11 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
     failedFile = path;
     return false;
   };
+  // Container members passed over, containers ended early: told once the command is over.
+  std::vector<std::string> warnings;
+  driver.OnWarning = [&warnings](const std::string& source, const std::string& reason) {
+    warnings.push_back(source + ": " + reason);
+  };
   driver_ = &driver;
   try {
     command(driver);
@@ -72,6 +77,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   }
   StopReadingAhead(std::move(loads));
   driver_ = nullptr;
+  ShowWarnings(warnings);
   if (FCloseRequested) {
     FCloseRequested = false;
     close();

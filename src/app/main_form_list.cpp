@@ -24,6 +24,8 @@ const char* const kDeleteQuestion =
 const char* const kClearQuestion = QT_TRANSLATE_NOOP("pictrove::TMainForm", "全アイテムを削除します。");
 const char* const kConfirmCaption = QT_TRANSLATE_NOOP("pictrove::TMainForm", "確認");
 const char* const kConfirmTail = QT_TRANSLATE_NOOP("pictrove::TMainForm", "よろしいですか？");
+const char* const kWarning = QT_TRANSLATE_NOOP("pictrove::TMainForm", "警告: %1");
+const char* const kMoreWarnings = QT_TRANSLATE_NOOP("pictrove::TMainForm", "（ほか %1 件）");
 
 // Names and sources in the user's collation. Each string's sort key is made once per sort and
 // found again by the string's address: the rows stay where they are while the list reorders
@@ -91,6 +93,19 @@ void TMainForm::RefreshList() {
 void TMainForm::ShowTotal() {
   statusDisplay_.Reset();  // a checking text not shown yet is out of date now
   StatusText->setText(ToQt(ExtractionDriver::TotalText(FItems.Count())));
+  StatusText->setToolTip(QString());
+  StatusText->repaint();
+}
+
+void TMainForm::ShowWarnings(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return;
+  ShowTotal();
+  QString text = StatusText->text() + QStringLiteral("  ") + tr(kWarning).arg(ToQt(warnings.front()));
+  if (warnings.size() > 1) text += QStringLiteral(" ") + tr(kMoreWarnings).arg(warnings.size() - 1);
+  QStringList all;
+  for (const std::string& warning : warnings) all << ToQt(warning);
+  StatusText->setText(text);
+  StatusText->setToolTip(all.join(QLatin1Char('\n')));
   StatusText->repaint();
 }
 

@@ -175,6 +175,9 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   connect(rbtnBmpHdrSch, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(rbtnDLL32Analize, &QRadioButton::clicked, this, &TSettingDlg::rbtnExtractMethodClick);
   connect(cbxModernImages, &QCheckBox::clicked, this, &TSettingDlg::cbxModernImagesClick);
+  cbxOpenArchives = new QCheckBox(Text(kOpenArchives), page);
+  cbxOpenArchives->setObjectName(QStringLiteral("cbxOpenArchives"));
+  connect(cbxOpenArchives, &QCheckBox::clicked, this, &TSettingDlg::cbxOpenArchivesClick);
   cbxReadAni = new QCheckBox(Text(kReadAni), page);
   cbxReadAni->setObjectName(QStringLiteral("cbxReadAni"));
   connect(cbxReadAni, &QCheckBox::clicked, this, &TSettingDlg::cbxReadAniClick);
@@ -184,6 +187,7 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   layout->addWidget(rbtnDLL32Analize);
   layout->addSpacing(12);
   layout->addWidget(cbxModernImages);
+  layout->addWidget(cbxOpenArchives);
   layout->addWidget(cbxReadAni);
   layout->addStretch();
   return page;
@@ -221,6 +225,7 @@ void TSettingDlg::FormShow() {
   rbtnBmpHdrSch->setAutoExclusive(true);
   rbtnDLL32Analize->setAutoExclusive(true);
   cbxModernImages->setChecked(FModernImages);
+  cbxOpenArchives->setChecked(FOpenArchives);
   cbxReadAni->setChecked(FReadAni);
   cbxTransparentExport->setChecked(FTransparentExport);
   ShowSample();
@@ -248,6 +253,7 @@ void TSettingDlg::rbtnExtractMethodClick() {
 
 void TSettingDlg::cbxModernImagesClick() { FModernImages = cbxModernImages->isChecked(); }
 
+void TSettingDlg::cbxOpenArchivesClick() { FOpenArchives = cbxOpenArchives->isChecked(); }
 void TSettingDlg::cbxReadAniClick() { FReadAni = cbxReadAni->isChecked(); }
 
 void TSettingDlg::btnOkClick() {

@@ -3,7 +3,7 @@
 //
 // The confirmation check boxes, the background colour and the transparent-export check box
 // take effect on OK only; the extraction method (the two radio buttons and the modern-images
-// check box beside them) takes effect as soon as it is clicked, whether the dialog then closes
+// and archives check boxes beside them) takes effect as soon as it is clicked, whether the dialog then closes
 // with OK or Cancel. The tab that was active when the dialog closed is shown when it opens
 // again.
 #pragma once
@@ -29,6 +29,8 @@ class TColorGrid;
 inline constexpr const char* kExtractMethodTab = QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "抽出方法");
 inline constexpr const char* kModernImages =
     QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "PNG圧縮アイコンと64ビットファイルも読む");
+inline constexpr const char* kOpenArchives =
+    QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "アーカイブとディスクイメージの中も探す");
 
 // Animated cursors read as a cursor file of their frames, not searched for headers.
 inline constexpr const char* kReadAni =
@@ -60,6 +62,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   void ShowSample();
   void rbtnExtractMethodClick();
   void cbxModernImagesClick();
+  void cbxOpenArchivesClick();
   void cbxReadAniClick();
   void btnOkClick();
   QWidget* BuildConfirmPage();
@@ -76,6 +79,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   QRadioButton* rbtnBmpHdrSch;
   QRadioButton* rbtnDLL32Analize;
   QCheckBox* cbxModernImages;
+  QCheckBox* cbxOpenArchives;
   QCheckBox* cbxReadAni;
   QPushButton* btnOk;
   QPushButton* btnCancel;

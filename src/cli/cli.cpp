@@ -84,6 +84,11 @@ class Runner {
     view_.Clear();
     err_ << kProgram << "warning: " << text << '\n';
   }
+  // A container member passed over or a container ended early: the run's status is 1.
+  void ContainerWarning(const std::string& source, const std::string& reason) {
+    Warn(source + ": " + reason);
+    failed_ = true;
+  }
   std::vector<std::string> ReadablePaths();
   int RunGroups(const InputReader& readInput);
   void PrintGroups(const std::vector<GroupSourceFile>& files);
@@ -132,6 +137,8 @@ int Runner::Run(const InputReader& readInput) {
   driver.FBmpHdrSearch = options_.method == Method::Header;
   driver.FDLL32Analize = options_.method == Method::Pe;
   driver.FModernImages = options_.modern;
+  driver.FOpenArchives = options_.archives;
+  driver.OnWarning = [&](const std::string& source, const std::string& reason) { ContainerWarning(source, reason); };
   driver.FReadAni = options_.ani;
   driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
   if (options_.keepGoing) {
@@ -154,7 +161,8 @@ int Runner::Run(const InputReader& readInput) {
   const unsigned jobs = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::optional<ParallelLoads> loads;
   if (jobs > 1) {
-    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages, driver.FReadAni});
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages,
+                                     driver.FOpenArchives, driver.FReadAni});
     loads->PlanDrop(paths);
     driver.Loads = &*loads;
   }
@@ -179,6 +187,9 @@ int Runner::Run(const InputReader& readInput) {
 // Groups are read one file after another whatever --jobs says: each takes a few small reads.
 int Runner::RunGroups(const InputReader& readInput) {
   GroupReadHooks hooks;
+  hooks.openArchives = options_.archives;
+  hooks.keepMemberBytes = options_.command == Command::Save && options_.select.has_value();
+  hooks.onWarning = [&](const std::string& source, const std::string& reason) { ContainerWarning(source, reason); };
   hooks.readStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
   hooks.onFile = [&](const std::string& path, size_t groupsSoFar) {
     const bool standardInput = path == ExtractionDriver::kStandardInputPath;

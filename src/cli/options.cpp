@@ -57,6 +57,14 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { o.method = ParseMethod(v); }},
     {"modern", nullptr, kBoth, "Also read PNG-compressed icons and 64-bit PE files.",
      [](Options& o, const std::string&) { o.modern = true; }},
+    {"archives", nullptr, kBoth,
+     "Also look inside archives, disk images, installers and compressed files (zip, 7z, cab, "
+     "rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, gz, bz2, xz, zst, ...), recognised by their "
+     "content: each "
+     "member is read as a file of its name, its rows shown from CONTAINER!/MEMBER, up to 4 "
+     "levels deep. Members passed over (encrypted, undecodable) and containers that "
+     "end early (damaged, a bound reached) are warnings that make the exit status 1.",
+     [](Options& o, const std::string&) { o.archives = true; }},
     {"ani", nullptr, kBoth,
      "Read animated cursors (.ani, by content) as a cursor file of their frames' images, named "
      "STEM(n) in frame order, instead of searching them for headers.",
@@ -231,8 +239,8 @@ const char* const kNames =
     "extension.";
 
 const char* const kExitStatus =
-    "0 done; 1 an error ended the run, a file failed under --keep-going, or a PATH could not be "
-    "read; 2 a usage error.";
+    "0 done; 1 an error ended the run, a file failed under --keep-going, a PATH could not be "
+    "read, or --archives warned of a member or container; 2 a usage error.";
 
 std::string Paragraph(const char* text) { return Wrap(text, 0, 0) + "\n"; }
 // A paragraph inside a titled section, indented so that help2man keeps it in the section.
@@ -245,6 +253,7 @@ std::string Examples(unsigned commands) {
     out += "  cat app.exe | pictrove-cli list -\n";
     out += "  pictrove-cli list --groups app.exe\n";
     out += "  pictrove-cli list --json --groups app.exe\n";
+    out += "  pictrove-cli list --archives setup.zip games.iso\n";
   }
   if (commands & kSave) {
     out += "  pictrove-cli save --format=png --transparent --output=icons app.exe\n";

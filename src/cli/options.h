@@ -20,6 +20,7 @@ struct Options {
   Command helpTopic = Command::Help;
   Method method = Method::Header;
   bool modern = false;
+  bool archives = false;  // read the members of containers
   bool ani = false;  // animated cursors as rows of their frames
   bool number = false;
   bool groups = false;  // list groups instead of rows

@@ -49,10 +49,24 @@ void TDLLImage::LoadFromReader(TFileReader& reader) {
   LoadFromBytes(std::move(bytes));
 }
 
-// One pass finds the bitmap and the PNG images, in file order, each with its bytes.
 void TDLLImage::SearchFile(TFileReader& reader) {
   try {
     FileScanSource source(reader);
+    SearchSource(source);
+  } catch (const std::bad_alloc&) {
+    ClearFound();
+    throw EOutOfMemory();
+  }
+}
+
+void TDLLImage::LoadFromScan(IScanSource& source) {
+  ClearFound();
+  if (FHeaderSearch) SearchSource(source);
+}
+
+// One pass finds the bitmap and the PNG images, in file order, each with its bytes.
+void TDLLImage::SearchSource(IScanSource& source) {
+  try {
     std::vector<uint32_t> pngSizes;
     ImageSearch search;
     search.takeBitmap = [&](uint64_t position, size_t length) {

@@ -12,6 +12,8 @@
 
 namespace pictrove {
 
+class IScanSource;
+
 class TDLLImage {
  public:
   // Method switches, set before LoadFromFile.
@@ -35,6 +37,9 @@ class TDLLImage {
   void LoadFromReader(TFileReader& reader);
   // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
   void LoadFromBytes(std::vector<uint8_t> bytes);
+  // The header search alone over bytes read front to back (a container's member too large to
+  // hold); with the header search off, nothing is read.
+  void LoadFromScan(IScanSource& source);
 
   int32_t IconCount() const;
   int32_t CursorCount() const;
@@ -59,6 +64,7 @@ class TDLLImage {
   void ClearFound();
   void Search();
   void SearchFile(TFileReader& reader);
+  void SearchSource(IScanSource& source);
   void AnalyzeStructure();
   void GetImage(const std::vector<size_t>& list, const std::vector<uint32_t>& pngSizes, int32_t index,
                 uint16_t typeCode, TResource& res) const;

@@ -123,22 +123,25 @@ void ExtractionDriver::ShowNow() {
   progress_.ShowCounterNow();
 }
 
-void ExtractionDriver::StartFile(const std::string& path) {
+void ExtractionDriver::StartFile(const std::string& source, const std::string& name) {
   FFileItemCount = 0;
-  FSourcePath = path;
-  FBaseName = ExtractBaseName(path);
+  FSourcePath = source;
+  FBaseName = ExtractBaseName(name);
+}
+
+LoadSettings ExtractionDriver::Settings() const {
+  return LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives, FReadAni};
 }
 
 LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
-  const LoadSettings settings{FBmpHdrSearch, FDLL32Analize, FModernImages, FReadAni};
   const std::function<bool()> cancelled = [this] { return progress_.Cancelled(); };
-  if (Loads != nullptr) return Loads->Take(path, kind, settings, cancelled);
-  return LoadFile(path, kind, settings, cancelled);
+  if (Loads != nullptr) return Loads->Take(path, kind, Settings(), cancelled);
+  return LoadFile(path, kind, Settings(), cancelled);
 }
 
 // Standard input is named on the command line: a read that fails is an error, never quiet.
 LoadedFile ExtractionDriver::LoadStandardInput() {
-  return LoadAnyFileBytes(ReadStandardInput(), LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FReadAni});
+  return LoadAnyFileBytes(ReadStandardInput(), Settings(), kStandardInputName);
 }
 
 // The file's records become rows, then the error that ended its reading is raised.
@@ -150,33 +153,95 @@ void ExtractionDriver::AddLoaded(LoadedFile& file) {
 void ExtractionDriver::ExtractIconFile(const std::string& path) {
   FFileItemCount = 0;
   LoadedFile file = Load(path, ReaderKind::IconFile);
+  if (file.container) return AddContainer(path, ReaderKind::IconFile, file);
+  AddIconFile(path, path, file);
+}
+
+void ExtractionDriver::AddIconFile(const std::string& source, const std::string& name, LoadedFile& file) {
   // A file the icon-file reader cannot read ends the command before anything of it is kept.
   if (file.records.empty() && file.error) std::rethrow_exception(file.error);
-  StartFile(path);
+  StartFile(source, name);
   AddLoaded(file);
+}
+
+// Cancel or a malformed file ends the file quietly; its rows stay.
+template <typename Work>
+void ExtractionDriver::EndQuietly(const std::string& path, Work work) {
+  try {
+    work();
+  } catch (const ECancel&) {
+    // Cancelled while the file was searched: nothing of it is kept, nothing more is read.
+    cancelled_ = true;
+  } catch (const EAbort&) {
+    if (!cancelled_) PassOver(path, "malformed data");
+  } catch (const EBoundsError&) {
+    // A read outside the loaded data of a malformed file ends the file quietly too.
+    PassOver(path, "malformed data");
+  }
 }
 
 void ExtractionDriver::ExtractAnyFile(const std::string& path) {
   const bool standardInput = IsStandardInput(path);
-  StartFile(standardInput ? kStandardInputName : path);
-  try {
-    LoadedFile file = standardInput ? LoadStandardInput() : Load(path, ReaderKind::AnyFile);
+  const std::string source = standardInput ? kStandardInputName : path;
+  StartFile(source, source);
+  LoadedFile file;
+  bool loaded = false;
+  EndQuietly(path, [&] {
+    file = standardInput ? LoadStandardInput() : Load(path, ReaderKind::AnyFile);
+    loaded = true;
+  });
+  if (!loaded) return;
+  if (file.container) return AddContainer(source, ReaderKind::AnyFile, file);
+  AddAnyFile(path, file);
+}
+
+void ExtractionDriver::AddAnyFile(const std::string& path, LoadedFile& file) {
+  EndQuietly(path, [&] {
     // A file that cannot be read yields nothing, as the reader's own load from a file does.
     if (file.unreadable) return PassOver(path, *file.unreadable);
     // Cancelled while the file was read: the search may not have asked, or the file may have
     // been read ahead; either way nothing of it is kept.
     if (!file.error && progress_.Cancelled()) throw ECancel();
     AddLoaded(file);
-  } catch (const ECancel&) {
-    // Cancelled while the file was searched: nothing of it is kept, nothing more is read.
-    cancelled_ = true;
-  } catch (const EAbort&) {
-    // Cancel or a malformed file: the file ends quietly, its rows stay.
-    if (!cancelled_) PassOver(path, "malformed data");
-  } catch (const EBoundsError&) {
-    // A read outside the loaded data of a malformed file ends the file quietly too.
-    PassOver(path, "malformed data");
+  });
+}
+
+// An executable followed by an archive is read as a file first; then each member, in the
+// container's order, as the file of its name and content it is: its errors end the command
+// or are handed to the error handler with its path CONTAINER!/MEMBER.
+void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, LoadedFile& file) {
+  if (file.readAsFile) {
+    if (kind == ReaderKind::IconFile) {
+      AddIconFile(source, source, file);
+    } else {
+      StartFile(source, source);
+      AddAnyFile(source, file);
+    }
+    if (cancelled_) return;
+  } else if (file.error) {
+    std::rethrow_exception(file.error);
   }
+  for (LoadedMember& member : file.members) {
+    if (member.warning) {
+      if (OnWarning) OnWarning(member.source, *member.warning);
+      continue;
+    }
+    GuardFile(member.source, [&] { AddMember(member); });
+    if (cancelled_ || progress_.Cancelled()) {
+      cancelled_ = true;
+      return;
+    }
+  }
+}
+
+void ExtractionDriver::AddMember(LoadedMember& member) {
+  view_.SetStatusText(CheckingText(FItems.Count(), member.source));
+  if (member.kind == ReaderKind::IconFile) {
+    FFileItemCount = 0;
+    return AddIconFile(member.source, member.name, member.file);
+  }
+  StartFile(member.source, member.name);
+  AddAnyFile(member.source, member.file);
 }
 
 void ExtractionDriver::AddResource(std::unique_ptr<TResource> res) {

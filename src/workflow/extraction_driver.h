@@ -22,6 +22,10 @@ class ExtractionDriver {
   bool FBmpHdrSearch = true;
   bool FDLL32Analize = false;
   bool FModernImages = false;  // also read PNG-compressed icons and 64-bit PE files
+  // Also read the members of archives, disk images and compressed files: a container gives
+  // its members' rows, each member read as a walked file of its name and content, the rows
+  // named after the member's own file name and shown from CONTAINER!/MEMBER.
+  bool FOpenArchives = false;
   bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
   // With a handler set, an error that would end the command is handed to it with the path
@@ -35,6 +39,10 @@ class ExtractionDriver {
   // Told of what is passed over without a word (a link to a folder in a walk, a folder or
   // file that cannot be read, malformed data), with the path and the reason in English.
   std::function<void(const std::string& path, const std::string& reason)> OnPassedOver;
+
+  // Told of a container member passed over (encrypted, undecodable) and of a container that
+  // ended early (damaged, a bound reached): the path CONTAINER!/MEMBER and the reason.
+  std::function<void(const std::string& source, const std::string& reason)> OnWarning;
 
   // With a reader set, the path "-" in a drop or file list is standard input: read by the
   // general reader as a file of that content named "stdin". A read that fails raises its
@@ -68,10 +76,17 @@ class ExtractionDriver {
   void RunCommand(Work work);
   template <typename Work>
   void GuardFile(const std::string& path, Work work);
-  void StartFile(const std::string& path);
+  void StartFile(const std::string& source, const std::string& name);
+  LoadSettings Settings() const;
   LoadedFile Load(const std::string& path, ReaderKind kind);
   LoadedFile LoadStandardInput();
   void AddLoaded(LoadedFile& file);
+  void AddIconFile(const std::string& source, const std::string& name, LoadedFile& file);
+  void AddAnyFile(const std::string& path, LoadedFile& file);
+  template <typename Work>
+  void EndQuietly(const std::string& path, Work work);
+  void AddContainer(const std::string& source, ReaderKind kind, LoadedFile& file);
+  void AddMember(LoadedMember& member);
   bool IsStandardInput(const std::string& path) const;
   void PassOver(const std::string& path, const std::string& reason);
   void ShowNow();

@@ -12,6 +12,7 @@ inline void ApplyExtractionOptions(const TOptionValues& options, ExtractionDrive
   driver.FBmpHdrSearch = options.FBmpHdrSearch;
   driver.FDLL32Analize = options.FDLL32Analize;
   driver.FModernImages = options.FModernImages;
+  driver.FOpenArchives = options.FOpenArchives;
   driver.FReadAni = options.FReadAni;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/random_source.h"
 #include "resource/ani_file.h"
 #include "resource/ani_rows.h"
+#include "resource/container_walk.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
@@ -14,7 +15,7 @@ namespace pictrove {
 
 namespace {
 
-void TakeIconRecords(const TResImage& reader, LoadedFile& file) {
+void TakeRecords(const TResImage& reader, LoadedFile& file) {
   for (size_t i = 0; i < reader.Count(); ++i) {
     auto res = std::make_unique<TResource>();
     res->Assign(reader.Items(i).Bytes());
@@ -27,7 +28,7 @@ void ReadIconFile(const std::string& path, const LoadSettings& settings, LoadedF
   TResImage reader;
   reader.FModernImages = settings.modern;
   reader.LoadFromFile(path);
-  TakeIconRecords(reader, file);
+  TakeRecords(reader, file);
 }
 
 // The finder's cursors, then its icons.
@@ -57,8 +58,9 @@ bool ReadAnimatedCursor(RandomSource& source, const LoadSettings& settings, Load
   return true;
 }
 
+// `opened`, when given, is the file already open (and not read from yet).
 void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
-                 LoadedFile& file) {
+                 LoadedFile& file, TFileReader* opened = nullptr) {
   if (settings.readAni) {
     try {
       FileSource source(path);
@@ -72,8 +74,9 @@ void ReadAnyFile(const std::string& path, const LoadSettings& settings, const st
   SetMethod(reader, settings);
   reader.FCancelled = cancelled;
   try {
-    TFileReader input(path);
-    reader.LoadFromReader(input);
+    std::optional<TFileReader> input;
+    if (opened == nullptr) opened = &input.emplace(path);
+    reader.LoadFromReader(*opened);
   } catch (const EFOpenError& error) {
     file.unreadable = error.Cause();
     return;
@@ -95,17 +98,174 @@ LoadedFile Keep(Read read) {
   return file;
 }
 
+std::vector<uint8_t> CopyOf(ByteView bytes) {
+  if (bytes.Empty()) return {};
+  const uint8_t* data = bytes.Bytes(0, bytes.Size());
+  return std::vector<uint8_t>(data, data + bytes.Size());
+}
+
+// A member's bytes, read by the reader its name chooses. Taken from the walk when it needs
+// them no more, else copied.
+LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const LoadSettings& settings,
+                      const std::function<bool()>& cancelled) {
+  return Keep([&](LoadedFile& file) {
+    std::vector<uint8_t> bytes = member.owned != nullptr ? std::move(*member.owned) : CopyOf(member.bytes);
+    if (kind == ReaderKind::IconFile) {
+      TResImage reader;
+      reader.FModernImages = settings.modern;
+      reader.LoadFromBytes(std::move(bytes), ExtractFileExt(member.name));
+      return TakeRecords(reader, file);
+    }
+    MemorySource source{ByteView(bytes)};
+    if (ReadAnimatedCursor(source, settings, file)) return;
+    TDLLImage reader;
+    SetMethod(reader, settings);
+    reader.FCancelled = cancelled;
+    reader.LoadFromBytes(std::move(bytes));
+    TakeRecords(reader, file);
+  });
+}
+
+bool IsCancel(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ECancel&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The members of an open container, each read as a file; a cancelled member ends the walk.
+void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSettings& settings,
+                 const std::function<bool()>& cancelled, LoadedFile& file) {
+  bool stop = false;
+  ContainerVisit visit;
+  visit.cancelled = [&] { return stop || (cancelled && cancelled()); };
+  visit.onWarning = [&](const std::string& source, const std::string& reason) {
+    LoadedMember warning;
+    warning.source = source;
+    warning.warning = reason;
+    file.members.push_back(std::move(warning));
+  };
+  visit.onMember = [&](const ContainerMember& member) {
+    LoadedMember loaded;
+    loaded.source = member.source;
+    loaded.name = member.name;
+    loaded.kind = MemberReaderKind(member.name);
+    loaded.file = LoadMember(member, loaded.kind, settings, cancelled);
+    stop = IsCancel(loaded.file.error);
+    file.members.push_back(std::move(loaded));
+  };
+  visit.onLargeMember = [&](const ContainerMember& member, IScanSource& source) {
+    LoadedMember loaded;
+    loaded.source = member.source;
+    loaded.name = member.name;
+    loaded.kind = MemberReaderKind(member.name);
+    if (loaded.kind == ReaderKind::IconFile) {
+      loaded.warning = "an icon or cursor file larger than 256 MiB; passed over";
+    } else if (!settings.headerSearch && settings.structAnalysis) {
+      loaded.warning = "larger than 256 MiB: the structure analysis is passed over";
+    } else {
+      loaded.file = Keep([&](LoadedFile& read) {
+        TDLLImage reader;
+        SetMethod(reader, settings);
+        reader.FCancelled = cancelled;
+        reader.LoadFromScan(source);
+        TakeRecords(reader, read);
+      });
+      stop = IsCancel(loaded.file.error);
+    }
+    file.members.push_back(std::move(loaded));
+  };
+  LoadedMember ended;
+  ended.source = display;
+  try {
+    walk.Walk(visit);
+    return;
+  } catch (const std::bad_alloc&) {
+    ended.file.error = std::make_exception_ptr(EOutOfMemory());
+  } catch (const ECancel&) {
+    if (stop) return;  // the member that saw it carries it
+    ended.file.error = std::current_exception();
+  } catch (...) {
+    ended.file.error = std::current_exception();
+  }
+  file.members.push_back(std::move(ended));
+}
+
+// With archives read, a file some container reader recognises gives its members; an
+// executable followed by an archive is read as a file first. Null for any other file.
+template <typename Open, typename ReadAsFile>
+std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const std::string& display,
+                                        const LoadSettings& settings, const std::function<bool()>& cancelled) {
+  LoadedFile file;
+  ContainerWalk walk;
+  try {
+    if (!open(walk)) return std::nullopt;
+  } catch (...) {
+    file.container = true;  // the module cannot be loaded: an error of this file
+    file.error = std::current_exception();
+    return file;
+  }
+  if (walk.SelfExtracting()) {
+    LoadSettings plain = settings;
+    plain.archives = false;
+    file = readAsFile(plain);
+    file.readAsFile = true;
+  }
+  file.container = true;
+  if (!IsCancel(file.error)) LoadMembers(walk, display, settings, cancelled, file);
+  return file;
+}
+
 }  // namespace
+
+ReaderKind MemberReaderKind(const std::string& name) {
+  const std::string extension = ExtractFileExt(name);
+  const bool iconFile = ExtensionStartsWith(extension, ".ICO") || ExtensionStartsWith(extension, ".CUR");
+  return iconFile ? ReaderKind::IconFile : ReaderKind::AnyFile;
+}
 
 LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                     const std::function<bool()>& cancelled) {
+  if (settings.archives) {
+    // Most files are plainly no container: a look at their first and last bytes tells, and the
+    // file opened for it is read on as the file it is.
+    std::optional<TFileReader> opened;
+    bool candidate = true;
+    try {
+      opened.emplace(path);
+      candidate = MayHoldContainer(*opened);
+    } catch (const EFOpenError&) {
+      opened.reset();  // reading it as a file says why
+    }
+    if (opened && !candidate && kind == ReaderKind::AnyFile) {
+      return Keep([&](LoadedFile& file) { ReadAnyFile(path, settings, cancelled, file, &*opened); });
+    }
+    opened.reset();
+    std::optional<LoadedFile> container;
+    if (candidate) {
+      container = LoadContainer([&](ContainerWalk& walk) { return walk.OpenFile(path, path); },
+                                [&](const LoadSettings& plain) { return LoadFile(path, kind, plain, cancelled); }, path,
+                                settings, cancelled);
+    }
+    if (container) return std::move(*container);
+  }
   return Keep([&](LoadedFile& file) {
     if (kind == ReaderKind::IconFile) return ReadIconFile(path, settings, file);
     ReadAnyFile(path, settings, cancelled, file);
   });
 }
 
-LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings) {
+LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings, const std::string& name) {
+  if (settings.archives) {
+    std::optional<LoadedFile> container = LoadContainer(
+        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(bytes), name); },
+        [&](const LoadSettings& plain) { return LoadAnyFileBytes(bytes, plain, name); }, name, settings, {});
+    if (container) return std::move(*container);
+  }
   return Keep([&](LoadedFile& file) {
     MemorySource source{ByteView(bytes)};
     if (ReadAnimatedCursor(source, settings, file)) return;
@@ -121,7 +281,7 @@ LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& exte
     TResImage reader;
     reader.FModernImages = settings.modern;
     reader.LoadFromBytes(std::move(bytes), extension);
-    TakeIconRecords(reader, file);
+    TakeRecords(reader, file);
   });
 }
 

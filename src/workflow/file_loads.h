@@ -21,9 +21,12 @@ struct LoadSettings {
   bool headerSearch = true;
   bool structAnalysis = false;
   bool modern = false;
+  bool archives = false;  // a container gives its members' records (container_walk.h)
   bool readAni = false;  // animated cursors give their frames' rows, not the header search's
   bool operator==(const LoadSettings&) const = default;
 };
+
+struct LoadedMember;
 
 struct LoadedFile {
   std::vector<std::unique_ptr<TResource>> records;
@@ -32,6 +35,24 @@ struct LoadedFile {
   std::exception_ptr error;
   // Why the image finder could not open or read the file, which then yields nothing.
   std::optional<std::string> unreadable;
+  // With archives read: the file is a container (or the container reader module could not be
+  // loaded: then `error` says so). Its members, each read as a file of its own, and the
+  // warnings of the walk, in order; a walk ended by cancel or an error ends with a member
+  // holding that error. Its own records (above) are those of an executable followed by an
+  // archive, which is read as a file too (`readAsFile`) before its members.
+  bool container = false;
+  bool readAsFile = false;
+  std::vector<LoadedMember> members;
+};
+
+// A member of a container, read as the folder walk reads a file of its name and content; or,
+// with `warning` set, a member passed over or a container that ended early.
+struct LoadedMember {
+  std::string source;  // CONTAINER!/MEMBER
+  std::string name;    // the member's own file name
+  ReaderKind kind = ReaderKind::AnyFile;
+  LoadedFile file;
+  std::optional<std::string> warning;
 };
 
 // Reads `path` as the driver's step for `kind` does: the icon-file reader's records, or the
@@ -40,8 +61,13 @@ struct LoadedFile {
 LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                     const std::function<bool()>& cancelled);
 
-// The image finder's records of a file already in memory (standard input).
-LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings);
+// The image finder's records of a file already in memory (standard input, named `name`);
+// with archives read, a container's members.
+LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings,
+                            const std::string& name = "stdin");
+
+// The reader a member of that name goes to, as the folder walk dispatches a file.
+ReaderKind MemberReaderKind(const std::string& name);
 
 // The icon-file reader's records of a file already in memory, as LoadFile reads a file of
 // that kind with this extension (dot included).

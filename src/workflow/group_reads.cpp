@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "resource/container_walk.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/path_walk.h"
@@ -40,23 +41,75 @@ class DropGroupReader {
     GroupSourceFile file;
     file.path = path;
     file.stem = IsStandardInput(path) ? ExtractionDriver::kStandardInputName : ExtractBaseName(path);
+    Guard(path, [&] {
+      if (IsStandardInput(path)) {
+        file.standardInput = true;
+        file.inMemory = true;
+        file.bytes = hooks_.readStandardInput();
+      }
+      if (!hooks_.openArchives) return ReadGroups(file);
+      ContainerWalk walk;
+      const bool container = file.inMemory ? walk.OpenBytes(ByteView(file.bytes), ExtractionDriver::kStandardInputName)
+                                           : walk.OpenFile(path, path);
+      if (!container || walk.SelfExtracting()) ReadGroups(file);
+      if (container) {
+        Keep(file);
+        ReadMembers(walk);
+      }
+    });
+    Keep(file);
+  }
+
+  template <typename Work>
+  void Guard(const std::string& path, Work work) {
     try {
-      ReadGroups(file);
+      work();
     } catch (const std::bad_alloc&) {
       const EOutOfMemory error;
       if (!Handled(path, error)) throw error;
     } catch (const std::exception& error) {
       if (!Handled(path, error)) throw;
     }
+  }
+
+  // Counts the file's groups and keeps it when it has any; then it is empty.
+  void Keep(GroupSourceFile& file) {
     groupCount_ += file.groups.size();
     if (!file.groups.empty()) files_.push_back(std::move(file));
+    file.groups.clear();
+  }
+
+  // Each member, a file of its own read from its bytes in memory; its errors are a file's.
+  void ReadMembers(ContainerWalk& walk) {
+    ContainerVisit visit;
+    visit.onWarning = [this](const std::string& source, const std::string& reason) {
+      if (hooks_.onWarning) hooks_.onWarning(source, reason);
+    };
+    visit.onMember = [this](const ContainerMember& member) {
+      if (hooks_.onFile) hooks_.onFile(member.source, groupCount_);
+      GroupSourceFile file;
+      file.path = member.source;
+      file.stem = ExtractBaseName(member.name);
+      file.inMemory = true;
+      Guard(member.source, [&] {
+        if (member.owned != nullptr) {
+          file.bytes = std::move(*member.owned);
+        } else if (!member.bytes.Empty()) {
+          const uint8_t* data = member.bytes.Bytes(0, member.bytes.Size());
+          file.bytes.assign(data, data + member.bytes.Size());
+        }
+        ReadGroups(file);
+      });
+      // Only a save of chosen groups opens the member again, after the walk.
+      if (!hooks_.keepMemberBytes) file.bytes = {};
+      Keep(file);
+    };
+    walk.Walk(visit);
   }
 
   void ReadGroups(GroupSourceFile& file) {
     std::unique_ptr<RandomSource> source;
-    if (IsStandardInput(file.path)) {
-      file.standardInput = true;
-      file.bytes = hooks_.readStandardInput();
+    if (file.inMemory) {
       source = std::make_unique<MemorySource>(ByteView(file.bytes));
     } else {
       try {
@@ -117,7 +170,7 @@ std::vector<GroupSourceFile> ReadDropGroups(const std::vector<std::string>& name
 }
 
 std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file) {
-  if (file.standardInput) return std::make_unique<MemorySource>(ByteView(file.bytes));
+  if (file.inMemory) return std::make_unique<MemorySource>(ByteView(file.bytes));
   return std::make_unique<FileSource>(file.path);
 }
 

@@ -19,12 +19,21 @@ struct GroupSourceFile {
   std::string path;            // as named or as found in a folder; "-" for standard input
   std::string stem;            // the file-name part before its first '.', "stdin" for standard input
   bool standardInput = false;
-  std::vector<uint8_t> bytes;  // standard input's bytes; other files are read again for their images
+  bool inMemory = false;       // standard input or a container's member: its bytes are below
+  std::vector<uint8_t> bytes;  // those bytes; other files are read again for their images
   std::vector<IconGroup> groups;
   std::optional<AnimationSequence> sequence;  // an animated cursor's
 };
 
 struct GroupReadHooks {
+  // Also read the groups of containers' members (ExtractionDriver::FOpenArchives), each member
+  // listed as a file of its own from CONTAINER!/MEMBER, read from its bytes in memory.
+  bool openArchives = false;
+  // A container member passed over or a container that ended early, with the reason.
+  std::function<void(const std::string& source, const std::string& reason)> onWarning;
+  // Keep members' bytes for OpenGroupSource after the read (a save of chosen groups); else
+  // they are dropped once onFileRead has seen them.
+  bool keepMemberBytes = false;
   // With a reader set, the path "-" is standard input; a read that fails is an error.
   std::function<std::vector<uint8_t>()> readStandardInput;
   // A file about to be read, with the number of groups read before it.

@@ -118,6 +118,7 @@ const Entry kEntries[] = {
      nullptr, nullptr, UsableColorIndex},
     Boolean<&TOptionValues::FModernImages>("ModernImages"),
     Boolean<&TOptionValues::FTransparentExport>("TransparentExport"),
+    Boolean<&TOptionValues::FOpenArchives>("OpenArchives"),
     Boolean<&TOptionValues::FReadAni>("ReadAni"),
 };
 

@@ -158,6 +158,28 @@ class MainFormTest : public QObject {
     dir.reset();
   }
 
+  // With archives read, a zip's members give rows; a member passed over is told in the status
+  // bar once the command is over, every warning in its tool tip.
+  void archivesGiveMembersRowsAndWarningsInTheStatusBar() {
+    const QString icon = WriteIcon(*dir, QStringLiteral("a.ico"), 2);
+    const QString zip = dir->filePath(QStringLiteral("w.zip"));
+    const QString command = QStringLiteral("cd '%1' && zip -q w.zip a.ico && zip -q -P pw w.zip -j '%2'")
+                                .arg(dir->path(), QStringLiteral(PICTROVE_CLI));
+    QCOMPARE(std::system(command.toLocal8Bit().constData()), 0);
+    form->FOptions.FOpenArchives = true;
+    form->ExtractFileList({zip});
+    QCOMPARE(form->FItems.Count(), size_t{2});
+    QCOMPARE(QString::fromStdString(form->FItems.Items(1).FSource.str()), zip + QStringLiteral("!/a.ico"));
+    const QString warning = zip + QStringLiteral("!/pictrove-cli: encrypted; passed over");
+    QCOMPARE(Status(), QStringLiteral("Total Item = 2  警告: ") + warning);
+    QCOMPARE(form->StatusText->toolTip(), warning);
+    QVERIFY(!icon.isEmpty());
+    form->FItems.Clear();
+    form->RefreshList();  // the next total leaves the warning behind
+    QCOMPARE(Status(), QStringLiteral("Total Item = 0"));
+    QCOMPARE(form->StatusText->toolTip(), QString());
+  }
+
   void startsEmptyWithTheDefaults() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Pictrove Pro"));
     QCOMPARE(Status(), QStringLiteral("Total Item = 0"));

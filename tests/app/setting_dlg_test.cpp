@@ -74,12 +74,14 @@ class SettingDlgTest : public QObject {
         {"rbtnBmpHdrSch", QStringLiteral("ヘッダーサーチ")},
         {"rbtnDLL32Analize", QStringLiteral("３２ビットＤＬＬ構造解析")},
         {"cbxModernImages", QStringLiteral("PNG圧縮アイコンと64ビットファイルも読む")},
+        {"cbxOpenArchives", QStringLiteral("アーカイブとディスクイメージの中も探す")},
         {"cbxReadAni", QStringLiteral("アニメーションカーソルをカーソルとして読む")},
         {"cbxTransparentExport", QStringLiteral("透過PNG・GIFで保存")},
     };
     for (const auto& [name, text] : buttons) QCOMPARE(Find<QAbstractButton>(dlg, name)->text(), text);
     QVERIFY(pages->widget(0)->isAncestorOf(Find<QWidget>(dlg, "cbxOverWrtConf")));
     QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxModernImages")));
+    QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxOpenArchives")));
     QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxReadAni")));
     QVERIFY(pages->widget(1)->isAncestorOf(Find<QWidget>(dlg, "cbxTransparentExport")));
     QVERIFY(Find<QPushButton>(dlg, "btnOk")->isDefault());
@@ -138,6 +140,8 @@ class SettingDlgTest : public QObject {
     QVERIFY(!dlg.FBmpHdrSearch);
     Click(dlg, "cbxModernImages");
     QVERIFY(dlg.FModernImages);
+    Click(dlg, "cbxOpenArchives");
+    QVERIFY(dlg.FOpenArchives);
     Click(dlg, "cbxReadAni");
     QVERIFY(dlg.FReadAni);  // at once too
     Find<QCheckBox>(dlg, "cbxDelConf")->setChecked(true);
@@ -146,7 +150,8 @@ class SettingDlgTest : public QObject {
     ClickSquare(dlg, 15);
     Click(dlg, "btnCancel");
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QVERIFY(dlg.FDLL32Analize && !dlg.FBmpHdrSearch && dlg.FModernImages && dlg.FReadAni);
+    QVERIFY(dlg.FDLL32Analize && !dlg.FBmpHdrSearch && dlg.FModernImages && dlg.FOpenArchives &&
+            dlg.FReadAni);
     QVERIFY(!dlg.FDeleteConfirm);
     QCOMPARE(dlg.FBackColorIndex, 0);
     // the grid keeps what the user left in it until the dialog is shown again
@@ -156,6 +161,7 @@ class SettingDlgTest : public QObject {
     QVERIFY(!Find<QCheckBox>(dlg, "cbxDelConf")->isChecked());
     QVERIFY(Find<QRadioButton>(dlg, "rbtnDLL32Analize")->isChecked());
     QVERIFY(Find<QCheckBox>(dlg, "cbxModernImages")->isChecked());
+    QVERIFY(Find<QCheckBox>(dlg, "cbxOpenArchives")->isChecked());
     QVERIFY(Find<QCheckBox>(dlg, "cbxReadAni")->isChecked());
     Click(dlg, "rbtnBmpHdrSch");
     QVERIFY(dlg.FBmpHdrSearch && !dlg.FDLL32Analize);

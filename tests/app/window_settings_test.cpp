@@ -119,6 +119,7 @@ class WindowSettingsTest : public QObject {
         {"Option/BmpBackColor", "9"},
         {"Option/ModernImages", "0"},
         {"Option/TransparentExport", "0"},
+        {"Option/OpenArchives", "0"},
         {"Option/ReadAni", "0"},
     };
     {

@@ -51,6 +51,7 @@ TEST(SettingsValuesTest, FirstStartGivesEveryDefault) {
   EXPECT_EQ(values.FOptions.FBackColorIndex, 0);
   EXPECT_FALSE(values.FOptions.FModernImages);
   EXPECT_FALSE(values.FOptions.FTransparentExport);
+  EXPECT_FALSE(values.FOptions.FOpenArchives);
   EXPECT_FALSE(values.FOptions.FReadAni);
   // a working folder that ends in '/' (the root) gets no second one
   EXPECT_EQ(Read({}, "/").FIconSaveDir, "/");
@@ -66,6 +67,7 @@ TEST(SettingsValuesTest, WritesEveryValueAsTextInTheStoredOrder) {
   values.FOptions.FBackColorIndex = 15;
   values.FOptions.FModernImages = true;
   values.FOptions.FTransparentExport = true;
+  values.FOptions.FOpenArchives = true;
   values.FOptions.FReadAni = true;
   const Written expected = {
       {"Window", "Left", "-20"},          {"Window", "Top", "111"},
@@ -80,7 +82,7 @@ TEST(SettingsValuesTest, WritesEveryValueAsTextInTheStoredOrder) {
       {"Option", "DeleteConfirm", "0"},   {"Option", "OverWriteConfirm", "1"},
       {"Option", "BmpHdrSearch", "1"},    {"Option", "DLL32Analize", "0"},
       {"Option", "BmpBackColor", "15"},   {"Option", "ModernImages", "1"},
-      {"Option", "TransparentExport", "1"},
+      {"Option", "TransparentExport", "1"},  {"Option", "OpenArchives", "1"},
       {"Option", "ReadAni", "1"},
   };
   EXPECT_EQ(Write(values), expected);

@@ -1,0 +1,150 @@
+// Reading containers, whole processes paired in one run:
+// - `pictrove-cli list --archives` over a .zip, a .7z (no filters), a .tar.xz and a .cab of
+//   at least 64 MiB of real programs (the distlib launchers and windres-built DLLs of
+//   bench/make_pe_folder.sh, repeated), against `bsdtar -xOf ARCHIVE > /dev/null`, the
+//   decompression alone by the same library;
+// - `list` over the unpacked tree itself: what finding the icons costs without any container;
+// - `list --archives` over 10,000 small files that are no containers, against `list`.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bench_data.h"
+#include "platform/streams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pictrove;
+
+const fs::path& WorkFolder() {
+  static const fs::path folder = fs::temp_directory_path() / "pictrove-bench-containers";
+  return folder;
+}
+
+// The programs, copied into numbered folders until they hold at least 64 MiB.
+const std::string& ProgramTree() {
+  static const std::string tree = [] {
+    const fs::path path = WorkFolder() / "tree";
+    if (fs::exists(WorkFolder() / "tree.done")) return path.string();
+    fs::remove_all(WorkFolder());
+    fs::create_directories(path);
+    const fs::path programs = WorkFolder() / "programs";
+    const std::string make = std::string(PICTROVE_SOURCE_DIR) + "/bench/make_pe_folder.sh '" + programs.string() +
+                             "' " + PICTROVE_TESTDATA_DIR + "/icons 3";
+    if (std::system(make.c_str()) != 0) return std::string();
+    uintmax_t total = 0;
+    for (int copy = 0; total < (uintmax_t{64} << 20); ++copy) {
+      const fs::path into = path / ("copy" + std::to_string(copy));
+      fs::copy(programs, into, fs::copy_options::recursive);
+      for (const auto& entry : fs::recursive_directory_iterator(into)) {
+        if (entry.is_regular_file()) total += entry.file_size();
+      }
+    }
+    WriteWholeFile((WorkFolder() / "tree.done").string(), ByteView());
+    return path.string();
+  }();
+  return tree;
+}
+
+// The archive of the tree made by `command` (run in the tree; ARCHIVE stands for its path).
+std::string Archive(const std::string& name, const std::string& command) {
+  const std::string tree = ProgramTree();
+  const std::string archive = (WorkFolder() / name).string();
+  if (fs::exists(archive)) return archive;
+  std::string line = command;
+  for (size_t at = 0; (at = line.find("ARCHIVE", at)) != std::string::npos;) line.replace(at, 7, "'" + archive + "'");
+  if (std::system(("cd '" + tree + "' && " + line + " > /dev/null").c_str()) != 0) return std::string();
+  return archive;
+}
+
+const std::string& Zip() {
+  static const std::string archive = Archive("programs.zip", "zip -qr ARCHIVE .");
+  return archive;
+}
+const std::string& SevenZip() {
+  static const std::string archive = Archive("programs.7z", "7z a -mf=off ARCHIVE .");
+  return archive;
+}
+const std::string& TarXz() {
+  static const std::string archive = Archive("programs.tar.xz", "tar cJf ARCHIVE .");
+  return archive;
+}
+const std::string& Cabinet() {
+  static const std::string archive = Archive("programs.cab", "gcab -cz ARCHIVE $(find . -type f)");
+  return archive;
+}
+
+void RunShell(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+  }
+}
+
+void Bsdtar(benchmark::State& state, const std::string& archive) {
+  RunShell(state, "bsdtar -xOf '" + archive + "' > /dev/null");
+}
+
+void ListArchives(benchmark::State& state, const std::string& archive) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list --archives '" + archive + "' > /dev/null");
+}
+
+// The floor under every ListArchives figure: the same programs read as files.
+void ListTree(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list '" + ProgramTree() + "' > /dev/null");
+}
+BENCHMARK(ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BsdtarZip(benchmark::State& state) { Bsdtar(state, Zip()); }
+void ListArchivesZip(benchmark::State& state) { ListArchives(state, Zip()); }
+void Bsdtar7z(benchmark::State& state) { Bsdtar(state, SevenZip()); }
+void ListArchives7z(benchmark::State& state) { ListArchives(state, SevenZip()); }
+void BsdtarTarXz(benchmark::State& state) { Bsdtar(state, TarXz()); }
+void ListArchivesTarXz(benchmark::State& state) { ListArchives(state, TarXz()); }
+void BsdtarCab(benchmark::State& state) { Bsdtar(state, Cabinet()); }
+void ListArchivesCab(benchmark::State& state) { ListArchives(state, Cabinet()); }
+BENCHMARK(BsdtarZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bsdtar7z)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchives7z)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BsdtarTarXz)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesTarXz)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BsdtarCab)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesCab)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 files of 1 to 4 KiB of random bytes, every fifth with an icon image inside.
+const std::string& SmallFiles() {
+  static const std::string folder = [] {
+    const fs::path path = WorkFolder() / "small";
+    if (fs::exists(WorkFolder() / "small.done")) return path.string();
+    std::mt19937 random(11);
+    const std::vector<uint8_t> image = bench::SmallIconImage();
+    for (int i = 0; i < 10000; ++i) {
+      const fs::path sub = path / ("d" + std::to_string(i / 500));
+      fs::create_directories(sub);
+      std::vector<uint8_t> bytes(1024 + random() % 3072);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+      if (i % 5 == 0) bytes.insert(bytes.begin() + 256, image.begin(), image.end());
+      WriteWholeFile((sub / ("f" + std::to_string(i) + ".bin")).string(), ByteView(bytes));
+    }
+    WriteWholeFile((WorkFolder() / "small.done").string(), ByteView());
+    return path.string();
+  }();
+  return folder;
+}
+
+void ListSmallFiles(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list '" + SmallFiles() + "' > /dev/null");
+}
+void ListArchivesSmallFiles(benchmark::State& state) {
+  RunShell(state, std::string(PICTROVE_CLI) + " list --archives '" + SmallFiles() + "' > /dev/null");
+}
+BENCHMARK(ListSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,157 @@
+#include "containers/container_sniff.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool StartsWith(const unsigned char* bytes, size_t size, const char* magic, size_t length) {
+  return size >= length && std::memcmp(bytes, magic, length) == 0;
+}
+
+// The compression filters' signatures (gzip, bzip2, xz, zstd, lz4 and its legacy and skippable
+// frames, compress, rpm), and the loose test of a raw LZMA stream: a properties byte of at most
+// 224 and a dictionary size of 2^n or 3 * 2^n, or a whole number of MiB from 3 to 63.
+bool Filtered(const unsigned char* b, size_t n) {
+  if (StartsWith(b, n, "\x1F\x8B", 2) || StartsWith(b, n, "BZh", 3) || StartsWith(b, n, "\xFD" "7zXZ\x00", 6) ||
+      StartsWith(b, n, "\x28\xB5\x2F\xFD", 4) || StartsWith(b, n, "\x04\x22\x4D\x18", 4) ||
+      StartsWith(b, n, "\x02\x21\x4C\x18", 4) || StartsWith(b, n, "\x1F\x9D", 2) ||
+      StartsWith(b, n, "\xED\xAB\xEE\xDB", 4)) {
+    return true;
+  }
+  if (n >= 4 && (b[0] & 0xF0) == 0x50 && b[1] == 0x2A && b[2] == 0x4D && b[3] == 0x18) return true;
+  if (n >= 5 && b[0] <= 224) {
+    const uint32_t dictionary = uint32_t{b[1]} | uint32_t{b[2]} << 8 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 24;
+    uint32_t odd = dictionary;
+    while (odd != 0 && (odd & 1) == 0) odd >>= 1;
+    if (odd == 1 || odd == 3) return true;
+    if (dictionary % (uint32_t{1} << 20) == 0 && dictionary >= (uint32_t{3} << 20) && dictionary <= 0x03F00000) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A tar header: its checksum field matches the sum of its bytes (the field counted as
+// blanks), unsigned or signed; or an end-of-archive block of zeros.
+bool TarHeader(const unsigned char* b, size_t n) {
+  if (n < 512) return false;
+  bool zeros = true;
+  for (size_t i = 0; i < 512 && zeros; ++i) zeros = b[i] == 0;
+  if (zeros) return true;
+  long stored = 0;
+  bool digits = false;
+  for (size_t i = 148; i < 156; ++i) {
+    if (b[i] >= '0' && b[i] <= '7') {
+      stored = stored * 8 + (b[i] - '0');
+      digits = true;
+    } else if (digits) {
+      break;
+    }
+  }
+  long sum = 0;
+  long signedSum = 0;
+  for (size_t i = 0; i < 512; ++i) {
+    const unsigned char byte = i >= 148 && i < 156 ? ' ' : b[i];
+    sum += byte;
+    signedSum += static_cast<signed char>(byte);
+  }
+  return stored == sum || stored == signedSum;
+}
+
+// Reads a little-endian number of `width` bytes at `at`; false when it lies outside the bytes.
+bool ReadLe(const unsigned char* b, size_t n, uint64_t at, unsigned width, uint64_t& value) {
+  if (at > n || width > n - at) return false;
+  value = 0;
+  for (unsigned i = 0; i < width; ++i) value |= uint64_t{b[at + i]} << (8 * i);
+  return true;
+}
+
+// Where a PE file's sections end (the end of the raw data furthest on), read from its headers:
+// e_lfanew, the "PE\0\0" signature, NumberOfSections and SizeOfOptionalHeader of the file
+// header, then PointerToRawData and SizeOfRawData of each section header. False when the
+// headers are not all among the bytes.
+bool SectionsEnd(const unsigned char* b, size_t n, uint64_t& end) {
+  uint64_t peOffset = 0;
+  uint64_t signature = 0;
+  uint64_t sections = 0;
+  uint64_t optionalSize = 0;
+  if (!ReadLe(b, n, 0x3C, 4, peOffset) || !ReadLe(b, n, peOffset, 4, signature) || signature != 0x00004550 ||
+      !ReadLe(b, n, peOffset + 6, 2, sections) || !ReadLe(b, n, peOffset + 20, 2, optionalSize)) {
+    return false;
+  }
+  const uint64_t table = peOffset + 24 + optionalSize;
+  end = 0;
+  for (uint64_t i = 0; i < sections; ++i) {
+    uint64_t rawSize = 0;
+    uint64_t rawPointer = 0;
+    if (!ReadLe(b, n, table + 40 * i + 16, 4, rawSize) || !ReadLe(b, n, table + 40 * i + 20, 4, rawPointer)) {
+      return false;
+    }
+    end = std::max(end, rawPointer + rawSize);
+  }
+  return true;
+}
+
+// The signatures an archive following an executable starts with, for the readers that look for
+// one there: zip, 7-Zip, cabinet, rar and rar5, lha ("-lh?-" two bytes into its header).
+bool ArchiveStartIn(const unsigned char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* p = b + i;
+    const size_t left = n - i;
+    if (StartsWith(p, left, "PK\x03\x04", 4) || StartsWith(p, left, "7z\xBC\xAF\x27\x1C", 6) ||
+        StartsWith(p, left, "MSCF", 4) || StartsWith(p, left, "Rar!\x1A\x07", 6) ||
+        (left >= 5 && p[0] == '-' && p[1] == 'l' && p[4] == '-')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An executable followed by an archive: more than its sections, holding an archive's start
+// where the bytes at hand show it (or anything, where they do not, or where its sections
+// cannot be told).
+bool ExecutableWithArchive(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                           uint64_t size) {
+  if (!StartsWith(head, headSize, "MZ", 2)) return false;
+  uint64_t end = 0;
+  if (!SectionsEnd(head, headSize, end)) return true;
+  if (size <= end) return false;
+  if (end < headSize && size <= headSize) return ArchiveStartIn(head + end, headSize - static_cast<size_t>(end));
+  const uint64_t tailStart = size - tailSize;
+  if (end >= tailStart) return ArchiveStartIn(tail + (end - tailStart), static_cast<size_t>(size - end));
+  return true;
+}
+
+bool Formats(const unsigned char* b, size_t n) {
+  return StartsWith(b, n, "PK", 2) ||                     // zip
+         StartsWith(b, n, "\x7F" "ELF", 4) ||             // a self-extracting 7z
+         StartsWith(b, n, "7z\xBC\xAF\x27\x1C", 6) ||     // 7-Zip
+         StartsWith(b, n, "MSCF", 4) ||                   // cabinet
+         StartsWith(b, n, "Rar!", 4) ||                   // rar, rar5
+         (n >= 7 && b[2] == '-' && b[3] == 'l' && b[6] == '-') ||  // lha: -lh?- -lz?-
+         StartsWith(b, n, "0707", 4) ||                   // cpio, odc and newc
+         StartsWith(b, n, "\xC7\x71", 2) || StartsWith(b, n, "\x71\xC7", 2) ||  // cpio, binary
+         StartsWith(b, n, "xar!", 4) ||                   // xar
+         StartsWith(b, n, "!<arch>", 7) ||                // ar
+         (n >= 32774 && std::memcmp(b + 32769, "CD001", 5) == 0) ||  // ISO 9660
+         TarHeader(b, n);
+}
+
+// A zip's end of central directory (or its zip64 form) anywhere in the last bytes.
+bool ZipEnd(const unsigned char* b, size_t n) {
+  for (size_t i = 0; i + 4 <= n; ++i) {
+    if (b[i] == 'P' && b[i + 1] == 'K' && ((b[i + 2] == 5 && b[i + 3] == 6) || (b[i + 2] == 6 && b[i + 3] == 6))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                    uint64_t size) {
+  return Filtered(head, headSize) || Formats(head, headSize) ||
+         ExecutableWithArchive(head, headSize, tail, tailSize, size) || ZipEnd(tail, tailSize);
+}

@@ -1,0 +1,82 @@
+#include "resource/container_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/errors.h"
+#include "resource/file_names.h"
+
+#ifndef PICTROVE_CONTAINER_MODULE_RELDIR
+#define PICTROVE_CONTAINER_MODULE_RELDIR "../lib/pictrove"
+#endif
+
+namespace pictrove {
+
+namespace {
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return "";
+  return ExtractFilePath(std::string(buffer.data(), static_cast<size_t>(length)));
+}
+
+std::vector<std::string> Candidates() {
+  std::vector<std::string> paths;
+  if (const char* chosen = std::getenv("PICTROVE_CONTAINER_MODULE"); chosen != nullptr && *chosen != '\0') {
+    paths.emplace_back(chosen);
+    return paths;
+  }
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) {
+    paths.push_back(folder + kContainerModuleName);
+    paths.push_back(folder + PICTROVE_CONTAINER_MODULE_RELDIR "/" + kContainerModuleName);
+  }
+  return paths;
+}
+
+struct Loaded {
+  const pictrove_container_api* api = nullptr;
+  std::string error;
+};
+
+Loaded Load() {
+  Loaded loaded;
+  std::string tried;
+  for (const std::string& path : Candidates()) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      tried += (tried.empty() ? "" : "; ") + std::string(::dlerror());
+      continue;
+    }
+    auto entry = reinterpret_cast<pictrove_containers_entry>(::dlsym(handle, PICTROVE_CONTAINERS_ENTRY));
+    const pictrove_container_api* api = entry != nullptr ? entry() : nullptr;
+    if (api == nullptr || api->version != PICTROVE_CONTAINERS_VERSION) {
+      tried += (tried.empty() ? "" : "; ") + path + ": not a container reader module of this version";
+      ::dlclose(handle);
+      continue;
+    }
+    loaded.api = api;  // kept loaded until the program ends
+    return loaded;
+  }
+  loaded.error = tried.empty() ? "no place to look for it" : tried;
+  return loaded;
+}
+
+}  // namespace
+
+const pictrove_container_api& ContainerApi() {
+  static std::once_flag once;
+  static Loaded loaded;
+  std::call_once(once, [] { loaded = Load(); });
+  if (loaded.api == nullptr) {
+    throw Error(std::string("the container reader module ") + kContainerModuleName + " cannot be loaded", loaded.error);
+  }
+  return *loaded.api;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,483 @@
+// --archives: containers built here with the real tools from the fixtures, each checked against
+// the folder command over the tree that bsdtar unpacks from it (only the source differs).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "platform/streams.h"
+#include "support/icon_bytes.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result Invoke(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli(args, out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs a shell command in `folder`; its status.
+int Shell(const std::string& folder, const std::string& command) {
+  const int status = std::system(("cd '" + folder + "' && { " + command + "; } >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Rows grouped by the file they come from, that file named by its path after `prefix`; and the
+// files in the order their rows come.
+struct MemberRows {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::vector<std::string> order;
+};
+
+MemberRows ByMember(const std::string& listing, const std::string& prefix) {
+  MemberRows result;
+  for (const std::string& line : Lines(listing)) {
+    const size_t tab = line.rfind('\t');
+    std::string source = line.substr(tab + 1);
+    EXPECT_EQ(source.rfind(prefix, 0), 0u) << line;
+    source.erase(0, prefix.size());
+    if (result.rows.find(source) == result.rows.end()) result.order.push_back(source);
+    result.rows[source].push_back(line.substr(0, tab));
+  }
+  return result;
+}
+
+std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::map<std::string, std::vector<uint8_t>> FilesIn(const std::string& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+  return files;
+}
+
+// The regular members of `archive` in its own order, as bsdtar lists them.
+std::vector<std::string> MemberOrder(const std::string& archive) {
+  std::vector<std::string> members;
+  for (std::string line : Lines(test::CaptureText("bsdtar -tvf '" + archive + "'"))) {
+    if (line.empty() || line[0] != '-') continue;  // regular files only
+    std::string name = line.substr(line.find_last_of(' ') + 1);
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    members.push_back(name);
+  }
+  return members;
+}
+
+class ArchivesCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The tree every container is made of: PE files, icon and cursor files, and a file that
+    // holds nothing, in two folders.
+    fs::create_directories(tree + "/bin");
+    fs::create_directories(tree + "/res");
+    fs::copy_file(test::Fixture("cursors_and_icons.dll"), tree + "/bin/cursors_and_icons.dll");
+    fs::copy_file("/usr/lib/python3/dist-packages/distlib/w32.exe", tree + "/bin/w32.exe");
+    fs::copy_file(test::Fixture("arrow.cur"), tree + "/res/arrow.cur");
+    fs::copy_file(test::Fixture("green16_8bit.ico"), tree + "/res/green16_8bit.ico");
+    WriteWholeFile(tree + "/res/readme.txt", ByteView(std::vector<uint8_t>{'h', 'i', '\n'}));
+  }
+
+  // Builds `archive` in the work folder from the tree with `command` (run in the tree).
+  std::string Build(const std::string& archive, const std::string& command) {
+    const std::string path = dir / archive;
+    EXPECT_EQ(Shell(tree, command), 0) << command;
+    return path;
+  }
+
+  // The oracle: rows of the archive by member equal the folder command's rows over the tree
+  // bsdtar unpacks, member by member in the container's order; and so do the saved icons.
+  void ExpectOracle(const std::string& archive, const std::string& unpackInside = "") {
+    SCOPED_TRACE(archive);
+    const std::string unpacked = dir / ("x-" + fs::path(archive).filename().string());
+    fs::create_directories(unpacked);
+    ASSERT_EQ(Shell(unpacked, "bsdtar -xf '" + archive + "'"), 0);
+    std::string prefix = archive + "!/";
+    std::string folder = unpacked;
+    if (!unpackInside.empty()) {  // a package: its data archive, unpacked in turn
+      folder = unpacked + "/data";
+      fs::create_directories(folder);
+      ASSERT_EQ(Shell(folder, "bsdtar -xf '" + unpacked + "/" + unpackInside + "'"), 0);
+      prefix += unpackInside + "!/";
+    }
+    const Result ours = Invoke({"list", "--archives", archive});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.err, "");
+    const Result theirs = Invoke({"list", folder});
+    ASSERT_EQ(theirs.status, 0) << theirs.err;
+    const MemberRows got = ByMember(ours.out, prefix);
+    const MemberRows want = ByMember(theirs.out, folder + "/");
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(got.rows.size(), 4u);  // every file but readme.txt has rows
+    if (unpackInside.empty()) {
+      std::vector<std::string> order = MemberOrder(archive);
+      std::erase_if(order, [&](const std::string& name) { return got.rows.count(name) == 0; });
+      EXPECT_EQ(got.order, order);
+    }
+    ASSERT_EQ(Invoke({"save", "--archives", "--format=ico", "--output=" + dir / "ours", archive}).status, 0);
+    ASSERT_EQ(Invoke({"save", "--format=ico", "--output=" + dir / "theirs", folder}).status, 0);
+    EXPECT_EQ(FilesIn(dir / "ours"), FilesIn(dir / "theirs"));
+    fs::remove_all(dir / "ours");
+    fs::remove_all(dir / "theirs");
+  }
+
+  test::TempDir dir;
+  const std::string tree = dir / "tree";
+};
+
+TEST_F(ArchivesCliTest, EachKindGivesTheRowsOfItsUnpackedTree) {
+  ExpectOracle(Build("w.zip", "zip -qr '" + dir / "w.zip" + "' ."));
+  ExpectOracle(Build("w.7z", "7z a -mf=off '" + dir / "w.7z" + "' ."));
+  ExpectOracle(Build("w.tar.xz", "tar cJf '" + dir / "w.tar.xz" + "' ."));
+  ExpectOracle(Build("w.tar.zst", "tar --zstd -cf '" + dir / "w.tar.zst" + "' ."));
+  ExpectOracle(Build("w.tgz", "tar czf '" + dir / "w.tgz" + "' bin res"));
+  ExpectOracle(Build("w.cab", "gcab -cz '" + dir / "w.cab" + "' bin/* res/*"));
+  ExpectOracle(Build("w.iso", "xorriso -as mkisofs -quiet -J -R -o '" + dir / "w.iso" + "' ."));
+  ExpectOracle(Build("w.cpio", "find . -type f | bsdtar --format=newc -cf '" + dir / "w.cpio" + "' -T -"));
+}
+
+TEST_F(ArchivesCliTest, APackageIsReadThroughItsDataArchive) {
+  fs::create_directories(dir / "pkg/DEBIAN");
+  fs::create_directories(dir / "pkg/usr/share");
+  fs::copy(tree, dir / "pkg/usr/share/w", fs::copy_options::recursive);
+  WriteWholeFile(dir / "pkg/DEBIAN/control",
+                 ByteView(TextBytes("Package: w\nVersion: 1\nArchitecture: all\nMaintainer: x <x@y>\nDescription: w\n")));
+  ASSERT_EQ(Shell(dir.Path(), "dpkg-deb --root-owner-group -Zxz --build pkg w.deb"), 0);
+  const Result r = Invoke({"list", "--archives", dir / "w.deb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\tIcon\t" + dir / "w.deb!/data.tar.xz!/usr/share/w/bin/w32.exe\n"));
+  const Result plain = Invoke({"list", dir / "pkg/usr/share/w"});
+  EXPECT_EQ(ByMember(r.out, dir / "w.deb!/data.tar.xz!/usr/share/w/").rows,
+            ByMember(plain.out, dir / "pkg/usr/share/w/").rows);
+}
+
+// An MSI package made by wixl: its Icon and Binary streams and the files of its embedded
+// cabinet, named by the File table, against what msiinfo extracts and bsdtar unpacks.
+TEST_F(ArchivesCliTest, AnMsiPackageGivesItsStreamsAndItsCabinetsFiles) {
+  const std::string wxs =
+      "<?xml version='1.0' encoding='utf-8'?>\n"
+      "<Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>\n"
+      " <Product Id='*' Name='W' Language='1033' Version='1.0.0' Manufacturer='P'\n"
+      "          UpgradeCode='12345678-1234-1234-1234-123456789012'>\n"
+      "  <Package InstallerVersion='200' Compressed='yes'/>\n"
+      "  <Media Id='1' Cabinet='w.cab' EmbedCab='yes'/>\n"
+      "  <Icon Id='app.ico' SourceFile='res/green16_8bit.ico'/>\n"
+      "  <Binary Id='pointer' SourceFile='res/arrow.cur'/>\n"
+      "  <Directory Id='TARGETDIR' Name='SourceDir'><Directory Id='ProgramFilesFolder'>\n"
+      "   <Directory Id='INSTALLDIR' Name='W'>\n"
+      "    <Component Id='Main' Guid='11111111-2222-3333-4444-555555555555'>\n"
+      "     <File Id='w32exe' Name='w32.exe' Source='bin/w32.exe' KeyPath='yes'/>\n"
+      "     <File Id='dllfile' Name='cursors_and_icons.dll' Source='bin/cursors_and_icons.dll'/>\n"
+      "    </Component>\n"
+      "   </Directory></Directory></Directory>\n"
+      "  <Feature Id='F' Level='1'><ComponentRef Id='Main'/></Feature>\n"
+      "  <Property Id='ARPPRODUCTICON' Value='app.ico'/>\n"
+      " </Product>\n"
+      "</Wix>\n";
+  WriteWholeFile(tree + "/w.wxs", ByteView(TextBytes(wxs)));
+  const std::string msi = Build("w.msi", "wixl -o '" + dir / "w.msi" + "' w.wxs");
+  const std::string out = dir / "x";
+  fs::create_directories(out + "/cab");
+  ASSERT_EQ(Shell(out, "msiinfo extract '" + msi + "' Icon.app.ico > Icon.app.ico && msiinfo extract '" + msi +
+                           "' Binary.pointer > Binary.pointer && msiinfo extract '" + msi + "' w.cab > ../w.cab && "
+                           "cd cab && bsdtar -xf ../../w.cab && mv w32exe w32.exe && mv dllfile cursors_and_icons.dll"),
+            0);
+  const Result ours = Invoke({"list", "--archives", msi});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  std::string renamed = ours.out;
+  for (size_t at = 0; (at = renamed.find("w.cab!/", at)) != std::string::npos;) renamed.replace(at, 7, "cab/");
+  const MemberRows got = ByMember(renamed, msi + "!/");
+  EXPECT_EQ(got.rows, ByMember(Invoke({"list", out}).out, out + "/").rows);
+  EXPECT_EQ(got.order, (std::vector<std::string>{"Icon.app.ico", "cab/w32.exe", "cab/cursors_and_icons.dll"}));
+  // Damaged, it ends with a warning or is only a file; nothing worse.
+  const std::vector<uint8_t> bytes = ReadWholeFile(msi);
+  for (size_t cut : {bytes.size() / 2, bytes.size() - 4096}) {
+    const Result r = Invoke({"list", "--archives", dir.Write("cut.msi", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << cut;
+  }
+}
+
+// A stored ("-lh0-") LHA archive, level 0 headers, as old Japanese software came.
+std::vector<uint8_t> StoredLha(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  const auto crc16 = [](const std::vector<uint8_t>& data) {
+    uint16_t crc = 0;
+    for (uint8_t byte : data) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+  };
+  const auto put32 = [](std::vector<uint8_t>& out, size_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  std::vector<uint8_t> out;
+  for (const auto& [name, data] : files) {
+    std::vector<uint8_t> header = {'-', 'l', 'h', '0', '-'};
+    put32(header, data.size());
+    put32(header, data.size());
+    put32(header, 0x5A210000);  // a DOS time stamp
+    header.push_back(0x20);     // attribute
+    header.push_back(0);        // level
+    header.push_back(static_cast<uint8_t>(name.size()));
+    header.insert(header.end(), name.begin(), name.end());
+    const uint16_t crc = crc16(data);
+    header.push_back(static_cast<uint8_t>(crc));
+    header.push_back(static_cast<uint8_t>(crc >> 8));
+    uint8_t sum = 0;
+    for (uint8_t byte : header) sum = static_cast<uint8_t>(sum + byte);
+    out.push_back(static_cast<uint8_t>(header.size()));
+    out.push_back(sum);
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  out.push_back(0);
+  return out;
+}
+
+TEST_F(ArchivesCliTest, AStoredLhaArchive) {
+  const std::string lzh = dir.Write("old.lzh", StoredLha({{"w32.exe", ReadWholeFile(tree + "/bin/w32.exe")},
+                                                           {"arrow.cur", ReadWholeFile(tree + "/res/arrow.cur")}}));
+  const Result r = Invoke({"list", "--archives", lzh});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Result plain = Invoke({"list", tree + "/bin/w32.exe", tree + "/res/arrow.cur"});
+  std::string expected;
+  for (const std::string& line : Lines(plain.out)) {
+    const std::string own = line.substr(line.rfind('/') + 1);
+    expected += line.substr(0, line.rfind('\t') + 1) + lzh + "!/" + own + "\n";
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(ArchivesCliTest, NestedSelfExtractingAndCompressedSingleFiles) {
+  const std::string zip = Build("w.zip", "zip -qr '" + dir / "w.zip" + "' .");
+  // An executable followed by a zip, and by a cabinet: read as the file it is, then its members.
+  const std::string exe = tree + "/bin/w32.exe";
+  ASSERT_EQ(Shell(dir.Path(), "cat '" + exe + "' w.zip > sfx.exe && zip -qA sfx.exe"), 0);
+  Build("w.cab", "gcab -c '" + dir / "w.cab" + "' bin/* res/*");  // stored, for the nesting below
+  ASSERT_EQ(Shell(dir.Path(), "cat '" + exe + "' w.cab > sfxcab.exe"), 0);
+  for (const char* name : {"sfx.exe", "sfxcab.exe"}) {
+    const std::string sfx = dir / name;
+    const Result r = Invoke({"list", "--archives", sfx});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string asFile = Invoke({"list", sfx}).out;
+    ASSERT_FALSE(asFile.empty());
+    EXPECT_EQ(r.out.substr(0, asFile.size()), asFile) << name;
+    EXPECT_EQ(ByMember(r.out.substr(asFile.size()), sfx + "!/").rows.size(), 4u) << name;
+  }
+  // x.exe.gz holds x.exe, named after the container less its suffix.
+  ASSERT_EQ(Shell(dir.Path(), "cp '" + exe + "' x.exe && gzip -k x.exe && xz -k x.exe"), 0);
+  const std::string asFile = Invoke({"list", dir / "x.exe"}).out;
+  for (const char* suffix : {".gz", ".xz"}) {
+    const std::string packed = dir / ("x.exe" + std::string(suffix));
+    std::string expected = asFile;
+    for (size_t at = 0; (at = expected.find(dir / "x.exe\n", at)) != std::string::npos; at += packed.size()) {
+      expected.replace(at, (dir / "x.exe").size(), packed + "!/x.exe");
+    }
+    EXPECT_EQ(Invoke({"list", "--archives", packed}).out, expected);
+  }
+  // Nested: a zip of the zip, the cab and the compressed file; up to 4 levels.
+  ASSERT_EQ(Shell(dir.Path(), "zip -q n1.zip w.zip w.cab x.exe.gz && zip -q n2.zip n1.zip && zip -q n3.zip n2.zip && "
+                              "zip -q n4.zip n3.zip"), 0);
+  const Result nested = Invoke({"list", "--archives", dir / "n2.zip"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_THAT(nested.out, HasSubstr(dir / "n2.zip!/n1.zip!/w.zip!/bin/w32.exe\n"));
+  EXPECT_THAT(nested.out, HasSubstr(dir / "n2.zip!/n1.zip!/w.cab!/res/arrow.cur\n"));
+  EXPECT_THAT(nested.out, HasSubstr("x(0)\t32 x 32\t16\tIcon\t" + dir / "n2.zip!/n1.zip!/x.exe.gz!/x.exe\n"));
+  EXPECT_THAT(Invoke({"list", "--archives", dir / "n3.zip"}).out, HasSubstr("n3.zip!/n2.zip!/n1.zip!/w.zip!/bin/w32.exe\n"));
+  // Beyond 4 levels, containers are read as files (the cabinet stores its members as they are).
+  const Result deep = Invoke({"list", "--archives", dir / "n4.zip"});
+  EXPECT_THAT(deep.out, ::testing::Not(HasSubstr("w.cab!/")));
+  EXPECT_THAT(deep.out, HasSubstr(dir / "n4.zip!/n3.zip!/n2.zip!/n1.zip!/w.cab\n"));
+}
+
+TEST_F(ArchivesCliTest, WithoutTheOptionContainersAreFiles) {
+  const std::string zip = Build("w.zip", "zip -q0r '" + dir / "w.zip" + "' .");
+  const Result r = Invoke({"list", zip});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.out.empty());  // the header search finds the stored icons, as before
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("!/")));
+  // No program links the archive library; the module is loaded when the option asks.
+  EXPECT_THAT(test::CaptureText(std::string("ldd ") + PICTROVE_CLI), ::testing::Not(HasSubstr("libarchive")));
+  const std::string missing = "PICTROVE_CONTAINER_MODULE=/nonexistent/pictrove-containers.so " + std::string(PICTROVE_CLI);
+  EXPECT_EQ(Shell(dir.Path(), missing + " list w.zip"), 0);
+  EXPECT_EQ(Shell(dir.Path(), missing + " list --archives w.zip"), 1);
+  EXPECT_THAT(test::CaptureText("cd '" + dir.Path() + "' && " + missing + " list --archives w.zip 2>&1 || true"),
+              HasSubstr("the container reader module pictrove-containers.so cannot be loaded"));
+}
+
+// A FIFO in a walked folder is no container and is never opened for reading (which would wait
+// for a writer); ordinary files are only files, without the module being asked.
+TEST_F(ArchivesCliTest, SpecialAndOrdinaryFilesStayFiles) {
+  ASSERT_EQ(Shell(tree, "mkfifo res/pipe"), 0);
+  EXPECT_EQ(Shell(dir.Path(), "timeout 20 '" + std::string(PICTROVE_CLI) + "' list --archives tree > out.txt"), 0);
+  EXPECT_EQ(Shell(dir.Path(), "timeout 20 '" + std::string(PICTROVE_CLI) + "' list tree > plain.txt"), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "out.txt"), ReadWholeFile(dir / "plain.txt"));
+  const std::string noModule = "PICTROVE_CONTAINER_MODULE=/nonexistent/pictrove-containers.so " + std::string(PICTROVE_CLI);
+  EXPECT_EQ(Shell(dir.Path(), noModule + " list --archives tree/res/readme.txt tree/res/arrow.cur"), 0);
+}
+
+TEST_F(ArchivesCliTest, ReadAheadKeepsTheOrderOfAOneByOneRun) {
+  Build("in/a.zip", "mkdir -p '" + dir / "in" + "' && zip -qr '" + dir / "in/a.zip" + "' .");
+  Build("in/b.7z", "7z a -mf=off '" + dir / "in/b.7z" + "' .");
+  Build("in/c.tar.xz", "tar cJf '" + dir / "in/c.tar.xz" + "' .");
+  fs::copy(tree, dir / "in/plain", fs::copy_options::recursive);
+  const Result one = Invoke({"list", "--archives", "--jobs=1", dir / "in"});
+  const Result many = Invoke({"list", "--archives", "--jobs=4", dir / "in"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_EQ(many.err, one.err);
+}
+
+TEST_F(ArchivesCliTest, GroupsOfMembersAreReadFromTheirBytes) {
+  const std::string zip = Build("w.zip", "zip -qr '" + dir / "w.zip" + "' .");
+  const Result ours = Invoke({"list", "--groups", "--archives", zip});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  EXPECT_THAT(ours.out, HasSubstr("\tw32\t101\t0\tIcon\t32x32/4 16x16/4 32x32/8 16x16/8 48x48/32 32x32/32 16x16/32\t" +
+                                  zip + "!/bin/w32.exe\n"));
+  // Saved whole and by choice, the group files equal those of the unpacked tree.
+  const std::string chosen = std::to_string(Lines(ours.out).size() - 1);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--select=0," + chosen}}) {
+    std::vector<std::string> args = {"save", "--format=groups", "--archives", "--output=" + dir / "ours", zip};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_EQ(Invoke(args).status, 0);
+    EXPECT_EQ(Invoke({"save", "--format=groups", "--output=" + dir / "all", tree}).status, 0);
+    const auto saved = FilesIn(dir / "ours");
+    const auto all = FilesIn(dir / "all");
+    EXPECT_EQ(saved.size(), extra.empty() ? all.size() : 2u);
+    for (const auto& [name, bytes] : saved) EXPECT_EQ(bytes, all.at(name)) << name;
+    fs::remove_all(dir / "ours");
+  }
+}
+
+// A member larger than may be held in memory goes to the header search alone, read front to
+// back: it finds what it finds in the file; the structure analysis is passed over.
+TEST_F(ArchivesCliTest, AMemberTooLargeToHoldIsSearchedAsItComes) {
+  const std::string dll = test::Fixture("cursors_and_icons.dll");
+  ASSERT_EQ(Shell(dir.Path(), "truncate -s 300M big.bin && for at in 10 200 290; do dd if='" + dll +
+                                  "' of=big.bin bs=1M seek=$at conv=notrunc; done && zip -q -0 big.zip big.bin"),
+            0);
+  const Result ours = Invoke({"list", "--archives", dir / "big.zip"});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  const std::string plain = Invoke({"list", dir / "big.bin"}).out;
+  EXPECT_EQ(ByMember(ours.out, dir / "big.zip!/").rows, ByMember(plain, dir.Path() + "/").rows);
+  EXPECT_EQ(Lines(ours.out).size(), 15u);
+  fs::remove(dir / "big.bin");
+  const Result pe = Invoke({"list", "--archives", "--method=pe", dir / "big.zip"});
+  EXPECT_EQ(pe.status, 1);
+  EXPECT_EQ(pe.err, "pictrove-cli: warning: " + dir / "big.zip!/big.bin: larger than 256 MiB: the structure analysis is "
+                    "passed over\n");
+}
+
+// Hostile containers end within the bounds, with a warning and exit status 1.
+TEST_F(ArchivesCliTest, BombsStopAtTheirBound) {
+  ASSERT_EQ(Shell(dir.Path(), "head -c 200M /dev/zero | zip -q -9 bomb.zip -"), 0);
+  ASSERT_EQ(Shell(dir.Path(), "cp bomb.zip b1.zip && cp bomb.zip b2.zip && zip -q nested.zip b1.zip b2.zip"), 0);
+  ASSERT_EQ(Shell(dir.Path(), "truncate -s 200M zeros.bin && 7z a solid.7z zeros.bin && rm zeros.bin"), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"bomb.zip", dir / "bomb.zip!/-"}, {"nested.zip", dir / "nested.zip!/b1.zip!/-"}, {"solid.7z", dir / "solid.7z!/zeros.bin"}};
+  for (const auto& [name, member] : cases) {
+    const Result r = Invoke({"list", "--archives", dir / name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "pictrove-cli: warning: " + member + ": expands more than 1000 times; stopped\n");
+  }
+}
+
+TEST_F(ArchivesCliTest, DamagedContainersEndWithAWarning) {
+  std::vector<std::string> kinds = {
+      Build("w.zip", "zip -qr '" + dir / "w.zip" + "' ."), Build("w.7z", "7z a -mf=off '" + dir / "w.7z" + "' ."),
+      Build("w.tar.xz", "tar cJf '" + dir / "w.tar.xz" + "' ."), Build("w.tar", "tar cf '" + dir / "w.tar" + "' ."),
+      Build("w.cab", "gcab -cz '" + dir / "w.cab" + "' bin/* res/*"),
+      Build("w.iso", "xorriso -as mkisofs -quiet -no-pad -J -R -o '" + dir / "w.iso" + "' .")};
+  for (const std::string& archive : kinds) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(archive);
+    for (size_t cut : {bytes.size() / 3, bytes.size() * 2 / 3}) {
+      const std::string truncated = dir.Write("cut", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
+      const Result r = Invoke({"list", "--archives", truncated});
+      EXPECT_EQ(r.status, 1) << archive << " cut at " << cut << ": " << r.out;
+      EXPECT_THAT(r.err, HasSubstr("pictrove-cli: warning: " + truncated)) << archive << " cut at " << cut;
+    }
+    for (size_t at = 0; at < bytes.size(); at += bytes.size() / 7 + 1) {
+      std::vector<uint8_t> flipped = bytes;
+      flipped[at] ^= 0x5A;
+      const Result r = Invoke({"list", "--archives", dir.Write("flipped", flipped)});
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << archive << " flipped at " << at;
+    }
+  }
+}
+
+// Debian's 7z packs ARM64 code with a filter libarchive 3.6 cannot decode: the members before
+// it stay, and the warning names it.
+TEST_F(ArchivesCliTest, AFilterTheLibraryCannotDecode) {
+  fs::create_directories(dir / "arm");
+  fs::copy_file(test::Fixture("arrow.cur"), dir / "arm/arrow.cur");
+  fs::copy_file("/usr/lib/python3/dist-packages/distlib/w64-arm.exe", dir / "arm/w64-arm.exe");
+  ASSERT_EQ(Shell(dir / "arm", "7z a ../arm.7z arrow.cur w64-arm.exe"), 0);
+  const Result r = Invoke({"list", "--archives", dir / "arm.7z"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "arrow(0)\t32 x 32\t2\tCursor\t" + dir / "arm.7z!/arrow.cur\n");
+  EXPECT_THAT(r.err, ::testing::StartsWith("pictrove-cli: warning: " + dir / "arm.7z!/w64-arm.exe: "));
+}
+
+TEST_F(ArchivesCliTest, EncryptedMembersArePassedOver) {
+  ASSERT_EQ(Shell(tree, "zip -q -P secret '" + dir / "e.zip" + "' bin/w32.exe && zip -q '" + dir / "e.zip" + "' res/arrow.cur"), 0);
+  const Result r = Invoke({"list", "--archives", dir / "e.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "arrow(0)\t32 x 32\t2\tCursor\t" + dir / "e.zip!/res/arrow.cur\n");
+  EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "e.zip!/bin/w32.exe: encrypted; passed over\n");
+}
+
+// Names are data: shown as stored, and nothing is written from them but through the safe
+// naming of the saves.
+TEST_F(ArchivesCliTest, OddMemberNames) {
+  const std::string icon = test::Fixture("green16_8bit.ico");
+  const std::string script =
+      "import tarfile,sys\n"
+      "t=tarfile.open(sys.argv[1],'w',format=tarfile.PAX_FORMAT)\n"
+      "for n in ['../../up.ico','a\\nb.ico','d/'+'n'*4000+'.ico']:\n"
+      "  t.add(sys.argv[2],arcname=n)\n"
+      "t.close()\n";
+  WriteWholeFile(dir / "make.py", ByteView(TextBytes(script)));
+  ASSERT_EQ(Shell(dir.Path(), "python3 make.py odd.tar '" + icon + "'"), 0);
+  const Result r = Invoke({"list", "--archives", dir / "odd.tar"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("up(0)\t16 x 16\t256\tIcon\t" + dir / "odd.tar!/../../up.ico\n"));
+  EXPECT_THAT(r.out, HasSubstr("a\nb(0)\t16 x 16\t256\tIcon\t" + dir / "odd.tar!/a\nb.ico\n"));
+  EXPECT_THAT(r.out, HasSubstr(std::string(4000, 'n') + "(0)\t16 x 16\t256\tIcon\t" + dir / "odd.tar!/d/"));
+  fs::create_directories(dir / "deep/er");
+  const Result saved = Invoke({"save", "--archives", "--format=ico", "--select=0,1", "--output=" + dir / "deep/er/out",
+                               dir / "odd.tar"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(FilesIn(dir / "deep/er/out").size(), 2u);
+  EXPECT_TRUE(fs::exists(dir / "deep/er/out/up(0).ICO"));
+  EXPECT_TRUE(fs::exists(dir / "deep/er/out/a\nb(0).ICO"));  // as a walked file of that name gives
+  EXPECT_FALSE(fs::exists(dir / "up(0).ICO"));
+  // A name longer than a file name may be is refused by the system, with the error of a save.
+  const Result tooLong = Invoke({"save", "--archives", "--format=ico", "--select=2", "--output=" + dir / "long", dir / "odd.tar"});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_THAT(tooLong.err, HasSubstr("File name too long"));
+}
+
+}  // namespace
+}  // namespace pictrove
