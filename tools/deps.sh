@@ -10,6 +10,7 @@ pictrove_packages=(
   libstb-dev icoextract python3-pil python3-distlib python3-pytest tumbler dbus-daemon libglib2.0-bin
   libarchive-dev libarchive-tools p7zip-full gcab xorriso zstd xz-utils zip
   libmsi-dev libglib2.0-dev msitools wixl
+  fonts-wine x11-apps libxcursor-dev
 )
 
 pictrove_install_deps() {

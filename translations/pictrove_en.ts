@@ -381,6 +381,10 @@
         <source>アーカイブとディスクイメージの中も探す</source>
         <translation>Also look inside archives and disk images</translation>
     </message>
+    <message>
+        <source>アニメーションカーソルをカーソルとして読む</source>
+        <translation>Read animated cursors as cursors</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::Workflow</name>

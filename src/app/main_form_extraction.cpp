@@ -52,7 +52,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   std::unique_ptr<ParallelLoads> loads;
   if (FReadJobs > 1) {
     const pictrove::LoadSettings settings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages,
-                                          driver.FOpenArchives};
+                                          driver.FOpenArchives, driver.FReadAni};
     loads = std::make_unique<ParallelLoads>(FReadJobs, settings, /*driverReads=*/false);
     loads->Plan(command);
     driver.Loads = loads.get();

@@ -178,6 +178,9 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   cbxOpenArchives = new QCheckBox(Text(kOpenArchives), page);
   cbxOpenArchives->setObjectName(QStringLiteral("cbxOpenArchives"));
   connect(cbxOpenArchives, &QCheckBox::clicked, this, &TSettingDlg::cbxOpenArchivesClick);
+  cbxReadAni = new QCheckBox(Text(kReadAni), page);
+  cbxReadAni->setObjectName(QStringLiteral("cbxReadAni"));
+  connect(cbxReadAni, &QCheckBox::clicked, this, &TSettingDlg::cbxReadAniClick);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(rbtnBmpHdrSch);
@@ -185,6 +188,7 @@ QWidget* TSettingDlg::BuildExtractMethodPage() {
   layout->addSpacing(12);
   layout->addWidget(cbxModernImages);
   layout->addWidget(cbxOpenArchives);
+  layout->addWidget(cbxReadAni);
   layout->addStretch();
   return page;
 }
@@ -222,6 +226,7 @@ void TSettingDlg::FormShow() {
   rbtnDLL32Analize->setAutoExclusive(true);
   cbxModernImages->setChecked(FModernImages);
   cbxOpenArchives->setChecked(FOpenArchives);
+  cbxReadAni->setChecked(FReadAni);
   cbxTransparentExport->setChecked(FTransparentExport);
   ShowSample();
 }
@@ -249,6 +254,7 @@ void TSettingDlg::rbtnExtractMethodClick() {
 void TSettingDlg::cbxModernImagesClick() { FModernImages = cbxModernImages->isChecked(); }
 
 void TSettingDlg::cbxOpenArchivesClick() { FOpenArchives = cbxOpenArchives->isChecked(); }
+void TSettingDlg::cbxReadAniClick() { FReadAni = cbxReadAni->isChecked(); }
 
 void TSettingDlg::btnOkClick() {
   FDeleteConfirm = cbxDelConf->isChecked();

@@ -32,6 +32,10 @@ inline constexpr const char* kModernImages =
 inline constexpr const char* kOpenArchives =
     QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "アーカイブとディスクイメージの中も探す");
 
+// Animated cursors read as a cursor file of their frames, not searched for headers.
+inline constexpr const char* kReadAni =
+    QT_TRANSLATE_NOOP("pictrove::TSettingDlg", "アニメーションカーソルをカーソルとして読む");
+
 class TSettingDlg : public QDialog, public TOptionValues {
   Q_OBJECT
 
@@ -59,6 +63,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   void rbtnExtractMethodClick();
   void cbxModernImagesClick();
   void cbxOpenArchivesClick();
+  void cbxReadAniClick();
   void btnOkClick();
   QWidget* BuildConfirmPage();
   QWidget* BuildBackColorPage();
@@ -75,6 +80,7 @@ class TSettingDlg : public QDialog, public TOptionValues {
   QRadioButton* rbtnDLL32Analize;
   QCheckBox* cbxModernImages;
   QCheckBox* cbxOpenArchives;
+  QCheckBox* cbxReadAni;
   QPushButton* btnOk;
   QPushButton* btnCancel;
 };

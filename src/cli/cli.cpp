@@ -28,6 +28,7 @@
 #include "workflow/overwrite_check.h"
 #include "workflow/row_saves.h"
 #include "workflow/save_commands.h"
+#include "workflow/xcursor_saves.h"
 
 namespace pictrove::cli {
 
@@ -91,6 +92,7 @@ class Runner {
   std::vector<std::string> ReadablePaths();
   int RunGroups(const InputReader& readInput);
   void PrintGroups(const std::vector<GroupSourceFile>& files);
+  void SaveXcursorFiles(const std::vector<GroupSourceFile>& files, const std::vector<ThemeMapLine>& map);
   GroupSaver PrepareGroupSave(std::vector<size_t> selected);
   HicolorSaver PrepareHicolorSave(std::optional<std::vector<size_t>> selected);
   void ListRows() {
@@ -126,7 +128,8 @@ std::vector<std::string> Runner::ReadablePaths() {
 }
 
 int Runner::Run(const InputReader& readInput) {
-  if (options_.groups || options_.format == Format::Groups || options_.format == Format::Hicolor) {
+  if (options_.groups || options_.format == Format::Groups || options_.format == Format::Hicolor ||
+      options_.format == Format::Xcursor) {
     return RunGroups(readInput);
   }
   IProgress progress;
@@ -136,6 +139,7 @@ int Runner::Run(const InputReader& readInput) {
   driver.FModernImages = options_.modern;
   driver.FOpenArchives = options_.archives;
   driver.OnWarning = [&](const std::string& source, const std::string& reason) { ContainerWarning(source, reason); };
+  driver.FReadAni = options_.ani;
   driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
   if (options_.keepGoing) {
     driver.OnFileError = [&](const std::string& path, const std::exception& error) {
@@ -157,7 +161,8 @@ int Runner::Run(const InputReader& readInput) {
   const unsigned jobs = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::optional<ParallelLoads> loads;
   if (jobs > 1) {
-    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages, driver.FOpenArchives});
+    loads.emplace(jobs, LoadSettings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages,
+                                     driver.FOpenArchives, driver.FReadAni});
     loads->PlanDrop(paths);
     driver.Loads = &*loads;
   }
@@ -195,6 +200,10 @@ int Runner::RunGroups(const InputReader& readInput) {
       view_.Clear();
       err_ << kProgram << "passed over " << path << ": " << reason << '\n';
     };
+    hooks.onNote = [&](const std::string& path, const std::string& note) {
+      view_.Clear();
+      err_ << kProgram << path << ": " << note << '\n';
+    };
   }
   if (options_.keepGoing) {
     hooks.onFileError = [&](const std::string& path, const std::exception& error) {
@@ -204,12 +213,23 @@ int Runner::RunGroups(const InputReader& readInput) {
       return true;
     };
   }
+  // A theme's map is read before any file, so that a bad map writes nothing.
+  const bool xcursor = options_.command == Command::Save && options_.format == Format::Xcursor;
+  std::vector<ThemeMapLine> map;
+  if (xcursor && !options_.theme.empty()) {
+    const std::vector<uint8_t> text = ReadWholeFile(options_.map);
+    try {
+      map = ParseThemeMap(std::string(text.begin(), text.end()));
+    } catch (const ThemeMapError& error) {
+      throw ThemeMapError("--map " + options_.map + ": " + error.what());
+    }
+  }
   // Without --select each file's groups are written while the file is open; a selection is
   // checked against the number of groups before anything is written.
   const bool hicolor = options_.format == Format::Hicolor;
   std::optional<GroupSaver> saver;
   std::optional<HicolorSaver> hicolorSaver;
-  if (options_.command == Command::Save && !options_.select) {
+  if (options_.command == Command::Save && !xcursor && !options_.select) {
     if (hicolor) {
       hicolorSaver.emplace(PrepareHicolorSave(std::nullopt));
       hooks.onFileRead = [&](const GroupSourceFile& file, RandomSource& source) { hicolorSaver->SaveFile(file, &source); };
@@ -226,6 +246,8 @@ int Runner::RunGroups(const InputReader& readInput) {
     } else {
       PrintGroups(files);
     }
+  } else if (xcursor) {
+    SaveXcursorFiles(files, map);
   } else if (options_.select) {
     size_t total = 0;
     for (const GroupSourceFile& file : files) total += file.groups.size();
@@ -249,6 +271,29 @@ void Runner::PrintGroups(const std::vector<GroupSourceFile>& files) {
            << TypeName(group.type) << '\t' << GroupImagesText(group) << '\t'
            << (file.standardInput ? ExtractionDriver::kStandardInputName : file.path) << '\n';
     }
+  }
+}
+
+// One X cursor file per cursor source into OUT, or the theme OUT/THEME.
+void Runner::SaveXcursorFiles(const std::vector<GroupSourceFile>& files, const std::vector<ThemeMapLine>& map) {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.output, ignored);
+  XcursorSaveEvents events;
+  events.onRenamed = [this](const std::string& wanted, const std::string& written) {
+    Warn(wanted + " is already written by an earlier cursor; saved as " + written);
+  };
+  if (options_.verbose) {
+    events.onSkipped = [this](const std::string& source) {
+      view_.Clear();
+      err_ << kProgram << "skipped " << source << " (not in --map)\n";
+    };
+  }
+  if (options_.theme.empty()) return SaveXcursors(files, options_.output, events);
+  try {
+    SaveXcursorTheme(files, options_.output, options_.theme, map, events);
+  } catch (const ThemeMapError& error) {
+    throw ThemeMapError(std::string(error.what()).rfind("--theme", 0) == 0 ? error.what()
+                                                                           : "--map " + options_.map + ": " + error.what());
   }
 }
 
@@ -333,7 +378,8 @@ RowFormat RowFormatOf(Format format) {
     case Format::Library:
     case Format::Dll:
     case Format::Groups:
-    case Format::Hicolor: break;
+    case Format::Hicolor:
+    case Format::Xcursor: break;
   }
   return RowFormat::Png;
 }

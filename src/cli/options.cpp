@@ -44,7 +44,8 @@ Format ParseFormat(const std::string& value) {
   if (name == "png") return Format::Png;
   if (name == "groups") return Format::Groups;
   if (name == "hicolor") return Format::Hicolor;
-  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library, dll, groups or hicolor)");
+  if (name == "xcursor") return Format::Xcursor;
+  throw UsageError("unknown format '" + value + "' (ico, bmp, gif, png, library, dll, groups, hicolor or xcursor)");
 }
 
 // The options in the order the help shows them.
@@ -64,13 +65,19 @@ const OptionRow kOptions[] = {
      "levels deep. Members passed over (encrypted, undecodable) and containers that "
      "end early (damaged, a bound reached) are warnings that make the exit status 1.",
      [](Options& o, const std::string&) { o.archives = true; }},
+    {"ani", nullptr, kBoth,
+     "Read animated cursors (.ani, by content) as a cursor file of their frames' images, named "
+     "STEM(n) in frame order, instead of searching them for headers.",
+     [](Options& o, const std::string&) { o.ani = true; }},
     {"number", nullptr, kList, "Print each row's index first: the index that save --select takes.",
      [](Options& o, const std::string&) { o.number = true; }},
     {"groups", nullptr, kList,
      "List icon and cursor groups, as Windows groups an icon's sizes, instead of single images: "
      "index (what save --select takes for groups), file stem, name (a number, or 'a string'), "
-     "language, type, the images as WxH/bits, source path. Groups are read from PE "
-     "files and icon and cursor files whatever --method and --modern say.",
+     "language ('-' where the file has none), type, the images as WxH/bits, source path. Groups "
+     "are read from PE and 16-bit NE programs and icon libraries, icon and cursor files, and "
+     "animated cursors (a cursor group per frame, named by its index; --verbose adds the "
+     "sequence) whatever --method and --modern say.",
      [](Options& o, const std::string&) { o.groups = true; }},
     {"json", nullptr, kList,
      "Print JSON Lines instead: one object per row or group, with the fields the manual page "
@@ -78,17 +85,32 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.json = true; }},
     {"format", "FORMAT", kSave,
      "What to write: ico, bmp, gif or png (one file per row in the folder OUT), library (an icon "
-     "and a cursor library named after OUT), dll (the resource DLL OUT) or groups (one .ico or "
+     "and a cursor library named after OUT), dll (the resource DLL OUT), groups (one .ico or "
      ".cur file per icon or cursor group in the folder OUT, the groups of list --groups, read "
-     "whatever --method and --modern say) or hicolor (each file's first icon group, or the "
+     "whatever --method and --modern say), hicolor (each file's first icon group, or the "
      "groups --select names, as one PNG per size of the hicolor icon theme in "
-     "OUT/hicolor/NxN/apps/STEM.png).",
+     "OUT/hicolor/NxN/apps/STEM.png) or xcursor (one X cursor file per cursor file, cursor "
+     "group and animated cursor in the folder OUT, or a cursor theme with --theme).",
      [](Options& o, const std::string& v) { o.format = ParseFormat(v); }},
     {"output", "OUT", kSave,
      "The folder for one file per row (created when missing), or the file of a library or DLL.",
      [](Options& o, const std::string& v) {
        if (v.empty()) throw UsageError("--output needs a path");
        o.output = v;
+     }},
+    {"theme", "NAME", kSave,
+     "With --format=xcursor: write the cursor theme OUT/NAME (index.theme, cursors/) whose files "
+     "--map names, with the usual alias names as links.",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError("--theme needs a name");
+       o.theme = v;
+     }},
+    {"map", "FILE", kSave,
+     "The theme's map: lines XCURSORNAME = SOURCE, SOURCE being the name --format=xcursor gives "
+     "a cursor without --theme; sources it leaves out are skipped.",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError("--map needs a file");
+       o.map = v;
      }},
     {"background", "INDEX", kSave,
      "The colour drawn behind transparent pixels of bmp, gif and png pictures: an index of the "
@@ -211,8 +233,10 @@ const char* const kNames =
     "Files are named after their rows: name(N) plus .ICO or .CUR, .bmp, .gif or .png. When two "
     "rows of one save would write the same file, the later one is written as name(N)~1, "
     "name(N)~2, ... with a warning. Group files are named STEM-NAME.ico or .cur, "
-    "STEM-NAME-LANG where a name has several languages, STEM.ico for an icon file's own group; "
-    "a name's slashes, \"..\" and control characters become _.";
+    "STEM-NAME-LANG where a name has several languages, STEM.ico for an icon file's own group, "
+    "STEM-0.cur, STEM-1.cur, ... for an animated cursor's frames; a name's slashes, \"..\" and "
+    "control characters become _. X cursor files are named STEM or STEM-NAME, without "
+    "extension.";
 
 const char* const kExitStatus =
     "0 done; 1 an error ended the run, a file failed under --keep-going, a PATH could not be "
@@ -237,6 +261,7 @@ std::string Examples(unsigned commands) {
     out += "  pictrove-cli save --format=library --output=all.ico folder\n";
     out += "  pictrove-cli save --format=groups --output=icons --select=0 app.exe\n";
     out += "  pictrove-cli save --format=hicolor --output=$HOME/.local/share/icons app.exe\n";
+    out += "  pictrove-cli save --format=xcursor --output=icons --theme=Win --map=m.txt c\n";
   }
   return out;
 }
@@ -364,6 +389,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (*options.format == Format::Hicolor && (options.backgroundSet || options.transparent)) {
       throw UsageError("--background and --transparent do not apply to --format=hicolor");
     }
+    if (*options.format == Format::Xcursor &&
+        (options.backgroundSet || options.transparent || options.select || options.noClobber)) {
+      throw UsageError("--background, --transparent, --select and --no-clobber do not apply to --format=xcursor");
+    }
+    if (*options.format != Format::Xcursor && (!options.theme.empty() || !options.map.empty())) {
+      throw UsageError("--theme and --map apply to --format=xcursor only");
+    }
+    if (options.theme.empty() != options.map.empty()) throw UsageError("--theme and --map go together");
   }
   return options;
 }

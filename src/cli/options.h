@@ -12,7 +12,7 @@ namespace pictrove::cli {
 
 enum class Command { List, Save, Help, Version };
 enum class Method { Header, Pe, None };
-enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups, Hicolor };
+enum class Format { Ico, Bmp, Gif, Png, Library, Dll, Groups, Hicolor, Xcursor };
 
 struct Options {
   Command command = Command::Help;
@@ -21,6 +21,7 @@ struct Options {
   Method method = Method::Header;
   bool modern = false;
   bool archives = false;  // read the members of containers
+  bool ani = false;  // animated cursors as rows of their frames
   bool number = false;
   bool groups = false;  // list groups instead of rows
   bool json = false;    // list as JSON Lines
@@ -30,6 +31,8 @@ struct Options {
   bool backgroundSet = false;
   bool transparent = false;
   std::optional<std::string> select;
+  std::string theme;  // --format=xcursor: write a cursor theme of this name
+  std::string map;    // its map file
   bool keepGoing = false;
   bool noClobber = false;
   bool verbose = false;

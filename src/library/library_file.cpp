@@ -108,7 +108,7 @@ const std::vector<IconGroup>& LibraryFile::Groups() {
     std::vector<IconName> names;
     GroupReadOptions options;
     options.onGroup = [&](IconGroup&& group) {
-      if (group.type == kResIcon && !group.IsFileGroup() && group.entry.languageIndex == 0) {
+      if (group.type == kResIcon && group.source == GroupSourceKind::Pe && group.entry.languageIndex == 0) {
         names.push_back({group.entry.nameField, group.entry.offsetField, groups.size()});
       }
       groups.push_back(std::move(group));

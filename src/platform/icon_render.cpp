@@ -194,4 +194,17 @@ RgbaImage RenderIconImage(ByteView imageData) {
   return image;
 }
 
+RgbaImage RenderIconColors(ByteView imageData) {
+  IconLayout layout;
+  try {
+    layout = Measure(imageData);
+  } catch (const EBoundsError&) {
+    throw EInvalidGraphic();
+  }
+  std::vector<uint8_t> copy(imageData.Bytes(0, imageData.Size()), imageData.Bytes(0, imageData.Size()) + imageData.Size());
+  const auto maskBytes = static_cast<size_t>(layout.maskRowSize * layout.height);
+  std::memset(copy.data() + layout.maskRowsOffset, 0, maskBytes);
+  return RenderIconImage(ByteView(copy));
+}
+
 }  // namespace pictrove

@@ -25,4 +25,9 @@ constexpr int64_t kMaxIconPixels = int64_t{1} << 24;
 // another bit count or compression, a size the data does not hold, or absurd dimensions.
 RgbaImage RenderIconImage(ByteView imageData);
 
+// The colour rows alone, rendered as if every mask bit were 0: where RenderIconImage shows a
+// pixel transparent by its mask, this shows the colour that the pixel XORs onto the screen.
+// A 32-bit image with alpha renders as RenderIconImage renders it.
+RgbaImage RenderIconColors(ByteView imageData);
+
 }  // namespace pictrove

@@ -293,4 +293,19 @@ void IgnoreFileSizeSignal() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+void RemoveExistingName(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return;
+    throw EFCreateError(path, SystemReason(errno));
+  }
+  if (S_ISDIR(status.st_mode)) throw EFCreateError(path, SystemReason(EISDIR));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw EFCreateError(path, SystemReason(errno));
+}
+
+void WriteSymbolicLink(const std::string& path, const std::string& target) {
+  RemoveExistingName(path);
+  if (::symlink(target.c_str(), path.c_str()) != 0) throw EFCreateError(path, SystemReason(errno));
+}
+
 }  // namespace pictrove

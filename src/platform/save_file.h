@@ -77,6 +77,15 @@ class TSaveFile : public TStream {
   bool committed_ = false;
 };
 
+// Removes the file or symbolic link named `path` (never a folder), so that the write that
+// follows makes a new file and never writes through a link left there; nothing when the name
+// is free. Raises EFCreateError with the system's reason.
+void RemoveExistingName(const std::string& path);
+
+// Makes `path` a symbolic link to `target` (as given: relative to the link's folder), removing
+// a file or link of that name first. Raises EFCreateError with the system's reason.
+void WriteSymbolicLink(const std::string& path, const std::string& target);
+
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, an EWriteError, instead
 // of ending the process with SIGXFSZ. Every program calls it first thing.
 void IgnoreFileSizeSignal();

@@ -1,39 +1,25 @@
 #include "resource/icon_groups.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
-#include <stdexcept>
 
+#include "resource/ani_file.h"
+#include "resource/group_sink.h"
+#include "resource/ne_groups.h"
 #include "resource/pe_layout.h"
 #include "resource/pe_resource_types.h"
-#include "resource/png_icon.h"
 
 namespace pictrove {
 
 namespace {
+
+using namespace group_reading;
 
 constexpr uint64_t kDosHeaderSize = 64;
 constexpr uint64_t kLfanewOffset = 60;
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr uint32_t kResourceDirectoryIndex = 2;
-
-constexpr uint64_t kGroupHeaderSize = 6;       // reserved, type, count
-constexpr uint64_t kGroupEntrySize = 14;       // GRPICONDIRENTRY / CURSORDIR entry
-constexpr uint64_t kGroupEntryIdOffset = 12;
-constexpr int64_t kStoredIconEntrySize = 8;    // width, height, colours, reserved, planes, bits
-constexpr uint32_t kHotSpotSize = 4;
-constexpr size_t kImageHeadSize = 40;          // enough for an info header or signature + IHDR
-
-// Ends the reading of one group; the reason is shown under --verbose.
-class GroupFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The file needs more than the bounded work: it is malformed.
-class WorkSpent {};
 
 struct Section {
   uint32_t virtualAddress = 0;
@@ -54,58 +40,16 @@ struct IndexedImage {
   uint32_t dataEntry = 0;
 };
 
-// The measures of image data from its first bytes: an info header or a PNG signature and IHDR.
-void MeasureImage(ByteView head, GroupImage& image) {
-  if (const std::optional<PngIconInfo> info = ReadPngIconInfo(head)) {
-    image.png = true;
-    image.width = info->width;
-    image.height = info->height;
-    image.planes = 1;
-    image.bitCount = info->bitCount;
-    image.colorCount = info->colorCount;
-    return;
-  }
-  if (IsPngImageData(head)) throw GroupFault("PNG image data without a readable IHDR chunk");
-  if (head.Size() < static_cast<size_t>(kInfoHeaderSize) || head.U32(0) < static_cast<uint32_t>(kInfoHeaderSize)) {
-    throw GroupFault("image data that is neither a bitmap info header nor PNG");
-  }
-  const int32_t width = InfoWidth(head);
-  const int64_t height = std::abs(int64_t{InfoHeight(head)}) / 2;
-  const uint16_t bits = InfoBitCount(head);
-  const bool knownDepth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  if (width <= 0 || height <= 0 || !knownDepth) throw GroupFault("a bitmap info header with impossible measures");
-  image.width = static_cast<uint32_t>(width);
-  image.height = static_cast<uint32_t>(height);
-  image.planes = InfoPlanes(head);
-  image.bitCount = bits;
-  image.colorCount = ColorCountByte(bits);
-}
-
-// The leading fields an icon group entry and an icon file's entry share.
-StoredIconEntry ReadStoredIconEntry(ByteView entry) {
-  StoredIconEntry stored;
-  stored.width = entry.U8(0);
-  stored.height = entry.U8(1);
-  stored.colorCount = entry.U8(2);
-  stored.reserved = entry.U8(3);
-  stored.planes = entry.U16(4);
-  stored.bitCount = entry.U16(6);
-  return stored;
-}
-
-void ReadImageHead(RandomSource& source, GroupImage& image) {
-  const std::vector<uint8_t> head = source.Bytes(image.offset, std::min<size_t>(image.size, kImageHeadSize));
-  MeasureImage(ByteView(head), image);
-}
-
 class GroupReader {
  public:
-  GroupReader(RandomSource& source, const GroupReadOptions& options) : source_(source), options_(options) {}
+  GroupReader(RandomSource& source, const GroupReadOptions& options)
+      : source_(source), options_(options), sink_(options) {}
 
   void Read() {
     if (source_.Size() >= 4) {
       const std::vector<uint8_t> start = source_.Bytes(0, 4);
-      if (start[0] == 'M' && start[1] == 'Z') return ReadPe();
+      if (start[0] == 'M' && start[1] == 'Z') return ReadProgram();
+      if (IsAniFile(source_)) return ReadAnimatedCursor();
       if (start[0] == 0 && start[1] == 0 && start[3] == 0 && (start[2] == kResIcon || start[2] == kResCursor)) {
         return ReadIconFile(start[2]);
       }
@@ -113,34 +57,20 @@ class GroupReader {
   }
 
  private:
-  bool Wanted(uint16_t type) const { return options_.onlyType == 0 || options_.onlyType == type; }
+  bool Wanted(uint16_t type) const { return sink_.Wanted(type); }
+  static void Spend(uint64_t work, uint32_t& left) { GroupSink::Spend(work, left); }
 
-  void Spend(uint64_t work, uint32_t& left) {
-    if (work > left) throw WorkSpent();
-    left -= static_cast<uint32_t>(work);
+  template <typename Build>
+  bool Deliver(const PassedOverGroup& key, Build build) {
+    return sink_.Deliver(key, build);
   }
 
-  // Hands on a group, or reports it passed over; false when reading should stop.
-  template <typename Build>
-  bool Deliver(PassedOverGroup key, Build build) {
-    IconGroup group;
-    group.type = key.type;
-    group.name = key.name;
-    group.language = key.language;
-    group.entry = key.entry;
-    try {
-      build(group);
-    } catch (const GroupFault& fault) {
-      key.reason = fault.what();
-    } catch (const EBoundsError&) {
-      key.reason = "data outside the file";
-    }
-    if (!key.reason.empty()) {
-      Spend(1, passedOverLeft_);
-      if (options_.onPassedOver) options_.onPassedOver(key);
-      return true;
-    }
-    return !options_.onGroup || options_.onGroup(std::move(group));
+  // A program: the header e_lfanew names says which kind.
+  void ReadProgram() {
+    const uint64_t header = ByteView(source_.Bytes(0, kDosHeaderSize)).U32(kLfanewOffset);
+    const std::vector<uint8_t> signature = source_.Bytes(header, 2);
+    if (signature[0] == 'N' && signature[1] == 'E') return ReadNeGroups(source_, header, sink_);
+    ReadPe();
   }
 
   // --- icon and cursor files ---------------------------------------------------------------
@@ -149,28 +79,29 @@ class GroupReader {
     if (!Wanted(type)) return;
     PassedOverGroup key;
     key.type = type;
-    Deliver(key, [&](IconGroup& group) {
-      const uint16_t count = ByteView(source_.Bytes(0, kGroupHeaderSize)).U16(4);
-      if (count == 0) throw GroupFault("no images");
-      Spend(count, entriesLeft_);
-      const std::vector<uint8_t> entries = source_.Bytes(kGroupHeaderSize, size_t{count} * kIconDirEntrySize);
-      const ByteView view(entries);
-      for (uint32_t i = 0; i < count; ++i) {
-        const ByteView entry = view.Sub(int64_t{i} * kIconDirEntrySize, kIconDirEntrySize);
-        GroupImage image;
-        image.size = entry.U32(8);
-        image.offset = entry.U32(12);
-        if (type == kResCursor) {
-          image.hotSpotX = entry.U16(4);
-          image.hotSpotY = entry.U16(6);
-        } else {
-          image.stored = ReadStoredIconEntry(entry.Sub(0, kStoredIconEntrySize));
-        }
-        if (!source_.Contains(image.offset, image.size)) throw GroupFault("image data outside the file");
-        ReadImageHead(source_, image);
-        group.images.push_back(image);
+    key.source = GroupSourceKind::IconFile;
+    Deliver(key, [&](IconGroup& group) { ReadIconDirectory(source_, 0, source_.Size(), sink_, group); });
+  }
+
+  // --- animated cursors ----------------------------------------------------------------------
+
+  // One cursor group per frame; an icon frame's images get the hot spot 0,0. A malformed file
+  // ends after the frames before its fault.
+  void ReadAnimatedCursor() {
+    if (!Wanted(kResCursor)) return;
+    AniLayout layout = ReadAniLayout(source_);
+    if (options_.onSequence) options_.onSequence(std::move(layout.sequence));
+    for (uint32_t i = 0; i < layout.frames.size(); ++i) {
+      PassedOverGroup key;
+      key.type = kResCursor;
+      key.source = GroupSourceKind::AnimatedCursor;
+      key.name.id = i;
+      const AniFrame& frame = layout.frames[i];
+      if (!Deliver(key, [&](IconGroup& group) { ReadIconDirectory(source_, frame.offset, frame.size, sink_, group); })) {
+        return;
       }
-    });
+    }
+    if (layout.fault) throw EBoundsError();
   }
 
   // --- PE files ------------------------------------------------------------------------------
@@ -236,7 +167,7 @@ class GroupReader {
     const std::vector<uint8_t> headerBytes = source_.Bytes(at, kResourceDirectoryHeaderSize);
     const ByteView header(headerBytes);
     const uint32_t count = uint32_t{header.U16(12)} + header.U16(14);
-    Spend(count, entriesLeft_);
+    Spend(count, sink_.entriesLeft);
     const std::vector<uint8_t> bytes = source_.Bytes(at + kResourceDirectoryHeaderSize, count * kResourceDirectoryEntrySize);
     const ByteView view(bytes);
     std::vector<DirectoryEntry> entries(count);
@@ -257,7 +188,7 @@ class GroupReader {
     name.isString = true;
     const uint64_t at = root_ + (field & kResourceOffsetMask);
     const uint16_t length = ByteView(source_.Bytes(at, 2)).U16(0);
-    Spend(length, nameUnitsLeft_);
+    Spend(length, sink_.nameUnitsLeft);
     const std::vector<uint8_t> units = source_.Bytes(at + 2, size_t{length} * 2);
     name.text.resize(length);
     for (size_t i = 0; i < length; ++i) name.text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
@@ -277,8 +208,7 @@ class GroupReader {
         languages = ReadDirectory(nameEntry.target);
       } catch (const EBoundsError&) {
         key.reason = "a resource directory outside the file";
-        Spend(1, passedOverLeft_);
-        if (options_.onPassedOver) options_.onPassedOver(key);
+        sink_.PassOver(key);
         continue;
       }
       for (const DirectoryEntry& language : languages) {
@@ -298,7 +228,7 @@ class GroupReader {
     const uint16_t count = header.U16(4);
     if (count == 0) throw GroupFault("no images");
     if (kGroupHeaderSize + count * kGroupEntrySize > size) throw GroupFault("group data shorter than its entries");
-    Spend(count, entriesLeft_);
+    Spend(count, sink_.entriesLeft);
     const std::vector<uint8_t> entries = source_.Bytes(offset + kGroupHeaderSize, count * kGroupEntrySize);
     const ByteView view(entries);
     const uint32_t imageType = group.type == kResCursor ? kRtCursor : kRtIcon;
@@ -376,12 +306,10 @@ class GroupReader {
 
   RandomSource& source_;
   const GroupReadOptions& options_;
+  GroupSink sink_;
   std::vector<Section> sections_;
   uint64_t root_ = 0;
   std::map<uint32_t, std::vector<IndexedImage>> indexes_;
-  uint32_t entriesLeft_ = kMaxGroupEntries;
-  uint32_t nameUnitsLeft_ = kMaxGroupNameUnits;
-  uint32_t passedOverLeft_ = kMaxPassedOverGroups;
 };
 
 }  // namespace

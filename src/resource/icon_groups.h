@@ -1,7 +1,8 @@
 // Icons and cursors as Windows groups them: an RT_GROUP_ICON or RT_GROUP_CURSOR resource lists
 // the RT_ICON or RT_CURSOR images of one picture (several sizes and depths). This reader gives
 // the groups of a PE file (32- and 64-bit, bitmap and PNG images) in resource-directory order,
-// and an icon or cursor file as one group of its own. It stands beside the image walk of the
+// the groups of a 16-bit NE program or icon library in resource-table order, an icon or cursor
+// file as one group of its own, and an animated cursor (.ani) as one cursor group per frame. It stands beside the image walk of the
 // structure analysis, which reads single images and stays as it is.
 //
 // It reads through a RandomSource: the directories, the group data and the first bytes of
@@ -29,7 +30,8 @@ constexpr uint32_t kMaxGroupNameUnits = uint32_t{1} << 19;
 // Groups passed over in one file; a file with more is malformed.
 constexpr uint32_t kMaxPassedOverGroups = 4096;
 
-// A resource name: a number, or a string as the file stores it (UTF-16, any units at all).
+// A resource name: a number, or a string as the file stores it (a PE file's UTF-16, any units
+// at all; an NE file's bytes, one unit each, so U+0000 to U+00FF).
 struct ResourceName {
   bool isString = false;
   uint32_t id = 0;
@@ -79,23 +81,49 @@ struct GroupDirectoryEntry {
   uint32_t languageIndex = 0;
 };
 
+// Where a group comes from; names and the language column follow it.
+enum class GroupSourceKind : uint8_t {
+  Pe,        // a group resource of a PE program: a name and a language
+  Ne,        // a group resource of a 16-bit NE program or icon library: a name, no languages
+  IconFile,  // an icon or cursor file, itself one group: neither
+  AnimatedCursor,  // one frame of an .ani file: its index as the name, no language
+};
+
 struct IconGroup {
   uint16_t type = kResIcon;         // kResIcon or kResCursor
+  GroupSourceKind source = GroupSourceKind::Pe;
   ResourceName name;                // empty for an icon or cursor file's own group
-  std::optional<uint32_t> language; // none for an icon or cursor file's own group
+  std::optional<uint32_t> language; // a PE group's only
   std::vector<GroupImage> images;   // in the group directory's order
   GroupDirectoryEntry entry;        // a PE file's group; zero in an icon or cursor file
 
-  bool IsFileGroup() const { return !language.has_value(); }
+  bool IsFileGroup() const { return source == GroupSourceKind::IconFile; }
 };
 
 // A group that was passed over: what it is called, and why, in English.
 struct PassedOverGroup {
   uint16_t type = kResIcon;
+  GroupSourceKind source = GroupSourceKind::Pe;
   ResourceName name;
   std::optional<uint32_t> language;
   std::string reason;
   GroupDirectoryEntry entry;
+};
+
+// One step of an animated cursor's sequence: the frame shown and for how long, in jiffies of
+// 1/60 s.
+struct AnimationStep {
+  uint32_t frame = 0;
+  uint32_t jiffies = 0;
+
+  friend bool operator==(const AnimationStep&, const AnimationStep&) = default;
+};
+
+// An animated cursor's steps, and what its header says that its chunks do not bear out (in
+// English, for --verbose).
+struct AnimationSequence {
+  std::vector<AnimationStep> steps;
+  std::vector<std::string> notes;
 };
 
 struct GroupReadOptions {
@@ -105,11 +133,14 @@ struct GroupReadOptions {
   std::function<bool(IconGroup&& group)> onGroup;
   // A group with an image that cannot be resolved or read, passed over whole.
   std::function<void(const PassedOverGroup& group)> onPassedOver;
+  // An animated cursor's sequence, before its frames' groups.
+  std::function<void(AnimationSequence&& sequence)> onSequence;
 };
 
-// Reads the groups of a PE file or an icon or cursor file; any other file has none. A PE file
-// whose headers or resource directory are malformed raises EBoundsError or EAbort (after the
-// groups read before the fault were handed on); a group's own faults only pass it over.
+// Reads the groups of a PE or NE file or an icon or cursor file; any other file has none. A
+// program whose headers or resource directory or table are malformed raises EBoundsError or
+// EAbort (after the groups read before the fault were handed on); a group's own faults only
+// pass it over.
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options);
 
 // True for a PE file: "MZ" first, and the PE signature where the DOS header's e_lfanew

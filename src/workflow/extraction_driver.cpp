@@ -130,7 +130,7 @@ void ExtractionDriver::StartFile(const std::string& source, const std::string& n
 }
 
 LoadSettings ExtractionDriver::Settings() const {
-  return LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives};
+  return LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives, FReadAni};
 }
 
 LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {

@@ -26,6 +26,7 @@ class ExtractionDriver {
   // its members' rows, each member read as a walked file of its name and content, the rows
   // named after the member's own file name and shown from CONTAINER!/MEMBER.
   bool FOpenArchives = false;
+  bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.

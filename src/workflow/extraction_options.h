@@ -13,6 +13,7 @@ inline void ApplyExtractionOptions(const TOptionValues& options, ExtractionDrive
   driver.FDLL32Analize = options.FDLL32Analize;
   driver.FModernImages = options.FModernImages;
   driver.FOpenArchives = options.FOpenArchives;
+  driver.FReadAni = options.FReadAni;
 }
 
 }  // namespace pictrove

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "platform/file_reader.h"
+#include "platform/random_source.h"
+#include "resource/ani_file.h"
+#include "resource/ani_rows.h"
 #include "resource/container_walk.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
@@ -48,9 +51,25 @@ void SetMethod(TDLLImage& reader, const LoadSettings& settings) {
   reader.FModernImages = settings.modern;
 }
 
+// With --ani, an animated cursor (by content) gives its frames' rows; true when it was one.
+bool ReadAnimatedCursor(RandomSource& source, const LoadSettings& settings, LoadedFile& file) {
+  if (!settings.readAni || !IsAniFile(source)) return false;
+  ReadAniRecords(source, settings.modern, file.records);
+  return true;
+}
+
 // `opened`, when given, is the file already open (and not read from yet).
 void ReadAnyFile(const std::string& path, const LoadSettings& settings, const std::function<bool()>& cancelled,
                  LoadedFile& file, TFileReader* opened = nullptr) {
+  if (settings.readAni) {
+    try {
+      FileSource source(path);
+      if (ReadAnimatedCursor(source, settings, file)) return;
+    } catch (const EFOpenError& error) {
+      file.unreadable = error.Cause();
+      return;
+    }
+  }
   TDLLImage reader;
   SetMethod(reader, settings);
   reader.FCancelled = cancelled;
@@ -97,6 +116,8 @@ LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const Load
       reader.LoadFromBytes(std::move(bytes), ExtractFileExt(member.name));
       return TakeRecords(reader, file);
     }
+    MemorySource source{ByteView(bytes)};
+    if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
     reader.FCancelled = cancelled;
@@ -246,6 +267,8 @@ LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& sett
     if (container) return std::move(*container);
   }
   return Keep([&](LoadedFile& file) {
+    MemorySource source{ByteView(bytes)};
+    if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
     reader.LoadFromBytes(std::move(bytes));

@@ -22,6 +22,7 @@ struct LoadSettings {
   bool structAnalysis = false;
   bool modern = false;
   bool archives = false;  // a container gives its members' records (container_walk.h)
+  bool readAni = false;  // animated cursors give their frames' rows, not the header search's
   bool operator==(const LoadSettings&) const = default;
 };
 

@@ -128,17 +128,28 @@ class DropGroupReader {
       IconGroup group;
       group.type = skipped.type;
       group.name = skipped.name;
+      group.source = skipped.source;
       group.language = skipped.language;
       std::string what = skipped.type == kResCursor ? "cursor group " : "icon group ";
-      if (!group.IsFileGroup()) what += GroupNameText(group) + " language " + GroupLanguageText(group) + " ";
+      if (!group.IsFileGroup()) what += GroupNameText(group) + " ";
+      if (group.language) what += "language " + GroupLanguageText(group) + " ";
       PassOver(file.path, what + "passed over: " + skipped.reason);
     };
+    options.onSequence = [&](AnimationSequence&& sequence) { file.sequence = std::move(sequence); };
     try {
       ReadIconGroups(*source, options);
     } catch (const EAbort&) {
       PassOver(file.path, "malformed data");
     } catch (const EBoundsError&) {
       PassOver(file.path, "malformed data");
+    }
+    if (hooks_.onNote && file.sequence) {
+      for (const std::string& note : file.sequence->notes) hooks_.onNote(file.path, note);
+      for (size_t i = 0; i < file.sequence->steps.size(); ++i) {
+        const AnimationStep& step = file.sequence->steps[i];
+        hooks_.onNote(file.path, "step " + std::to_string(i) + ": frame " + std::to_string(step.frame) + ", " +
+                                     std::to_string(step.jiffies) + " jiffies");
+      }
     }
     if (hooks_.onFileRead && !file.groups.empty()) hooks_.onFileRead(file, *source);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct GroupSourceFile {
   bool inMemory = false;       // standard input or a container's member: its bytes are below
   std::vector<uint8_t> bytes;  // those bytes; other files are read again for their images
   std::vector<IconGroup> groups;
+  std::optional<AnimationSequence> sequence;  // an animated cursor's
 };
 
 struct GroupReadHooks {
@@ -40,6 +42,9 @@ struct GroupReadHooks {
   // malformed file (its groups read before the fault stay), a group whose images cannot be
   // resolved or read; with the reason in English.
   std::function<void(const std::string& path, const std::string& reason)> onPassedOver;
+  // What --verbose adds about a file read: an animated cursor's sequence, one step a line
+  // ("step 0: frame 1, 10 jiffies"), and where its header differs from its chunks.
+  std::function<void(const std::string& path, const std::string& note)> onNote;
   // Each file's groups once they are read, while its bytes are still open in `source`.
   std::function<void(const GroupSourceFile& file, RandomSource& source)> onFileRead;
   // Any other error of one file; the command goes on with the next file when it returns
@@ -58,7 +63,8 @@ std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file);
 // and 101 differ), "-" for an icon or cursor file's own group. Control characters show as '_'.
 std::string GroupNameText(const IconGroup& group);
 
-// The language listed: decimal, "-" for an icon or cursor file's own group.
+// The language listed: decimal, "-" for an NE group (NE has no languages) and for an icon or
+// cursor file's own group.
 std::string GroupLanguageText(const IconGroup& group);
 
 // The images as "WxH/bits", in group order, separated by blanks.

@@ -32,7 +32,9 @@ std::vector<std::string> GroupFileStems(const GroupSourceFile& file) {
     }
     std::string stem = file.stem + "-";
     stem += group.name.isString ? SafeFileStem(group.name.text) : std::to_string(group.name.id);
-    if (languages[KeyOf(group)] > 1) stem += "-" + std::to_string(*group.language);
+    // A PE name held in several languages; NE groups have none, and a name stored twice
+    // takes the unique-name rule.
+    if (group.language && languages[KeyOf(group)] > 1) stem += "-" + std::to_string(*group.language);
     stems.push_back(std::move(stem));
   }
   return stems;

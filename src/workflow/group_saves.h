@@ -14,8 +14,9 @@
 namespace pictrove {
 
 // The file stem of each of a file's groups: STEM, STEM-NAME, or STEM-NAME-LANG when the file
-// holds the same type and name in several languages. NAME is the number in decimal or the
-// string name as a safe stem (SafeFileStem); LANG is decimal.
+// holds the same type and name in several languages (PE groups only: NE has no languages).
+// NAME is the number in decimal or the string name as a safe stem (SafeFileStem); LANG is
+// decimal.
 std::vector<std::string> GroupFileStems(const GroupSourceFile& file);
 
 // ".ico" for an icon group, ".cur" for a cursor group.

@@ -16,6 +16,7 @@ struct TOptionValues {
   bool FModernImages = false;      // also read PNG-compressed icons and 64-bit PE files
   bool FTransparentExport = false;  // PNG and GIF saves keep the icon's transparency
   bool FOpenArchives = false;      // also read the members of archives and disk images
+  bool FReadAni = false;           // animated cursors give their frames as a cursor file's rows
 };
 
 }  // namespace pictrove

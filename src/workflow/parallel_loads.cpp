@@ -77,6 +77,7 @@ void ParallelLoads::Plan(std::function<void(ExtractionDriver&)> command) {
       walk.FDLL32Analize = settings_.structAnalysis;
       walk.FModernImages = settings_.modern;
       walk.FOpenArchives = settings_.archives;
+      walk.FReadAni = settings_.readAni;
       walk.Loads = &recorder;
       // Standard input is read by the driver itself, never ahead: the plan passes it by.
       walk.ReadStandardInput = [] { return std::vector<uint8_t>(); };

@@ -119,6 +119,7 @@ const Entry kEntries[] = {
     Boolean<&TOptionValues::FModernImages>("ModernImages"),
     Boolean<&TOptionValues::FTransparentExport>("TransparentExport"),
     Boolean<&TOptionValues::FOpenArchives>("OpenArchives"),
+    Boolean<&TOptionValues::FReadAni>("ReadAni"),
 };
 
 }  // namespace

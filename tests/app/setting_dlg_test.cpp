@@ -75,12 +75,14 @@ class SettingDlgTest : public QObject {
         {"rbtnDLL32Analize", QStringLiteral("３２ビットＤＬＬ構造解析")},
         {"cbxModernImages", QStringLiteral("PNG圧縮アイコンと64ビットファイルも読む")},
         {"cbxOpenArchives", QStringLiteral("アーカイブとディスクイメージの中も探す")},
+        {"cbxReadAni", QStringLiteral("アニメーションカーソルをカーソルとして読む")},
         {"cbxTransparentExport", QStringLiteral("透過PNG・GIFで保存")},
     };
     for (const auto& [name, text] : buttons) QCOMPARE(Find<QAbstractButton>(dlg, name)->text(), text);
     QVERIFY(pages->widget(0)->isAncestorOf(Find<QWidget>(dlg, "cbxOverWrtConf")));
     QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxModernImages")));
     QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxOpenArchives")));
+    QVERIFY(pages->widget(2)->isAncestorOf(Find<QWidget>(dlg, "cbxReadAni")));
     QVERIFY(pages->widget(1)->isAncestorOf(Find<QWidget>(dlg, "cbxTransparentExport")));
     QVERIFY(Find<QPushButton>(dlg, "btnOk")->isDefault());
 
@@ -140,13 +142,16 @@ class SettingDlgTest : public QObject {
     QVERIFY(dlg.FModernImages);
     Click(dlg, "cbxOpenArchives");
     QVERIFY(dlg.FOpenArchives);
+    Click(dlg, "cbxReadAni");
+    QVERIFY(dlg.FReadAni);  // at once too
     Find<QCheckBox>(dlg, "cbxDelConf")->setChecked(true);
     Find<QTabWidget>(dlg, "PageControl")->setCurrentIndex(1);
     QCoreApplication::processEvents();
     ClickSquare(dlg, 15);
     Click(dlg, "btnCancel");
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QVERIFY(dlg.FDLL32Analize && !dlg.FBmpHdrSearch && dlg.FModernImages && dlg.FOpenArchives);
+    QVERIFY(dlg.FDLL32Analize && !dlg.FBmpHdrSearch && dlg.FModernImages && dlg.FOpenArchives &&
+            dlg.FReadAni);
     QVERIFY(!dlg.FDeleteConfirm);
     QCOMPARE(dlg.FBackColorIndex, 0);
     // the grid keeps what the user left in it until the dialog is shown again
@@ -157,6 +162,7 @@ class SettingDlgTest : public QObject {
     QVERIFY(Find<QRadioButton>(dlg, "rbtnDLL32Analize")->isChecked());
     QVERIFY(Find<QCheckBox>(dlg, "cbxModernImages")->isChecked());
     QVERIFY(Find<QCheckBox>(dlg, "cbxOpenArchives")->isChecked());
+    QVERIFY(Find<QCheckBox>(dlg, "cbxReadAni")->isChecked());
     Click(dlg, "rbtnBmpHdrSch");
     QVERIFY(dlg.FBmpHdrSearch && !dlg.FDLL32Analize);
   }

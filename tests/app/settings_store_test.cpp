@@ -81,6 +81,7 @@ class SettingsStoreTest : public QObject {
         {"View/ViewMode", "2"},          {"Option/DeleteConfirm", "1"},  {"Option/OverWriteConfirm", "0"},
         {"Option/BmpHdrSearch", "0"},    {"Option/DLL32Analize", "1"},   {"Option/BmpBackColor", "13"},
         {"Option/ModernImages", "0"},      {"Option/TransparentExport", "0"}, {"Option/OpenArchives", "0"},
+        {"Option/ReadAni", "0"},
     };
     QCOMPARE(stored.allKeys().size(), int(std::size(texts)));
     for (const auto& [key, text] : texts) {

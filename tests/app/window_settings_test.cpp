@@ -120,6 +120,7 @@ class WindowSettingsTest : public QObject {
         {"Option/ModernImages", "0"},
         {"Option/TransparentExport", "0"},
         {"Option/OpenArchives", "0"},
+        {"Option/ReadAni", "0"},
     };
     {
       const QSettings stored = Stored();

@@ -8,7 +8,9 @@
 
 #include "cli/cli.h"
 #include "platform/streams.h"
+#include "support/ani_builder.h"
 #include "support/icon_bytes.h"
+#include "support/ne_builder.h"
 #include "support/pe_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -148,6 +150,56 @@ TEST_F(GroupsCliTest, StandardInputAndPassedOverGroups) {
   const std::string out = dir / "out";
   EXPECT_EQ(Invoke({"save", "--format=groups", "--output=" + out, "-"}, [&] { return pe; }).status, 0);
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"stdin-1.ico"});
+}
+
+// NE groups have names but no languages; a name stored twice takes the unique-name rule.
+TEST_F(GroupsCliTest, NeGroupsListAndSaveWithoutLanguages) {
+  const test::Bytes image = test::ImageData(16, 4, 1);
+  const std::string icl = dir.Write("in/set.icl", test::BuildNe({
+      {3, uint16_t{1}, image},
+      {14, std::string("STAR"), test::GroupData(1, {1})},
+      {14, uint16_t{5}, test::GroupData(1, {1})},
+      {14, std::string("STAR"), test::GroupData(1, {1})},
+      {14, std::string("BAD"), test::GroupData(1, {9})},
+  }));
+  const Result listed = Invoke({"list", "--groups", "--verbose", icl});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_THAT(Lines(listed.out), ElementsAre("0\tset\t'STAR'\t-\tIcon\t16x16/4\t" + icl,
+                                             "1\tset\t5\t-\tIcon\t16x16/4\t" + icl,
+                                             "2\tset\t'STAR'\t-\tIcon\t16x16/4\t" + icl));
+  EXPECT_EQ(listed.err, "pictrove-cli: passed over " + icl + ": icon group 'BAD' passed over: no RT_ICON resource 9\n");
+  const std::string out = dir / "out";
+  const Result saved = Invoke({"save", "--format=groups", "--output=" + out, icl});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"set-STAR.ico", "set-5.ico", "set-STAR~1.ico"}));
+}
+
+// An animated cursor: one cursor group per frame, named by its index; --verbose adds the
+// sequence and where the header's counts differ.
+TEST_F(GroupsCliTest, AnimatedCursorFramesAreGroups) {
+  test::AniParts parts;
+  parts.frames = {test::IconFile(2, {{test::ImageData(32, 1, 1), 32, 32, 3, 5}}),
+                  test::IconFile(1, {{test::ImageData(16, 4, 2), 16, 16, 1, 4}})};
+  parts.seq = std::vector<uint32_t>{1, 0};
+  parts.rate = std::vector<uint32_t>{4, 20};
+  parts.headerFrames = 3;
+  const std::string ani = dir.Write("in/busy.ani", test::BuildAni(parts));
+  const Result listed = Invoke({"list", "--groups", "--verbose", ani});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_THAT(Lines(listed.out), ElementsAre("0\tbusy\t0\t-\tCursor\t32x32/1\t" + ani,
+                                             "1\tbusy\t1\t-\tCursor\t16x16/4\t" + ani));
+  EXPECT_EQ(listed.err, "pictrove-cli: " + ani + ": anih gives 3 frames, the file holds 2\n"
+                        "pictrove-cli: " + ani + ": step 0: frame 1, 4 jiffies\n"
+                        "pictrove-cli: " + ani + ": step 1: frame 0, 20 jiffies\n");
+  EXPECT_EQ(Invoke({"list", "--groups", ani}).err, "");
+  const std::string out = dir / "out";
+  const Result saved = Invoke({"save", "--format=groups", "--output=" + out, ani});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"busy-0.cur", "busy-1.cur"}));
+  // The icon frame as a cursor file: type 2, hot spot 0,0.
+  const std::vector<uint8_t> iconFrame = ReadWholeFile(out + "/busy-1.cur");
+  EXPECT_EQ(ByteView(iconFrame).U16(2), 2);
+  EXPECT_EQ(ByteView(iconFrame).U32(6 + 4), 0u);
 }
 
 TEST_F(GroupsCliTest, UsageErrors) {

@@ -45,6 +45,7 @@ Read ReadBytes(const Bytes& bytes) {
   for (const IconGroup& group : ReadIconGroups(source, [&](const PassedOverGroup& skipped) {
          IconGroup key;
          key.type = skipped.type;
+         key.source = skipped.source;
          key.name = skipped.name;
          key.language = skipped.language;
          read.passedOver.push_back(Describe(key) + " " + skipped.reason);

@@ -11,6 +11,7 @@
 #include "platform/streams.h"
 #include "resource/group_thumbnail.h"
 #include "support/icon_bytes.h"
+#include "support/ne_builder.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +182,28 @@ TEST_F(ThumbnailerTest, DamagedGroupsAndImagesArePassedOver) {
   for (uint32_t id = 1; id <= kMaxThumbnailDecodes; ++id) many.push_back({14, id, 0, test::GroupData(1, {1})});
   many.push_back({14, 1000u, 0, test::GroupData(1, {2})});
   EXPECT_EQ(Thumbnail({dir.Write("many.exe", test::BuildPe(many)), dir / "many.png"}).status, 1);
+}
+
+// An icon library (.icl: an NE file of icon groups) gives its first group's picture, as the
+// same images in an icon file do.
+TEST_F(ThumbnailerTest, IconLibrariesOfNeFiles) {
+  const Bytes big = test::ImageData(32, 8, 5);
+  const Bytes small = test::ImageData(16, 4, 6);
+  const Bytes icl = test::BuildNe({
+      {3, uint16_t{1}, small},
+      {3, uint16_t{2}, big},
+      {14, std::string("FIRST"), test::GroupData(1, {1, 2})},
+      {14, std::string("SECOND"), test::GroupData(1, {1})},
+  }, {9});
+  const std::string ours = dir / "icl.png";
+  ASSERT_EQ(Thumbnail({"-s", "128", dir.Write("set.icl", icl), ours}).status, 0);
+  const std::string same = dir / "ico.png";
+  ASSERT_EQ(Thumbnail({"-s", "128", dir.Write("set.ico", test::IconFile(1, {{small, 16, 16}, {big, 32, 32}})), same})
+                .status,
+            0);
+  const RgbaImage picture = LibPng(ours);
+  EXPECT_EQ(picture.width, 32);
+  EXPECT_EQ(picture.rgba, LibPng(same).rgba);
 }
 
 TEST_F(ThumbnailerTest, UsageAndOutputErrors) {

@@ -52,6 +52,7 @@ TEST(SettingsValuesTest, FirstStartGivesEveryDefault) {
   EXPECT_FALSE(values.FOptions.FModernImages);
   EXPECT_FALSE(values.FOptions.FTransparentExport);
   EXPECT_FALSE(values.FOptions.FOpenArchives);
+  EXPECT_FALSE(values.FOptions.FReadAni);
   // a working folder that ends in '/' (the root) gets no second one
   EXPECT_EQ(Read({}, "/").FIconSaveDir, "/");
 }
@@ -67,6 +68,7 @@ TEST(SettingsValuesTest, WritesEveryValueAsTextInTheStoredOrder) {
   values.FOptions.FModernImages = true;
   values.FOptions.FTransparentExport = true;
   values.FOptions.FOpenArchives = true;
+  values.FOptions.FReadAni = true;
   const Written expected = {
       {"Window", "Left", "-20"},          {"Window", "Top", "111"},
       {"Window", "Width", "640"},         {"Window", "Height", "477"},
@@ -81,6 +83,7 @@ TEST(SettingsValuesTest, WritesEveryValueAsTextInTheStoredOrder) {
       {"Option", "BmpHdrSearch", "1"},    {"Option", "DLL32Analize", "0"},
       {"Option", "BmpBackColor", "15"},   {"Option", "ModernImages", "1"},
       {"Option", "TransparentExport", "1"},  {"Option", "OpenArchives", "1"},
+      {"Option", "ReadAni", "1"},
   };
   EXPECT_EQ(Write(values), expected);
 

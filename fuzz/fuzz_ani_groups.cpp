@@ -1,0 +1,60 @@
+// The group reader over animated cursors: the input is the chunks of a RIFF file of form ACON
+// (the 12-byte RIFF header is put in front, its size from the input's length), so that every
+// run reaches the chunk walk. Every step must name a frame read, and every frame group must
+// come back whole from the group file written of it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "resource/ani_file.h"
+#include "resource/group_file.h"
+#include "resource/icon_groups.h"
+
+namespace {
+
+using namespace pictrove;
+
+constexpr uint64_t kCheckedGroupFile = uint64_t{1} << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'C', 'O', 'N'};
+  StoreU32(&file[4], static_cast<uint32_t>(size + 4));
+  file.insert(file.end(), data, data + size);
+  MemorySource source{ByteView(file)};
+
+  const AniLayout layout = ReadAniLayout(source);
+  if (layout.frames.size() > kMaxAniFrames || layout.sequence.steps.size() > kMaxAniSteps) __builtin_trap();
+  for (const AnimationStep& step : layout.sequence.steps) {
+    if (step.frame >= layout.frames.size()) __builtin_trap();
+  }
+  for (const AniFrame& frame : layout.frames) {
+    if (!source.Contains(frame.offset, frame.size)) __builtin_trap();
+  }
+
+  std::vector<IconGroup> groups;
+  GroupReadOptions options;
+  options.onGroup = [&](IconGroup&& group) {
+    if (group.source != GroupSourceKind::AnimatedCursor || group.type != kResCursor || group.name.id >= layout.frames.size()) {
+      __builtin_trap();
+    }
+    groups.push_back(std::move(group));
+    return true;
+  };
+  try {
+    ReadIconGroups(source, options);
+  } catch (const Error&) {
+    // a malformed file: the frames before the fault stay
+  }
+  for (const IconGroup& group : groups) {
+    uint64_t bytes = 0;
+    for (const GroupImage& image : group.images) bytes += image.size;
+    if (bytes > kCheckedGroupFile) continue;
+    const std::vector<uint8_t> written = BuildGroupFile(source, group);
+    MemorySource again{ByteView(written)};
+    const std::vector<IconGroup> read = ReadIconGroups(again);
+    if (read.size() != 1 || read[0].images.size() != group.images.size()) __builtin_trap();
+  }
+  return 0;
+}
