@@ -58,6 +58,16 @@ void ReadImageHead(RandomSource& source, GroupImage& image) {
   MeasureImage(ByteView(head), image);
 }
 
+void TakeCursorHotSpot(RandomSource& source, GroupImage& image) {
+  if (image.size <= kHotSpotSize) throw GroupFault("cursor data without an image");
+  const std::vector<uint8_t> hotSpotBytes = source.Bytes(image.offset, kHotSpotSize);
+  const ByteView hotSpot(hotSpotBytes);
+  image.hotSpotX = hotSpot.U16(0);
+  image.hotSpotY = hotSpot.U16(2);
+  image.offset += kHotSpotSize;
+  image.size -= kHotSpotSize;
+}
+
 void ReadIconDirectory(RandomSource& source, uint64_t base, uint64_t length, GroupSink& sink, IconGroup& group) {
   // A directory that does not fit is data outside the file, as a short icon file's is.
   if (length < kGroupHeaderSize) throw EBoundsError();

@@ -34,6 +34,10 @@ class WorkSpent {};
 // outside the source.
 void ReadImageHead(RandomSource& source, GroupImage& image);
 
+// For the data of an RT_CURSOR resource at image.offset (image.size bytes): takes its hot spot
+// and leaves the image after it. Raises GroupFault when no image follows the hot spot.
+void TakeCursorHotSpot(RandomSource& source, GroupImage& image);
+
 // The leading fields an icon group entry and an icon file's entry share.
 StoredIconEntry ReadStoredIconEntry(ByteView entry);
 

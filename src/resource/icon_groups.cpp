@@ -266,15 +266,7 @@ class GroupReader {
     image.id = id;
     image.offset = offset;
     image.size = size;
-    if (imageType == kRtCursor) {
-      if (size <= kHotSpotSize) throw GroupFault("cursor data without an image");
-      const std::vector<uint8_t> hotSpotBytes = source_.Bytes(offset, kHotSpotSize);
-      const ByteView hotSpot(hotSpotBytes);
-      image.hotSpotX = hotSpot.U16(0);
-      image.hotSpotY = hotSpot.U16(2);
-      image.offset += kHotSpotSize;
-      image.size -= kHotSpotSize;
-    }
+    if (imageType == kRtCursor) TakeCursorHotSpot(source_, image);
     ReadImageHead(source_, image);
     return image;
   }

@@ -165,15 +165,7 @@ class NeGroupReader {
     const uint64_t held = offset < source_.Size() ? std::min(length, source_.Size() - offset) : 0;
     image.size = static_cast<uint32_t>(stored > 0 && stored <= length ? stored : held);
     if (!source_.Contains(image.offset, image.size)) throw GroupFault("resource data outside the file");
-    if (groupType == kResCursor) {
-      if (image.size <= kHotSpotSize) throw GroupFault("cursor data without an image");
-      const std::vector<uint8_t> hotSpotBytes = source_.Bytes(offset, kHotSpotSize);
-      const ByteView hotSpot(hotSpotBytes);
-      image.hotSpotX = hotSpot.U16(0);
-      image.hotSpotY = hotSpot.U16(2);
-      image.offset += kHotSpotSize;
-      image.size -= kHotSpotSize;
-    }
+    if (groupType == kResCursor) TakeCursorHotSpot(source_, image);
     ReadImageHead(source_, image);
     return image;
   }

@@ -8,23 +8,15 @@
 #include "platform/streams.h"
 #include "support/ani_builder.h"
 #include "support/icon_bytes.h"
+#include "support/cli_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Invoke(const std::vector<std::string>& args, const cli::InputReader& input = {}) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err, false, input);
-  return {status, out.str(), err.str()};
-}
+using test::Invoke;
+using test::Result;
 
 class AniCliTest : public ::testing::Test {
  protected:

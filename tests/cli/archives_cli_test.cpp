@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "platform/streams.h"
 #include "support/icon_bytes.h"
+#include "support/cli_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Invoke(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err, false);
-  return {status, out.str(), err.str()};
-}
+using test::Invoke;
+using test::Result;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

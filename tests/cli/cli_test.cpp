@@ -16,6 +16,7 @@
 #include "resource/dll_image.h"
 #include "resource/res_image.h"
 #include "support/icon_bytes.h"
+#include "support/cli_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -24,17 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Invoke(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err, false);
-  return {status, out.str(), err.str()};
-}
+using test::Invoke;
+using test::Result;
 
 class CliTest : public ::testing::Test {
  protected:

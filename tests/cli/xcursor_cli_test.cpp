@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "platform/streams.h"
 #include "support/ani_builder.h"
+#include "support/cli_run.h"
 #include "support/icon_bytes.h"
 #include "support/ne_builder.h"
 #include "support/pe_builder.h"
@@ -21,17 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Invoke(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err, false, {});
-  return {status, out.str(), err.str()};
-}
+using test::Invoke;
+using test::Result;
 
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
