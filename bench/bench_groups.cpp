@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "platform/random_source.h"
 #include "platform/streams.h"
 #include "resource/icon_groups.h"
@@ -30,46 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pictrove;
+using bench::ChildRun;
+using bench::RunChild;
 
 const char* const kLaunchers[] = {"t32", "t64", "w32", "w64", "t64-arm", "w64-arm"};
 
 std::string Launcher(const std::string& name) { return "/usr/lib/python3/dist-packages/distlib/" + name + ".exe"; }
 
 std::string Scratch(const std::string& name) { return (fs::temp_directory_path() / ("pictrove-bench-" + name)).string(); }
-
-struct ChildRun {
-  double wallSeconds = 0;
-  double cpuSeconds = 0;
-  long peakKiB = 0;
-  bool ok = false;
-};
-
-// Runs `argv` with its output thrown away; its wall time, processor time and peak memory. The
-// benchmark process holds no large buffer when it forks, so the child's peak is its own.
-ChildRun RunChild(const std::vector<std::string>& argv) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, STDOUT_FILENO);
-    ::dup2(devnull, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  ChildRun run;
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.peakKiB = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
 
 // A's and B's times over the benchmark, set as counters with their ratio.
 struct Pair {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "platform/random_source.h"
 #include "platform/streams.h"
 #include "resource/icon_groups.h"
@@ -27,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pictrove;
+using bench::ChildRun;
+using bench::RunChild;
 
 constexpr int kGroups = 400;
 
@@ -117,24 +120,10 @@ void GroupReadingAgainstPe(benchmark::State& state) {
 }
 BENCHMARK(GroupReadingAgainstPe)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Runs `argv` (through the shell when it is one string) with its output thrown away; its wall time.
+// Runs `argv` with its output thrown away; its wall time, or -1 when it failed.
 double Run(const std::vector<std::string>& argv) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, STDOUT_FILENO);
-    ::dup2(devnull, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return Seconds(start);
+  const ChildRun run = RunChild(argv);
+  return run.ok ? run.wallSeconds : -1;
 }
 
 constexpr int kCursors = 60;
