@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "resource/ani_file.h"
-#include "resource/group_file.h"
+#include "group_file_check.h"
 #include "resource/icon_groups.h"
 
 namespace {
 
 using namespace pictrove;
-
-constexpr uint64_t kCheckedGroupFile = uint64_t{1} << 20;
+using fuzz::CheckGroupFile;
 
 }  // namespace
 
@@ -47,14 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
     // a malformed file: the frames before the fault stay
   }
-  for (const IconGroup& group : groups) {
-    uint64_t bytes = 0;
-    for (const GroupImage& image : group.images) bytes += image.size;
-    if (bytes > kCheckedGroupFile) continue;
-    const std::vector<uint8_t> written = BuildGroupFile(source, group);
-    MemorySource again{ByteView(written)};
-    const std::vector<IconGroup> read = ReadIconGroups(again);
-    if (read.size() != 1 || read[0].images.size() != group.images.size()) __builtin_trap();
-  }
+  for (const IconGroup& group : groups) CheckGroupFile(source, group);
   return 0;
 }

@@ -6,37 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "resource/group_file.h"
+#include "group_file_check.h"
 #include "resource/group_thumbnail.h"
 #include "resource/icon_groups.h"
 
 namespace {
 
 using namespace pictrove;
+using fuzz::CheckGroupFile;
 
-// Group files are checked while they stay small, so that a few bytes naming one image many
-// times do not make every run slow.
-constexpr uint64_t kCheckedGroupFile = uint64_t{1} << 20;
-
-void CheckGroupFile(RandomSource& source, const IconGroup& group) {
-  uint64_t size = 0;
-  for (const GroupImage& image : group.images) size += image.size;
-  if (size > kCheckedGroupFile) return;
-  const std::vector<uint8_t> file = BuildGroupFile(source, group);
-  MemorySource written{ByteView(file)};
-  const std::vector<IconGroup> again = ReadIconGroups(written);
-  if (again.size() != 1 || again[0].type != group.type || again[0].images.size() != group.images.size()) {
-    __builtin_trap();
-  }
-  for (size_t i = 0; i < group.images.size(); ++i) {
-    const GroupImage& a = group.images[i];
-    const GroupImage& b = again[0].images[i];
-    if (a.width != b.width || a.height != b.height || a.bitCount != b.bitCount || a.size != b.size ||
-        a.png != b.png || (group.type == kResCursor && (a.hotSpotX != b.hotSpotX || a.hotSpotY != b.hotSpotY))) {
-      __builtin_trap();
-    }
-  }
-}
 
 }  // namespace
 

@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "resource/group_file.h"
+#include "group_file_check.h"
 #include "resource/icon_groups.h"
 
 namespace {
 
 using namespace pictrove;
+using fuzz::CheckGroupFile;
 
 constexpr uint32_t kHeader = 64;
-constexpr uint64_t kCheckedGroupFile = uint64_t{1} << 20;
-
 std::vector<uint8_t> NeAround(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(2 * kHeader, 0);
   file[0] = 'M';
@@ -50,19 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
     // a malformed table, or bounded work spent: the groups before it stay
   }
-  for (const IconGroup& group : groups) {
-    uint64_t bytes = 0;
-    for (const GroupImage& image : group.images) bytes += image.size;
-    if (bytes > kCheckedGroupFile) continue;
-    const std::vector<uint8_t> written = BuildGroupFile(source, group);
-    MemorySource again{ByteView(written)};
-    const std::vector<IconGroup> read = ReadIconGroups(again);
-    if (read.size() != 1 || read[0].images.size() != group.images.size()) __builtin_trap();
-    for (size_t i = 0; i < group.images.size(); ++i) {
-      if (read[0].images[i].size != group.images[i].size || read[0].images[i].width != group.images[i].width) {
-        __builtin_trap();
-      }
-    }
-  }
+  for (const IconGroup& group : groups) CheckGroupFile(source, group);
   return 0;
 }
