@@ -25,12 +25,7 @@ using ::testing::HasSubstr;
 using test::Invoke;
 using test::Result;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
 
 // Runs a shell command in `folder`; its status.
 int Shell(const std::string& folder, const std::string& command) {

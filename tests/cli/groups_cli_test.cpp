@@ -25,12 +25,7 @@ using ::testing::ElementsAre;
 using test::Invoke;
 using test::Result;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
 
 std::vector<std::string> Column(const std::string& text, size_t column) {
   std::vector<std::string> out;

@@ -23,4 +23,12 @@ inline Result Invoke(const std::vector<std::string>& args, const cli::InputReade
   return {status, out.str(), err.str()};
 }
 
+// The lines of what a run printed.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace pictrove::test
