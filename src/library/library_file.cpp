@@ -108,16 +108,17 @@ const std::vector<IconGroup>& LibraryFile::Groups() {
     std::vector<IconName> names;
     GroupReadOptions options;
     options.onGroup = [&](IconGroup&& group) {
-      if (group.type == kResIcon && group.source == GroupSourceKind::Pe && group.entry.languageIndex == 0) {
+      const bool program = group.source == GroupSourceKind::Pe || group.source == GroupSourceKind::Ne;
+      if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
         names.push_back({group.entry.nameField, group.entry.offsetField, groups.size()});
       }
       groups.push_back(std::move(group));
       return true;
     };
     options.onPassedOver = [&](const PassedOverGroup& group) {
-      // A PE file's group (one whose language directory could not be read has no language).
-      const bool pe = group.language || group.entry.offsetField != 0;
-      if (group.type == kResIcon && pe && group.entry.languageIndex == 0) {
+      // A program's group (a PE one whose language directory could not be read has no language).
+      const bool program = group.source == GroupSourceKind::Ne || group.language || group.entry.offsetField != 0;
+      if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
         names.push_back({group.entry.nameField, group.entry.offsetField, std::nullopt});
       }
     };
@@ -132,7 +133,7 @@ const std::vector<IconGroup>& LibraryFile::Groups() {
   return *groups_;
 }
 
-bool LibraryFile::IsPe() { return HasPeSignature(Source_()); }
+bool LibraryFile::IsProgram() { return HasProgramSignature(Source_()); }
 
 const std::vector<IconName>& LibraryFile::IconNames() {
   Groups();

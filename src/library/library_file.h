@@ -58,7 +58,7 @@ class LibraryFile {
   RgbaImage Thumbnail(uint32_t size);
 
   // For programs that number icons as the resource directory lists their names.
-  bool IsPe();
+  bool IsProgram();
   const std::vector<IconName>& IconNames();
 
  private:

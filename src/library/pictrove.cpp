@@ -269,10 +269,10 @@ pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8
   return Guard(file, [&] { HandOutBytes(pictrove::EncodeRgbaPng(file->file.Thumbnail(size)), data, length); });
 }
 
-pictrove_status pictrove_is_pe(pictrove_file* file, int* is_pe) {
-  if (is_pe == nullptr) return PICTROVE_ERROR_ARGUMENT;
-  *is_pe = 0;
-  return Guard(file, [&] { *is_pe = file->file.IsPe() ? 1 : 0; });
+pictrove_status pictrove_is_program(pictrove_file* file, int* is_program) {
+  if (is_program == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  *is_program = 0;
+  return Guard(file, [&] { *is_program = file->file.IsProgram() ? 1 : 0; });
 }
 
 pictrove_status pictrove_icon_name_count(pictrove_file* file, size_t* count) {

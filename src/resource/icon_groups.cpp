@@ -306,14 +306,16 @@ class GroupReader {
 
 }  // namespace
 
-bool HasPeSignature(RandomSource& source) {
+bool HasProgramSignature(RandomSource& source) {
   if (!source.Contains(0, kDosHeaderSize)) return false;
   const std::vector<uint8_t> dosBytes = source.Bytes(0, kDosHeaderSize);
   const ByteView dos(dosBytes);
   if (dos.U8(0) != 'M' || dos.U8(1) != 'Z') return false;
   const uint64_t nt = dos.U32(kLfanewOffset);
-  if (!source.Contains(nt, 4)) return false;
-  return ByteView(source.Bytes(nt, 4)).Matches(0, std::string_view("PE\0\0", 4));
+  if (!source.Contains(nt, 2)) return false;
+  const std::vector<uint8_t> signature = source.Bytes(nt, std::min<uint64_t>(4, source.Size() - nt));
+  const ByteView view(signature);
+  return view.Matches(0, std::string_view("NE", 2)) || (view.Size() == 4 && view.Matches(0, std::string_view("PE\0\0", 4)));
 }
 
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options) {

@@ -72,9 +72,10 @@ struct GroupImage {
   StoredIconEntry stored;   // the group's own entry (icon groups only)
 };
 
-// Where a PE file's group lies in its resource directory: the two fields its name entry
+// Where a program's group lies in its resource directory: the two fields its name entry
 // stores as they are (the name: an ID, or the high bit and a string's offset; the offset of
-// the language directory, with its high bit), and its place among the name's languages.
+// the language directory, with its high bit), and its place among the name's languages. An
+// NE group's are its name record's rnID and rnOffset.
 struct GroupDirectoryEntry {
   uint32_t nameField = 0;
   uint32_t offsetField = 0;
@@ -143,9 +144,9 @@ struct GroupReadOptions {
 // pass it over.
 void ReadIconGroups(RandomSource& source, const GroupReadOptions& options);
 
-// True for a PE file: "MZ" first, and the PE signature where the DOS header's e_lfanew
-// points, inside the file.
-bool HasPeSignature(RandomSource& source);
+// True for a program whose groups the reader reads: "MZ" first, and the PE or NE signature
+// where the DOS header's e_lfanew points, inside the file.
+bool HasProgramSignature(RandomSource& source);
 
 // Every group, in order.
 std::vector<IconGroup> ReadIconGroups(RandomSource& source,

@@ -111,6 +111,8 @@ class NeGroupReader {
     PassedOverGroup key;
     key.type = groupType;
     key.source = GroupSourceKind::Ne;
+    key.entry.nameField = resource.nameId;
+    key.entry.offsetField = resource.offsetUnits;
     try {
       key.name = Name(resource.nameId);
     } catch (const GroupFault& fault) {

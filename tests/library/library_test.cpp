@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/streams.h"
+#include "support/icon_bytes.h"
+#include "support/ne_builder.h"
+#include "support/pe_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -143,6 +146,49 @@ TEST(Library, PngFromRgba) {
   pictrove_free(data);
   EXPECT_EQ(pictrove_png_from_rgba(0, 2, pixels.data(), &data, &size), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_png_from_rgba(1u << 20, 1u << 20, pixels.data(), &data, &size), PICTROVE_ERROR_ARGUMENT);
+}
+
+// A 16-bit program is a program too: its icon groups are named by their name records' rnID
+// and rnOffset, in table order, and its groups give their files.
+TEST(Library, NeProgramsGiveTheirIconNames) {
+  const std::vector<uint8_t> icon = pictrove::test::ImageData(32, 4, 1);
+  const std::vector<uint8_t> ne = pictrove::test::BuildNe({
+      {3, uint16_t{1}, icon},
+      {14, std::string("APP"), pictrove::test::CompiledGroupData(1, {{32, 32, 16, 1, 4, static_cast<uint32_t>(icon.size()), 1}})},
+      {14, uint16_t{7}, pictrove::test::CompiledGroupData(1, {{32, 32, 16, 1, 4, static_cast<uint32_t>(icon.size()), 1}})},
+  });
+  pictrove_file* file = nullptr;
+  ASSERT_EQ(pictrove_open_memory(ne.data(), ne.size(), "old.exe", PICTROVE_METHOD_HEADER, &file), PICTROVE_OK);
+  int program = 0;
+  ASSERT_EQ(pictrove_is_program(file, &program), PICTROVE_OK);
+  EXPECT_EQ(program, 1);
+  size_t names = 0;
+  ASSERT_EQ(pictrove_icon_name_count(file, &names), PICTROVE_OK);
+  ASSERT_EQ(names, 2u);
+  pictrove_icon_name first{};
+  pictrove_icon_name second{};
+  ASSERT_EQ(pictrove_icon_name_info(file, 0, &first), PICTROVE_OK);
+  ASSERT_EQ(pictrove_icon_name_info(file, 1, &second), PICTROVE_OK);
+  EXPECT_EQ(first.name_field & 0x8000u, 0u);  // a string name: the offset of its text
+  EXPECT_EQ(second.name_field, 0x8007u);
+  EXPECT_TRUE(first.readable && second.readable);
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(pictrove_group_file(file, second.group, &data, &size), PICTROVE_OK);
+  EXPECT_EQ(size, 6 + 16 + icon.size());
+  pictrove_free(data);
+  pictrove_close(file);
+
+  const std::vector<uint8_t> pe = pictrove::test::BuildPe({{3, 1u, 0, icon}});
+  ASSERT_EQ(pictrove_open_memory(pe.data(), pe.size(), "new.dll", PICTROVE_METHOD_HEADER, &file), PICTROVE_OK);
+  ASSERT_EQ(pictrove_is_program(file, &program), PICTROVE_OK);
+  EXPECT_EQ(program, 1);
+  pictrove_close(file);
+  const std::vector<uint8_t> plain(100, 'M');
+  ASSERT_EQ(pictrove_open_memory(plain.data(), plain.size(), "x.bin", PICTROVE_METHOD_HEADER, &file), PICTROVE_OK);
+  ASSERT_EQ(pictrove_is_program(file, &program), PICTROVE_OK);
+  EXPECT_EQ(program, 0);
+  pictrove_close(file);
 }
 
 }  // namespace

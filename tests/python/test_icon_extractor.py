@@ -64,6 +64,13 @@ def test_not_pe(name, tmp_path):
         assert str(ours) == repr(ours.value)
 
 
+def test_a_16_bit_program_is_read_not_refused():
+    # Wine's fonts are NE files: icoextract refuses them as not PE; their groups (none) are read.
+    font = next(iter(sorted(pathlib.Path("/usr/share/wine/fonts").glob("*.fon"))))
+    assert isinstance(raised(icoextract.IconExtractor, str(font)), pefile.PEFormatError)
+    assert isinstance(raised(pictrove.IconExtractor, str(font)), pictrove.NoIconsAvailableError)
+
+
 def test_missing_file(tmp_path):
     path = str(tmp_path / "missing.exe")
     assert type(raised(pictrove.IconExtractor, path)) is type(raised(icoextract.IconExtractor, path))

@@ -147,11 +147,13 @@ pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8
 
 /* --- icons as a PE file's resource directory numbers them ------------------------------ */
 
-/* *is_pe is 1 for a PE file ("MZ", and the PE signature where e_lfanew points), else 0. */
-pictrove_status pictrove_is_pe(pictrove_file* file, int* is_pe);
+/* *is_program is 1 for a PE file or a 16-bit NE program or icon library ("MZ", and the PE or
+ * NE signature where e_lfanew points), else 0. */
+pictrove_status pictrove_is_program(pictrove_file* file, int* is_program);
 
-/* The names of a PE file's icon groups (RT_GROUP_ICON) in resource directory order, each at
- * its first language: the name entry's two stored fields, and the group it gives. */
+/* The names of a program's icon groups (RT_GROUP_ICON) in resource directory order, each at
+ * its first language: the name entry's two stored fields (an NE file's: rnID and rnOffset),
+ * and the group it gives. */
 typedef struct pictrove_icon_name {
   uint32_t name_field;   /* an ID, or the high bit and the offset of a string name */
   uint32_t offset_field; /* the offset of its language directory, with the high bit */

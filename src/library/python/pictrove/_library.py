@@ -94,7 +94,7 @@ _SIGNATURES = {
     "pictrove_group_best_png": ([_P, ctypes.c_size_t, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
     "pictrove_thumbnail_rgba": ([_P, ctypes.c_uint32, _U32, _U32, _BYTES], ctypes.c_int),
     "pictrove_thumbnail_png": ([_P, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
-    "pictrove_is_pe": ([_P, ctypes.POINTER(ctypes.c_int)], ctypes.c_int),
+    "pictrove_is_program": ([_P, ctypes.POINTER(ctypes.c_int)], ctypes.c_int),
     "pictrove_icon_name_count": ([_P, _SIZE], ctypes.c_int),
     "pictrove_icon_name_info": ([_P, ctypes.c_size_t, ctypes.POINTER(IconName)], ctypes.c_int),
     "pictrove_png_from_rgba": ([ctypes.c_uint32, ctypes.c_uint32, ctypes.c_char_p, _BYTES, _SIZE], ctypes.c_int),

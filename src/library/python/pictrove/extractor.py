@@ -59,9 +59,10 @@ class IconExtractor:
             self._file = File(bytes(data), name=None)
         else:
             raise PEFormatError("Must supply either name or data")
-        is_pe = ctypes.c_int()
-        self._file._call(lib.pictrove_is_pe, ctypes.byref(is_pe))
-        if not is_pe.value:
+        # PE files, and 16-bit NE programs and icon libraries, which give their groups too.
+        is_program = ctypes.c_int()
+        self._file._call(lib.pictrove_is_program, ctypes.byref(is_program))
+        if not is_program.value:
             raise PEFormatError("not a PE file")
         count = ctypes.c_size_t()
         self._file._call(lib.pictrove_icon_name_count, ctypes.byref(count))
