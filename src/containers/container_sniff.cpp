@@ -94,9 +94,13 @@ bool SectionsEnd(const unsigned char* b, size_t n, uint64_t& end) {
 }
 
 // The signatures an archive following an executable starts with, for the readers that look for
-// one there: zip, 7-Zip, cabinet, rar and rar5, lha ("-lh?-" two bytes into its header).
+// one there: zip, 7-Zip, cabinet, rar and rar5, lha ("-lh?-" two bytes into its header). Only
+// positions holding one of their first bytes are compared: the bytes after an executable's
+// sections can be long.
 bool ArchiveStartIn(const unsigned char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
+    const unsigned char first = b[i];
+    if (first != 'P' && first != '7' && first != 'M' && first != 'R' && first != '-') continue;
     const unsigned char* p = b + i;
     const size_t left = n - i;
     if (StartsWith(p, left, "PK\x03\x04", 4) || StartsWith(p, left, "7z\xBC\xAF\x27\x1C", 6) ||
@@ -138,12 +142,15 @@ bool Formats(const unsigned char* b, size_t n) {
          TarHeader(b, n);
 }
 
-// A zip's end of central directory (or its zip64 form) anywhere in the last bytes.
+// A zip's end of central directory (or its zip64 form) anywhere in the last bytes; memchr
+// finds each 'P' far faster than a byte-by-byte look at 64 KiB of every file.
 bool ZipEnd(const unsigned char* b, size_t n) {
-  for (size_t i = 0; i + 4 <= n; ++i) {
-    if (b[i] == 'P' && b[i + 1] == 'K' && ((b[i + 2] == 5 && b[i + 3] == 6) || (b[i + 2] == 6 && b[i + 3] == 6))) {
-      return true;
-    }
+  for (const unsigned char* p = b; n >= 4;) {
+    const auto* found = static_cast<const unsigned char*>(std::memchr(p, 'P', n - 3));
+    if (found == nullptr) return false;
+    if (found[1] == 'K' && ((found[2] == 5 && found[3] == 6) || (found[2] == 6 && found[3] == 6))) return true;
+    n -= static_cast<size_t>(found + 1 - p);
+    p = found + 1;
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/file_reader.h"
 #include "resource/container_bounds.h"
 #include "resource/container_module.h"
+#include "resource/member_queue.h"
 
 namespace pictrove {
 
@@ -44,13 +45,22 @@ struct BoundReached {
 
 struct WalkState {
   const ContainerVisit& visit;
+  MemberQueue& queue;       // the members handed on to be read, and the warnings between them
   uint64_t total = 0;       // decompressed from the top-level file
-  size_t held = 0;          // member bytes in memory, nested containers' included
+  size_t held = 0;          // bytes of the nested containers being walked; the queue counts its own
   uint64_t uncheckedBytes = 0;  // decompressed since the last cancel check
 };
 
-void Warn(const WalkState& state, const std::string& source, const std::string& reason) {
-  if (state.visit.onWarning) state.visit.onWarning(source, reason);
+void Warn(WalkState& state, const std::string& source, const std::string& reason) {
+  state.queue.PushWarning(source, reason);
+}
+
+// The member bytes that may still be held. Those queued are freed as they are read: before a
+// member is taken for too large, the queue is settled, so that what is streamed never depends
+// on how far the reading has come.
+size_t Room(const WalkState& state) {
+  const size_t used = state.held + state.queue.HeldBytes();
+  return kBytesInMemory - std::min(used, kBytesInMemory);
 }
 
 void CheckCancel(WalkState& state) {
@@ -132,18 +142,38 @@ class MemberData {
 
 // Reads the current member into `out` while it fits the bytes that may be held in memory;
 // TooLarge leaves what was read in `out`, for the rest to follow through a stream.
-ReadOutcome ReadMember(MemberData& data, int64_t size, std::vector<uint8_t>& out, const WalkState& state,
+ReadOutcome ReadMember(MemberData& data, int64_t size, std::vector<uint8_t>& out, WalkState& state,
                        std::string& why) {
-  const size_t room = kBytesInMemory - std::min(state.held, kBytesInMemory);
+  size_t room = Room(state);
+  const auto settle = [&] {
+    state.queue.Settle();
+    room = Room(state);
+  };
+  if (size > 0 && static_cast<uint64_t>(size) > room) settle();
   if (size > 0 && static_cast<uint64_t>(size) > room) return ReadOutcome::TooLarge;
   if (size > 0) out.reserve(static_cast<size_t>(size));
   for (;;) {
     const size_t old = out.size();
+    if (old >= room) settle();
     if (old >= room) return ReadOutcome::TooLarge;  // and more may follow: it is streamed
-    // What the member says it holds, then a little to find its end: the buffer is zeroed as
-    // it grows, so it grows no further than the bytes coming.
+    // Its end is found by a read into a small buffer of its own: growing the member's bytes
+    // past what it said it holds would move all of them for nothing.
     constexpr size_t kEndProbe = 4096;
-    const size_t expected = size >= 0 && static_cast<uint64_t>(size) > old ? static_cast<size_t>(size) - old : kEndProbe;
+    if (size >= 0 && old >= static_cast<uint64_t>(size)) {
+      uint8_t probe[kEndProbe];
+      const long got = data.Read(probe, std::min(kEndProbe, room - old), why);
+      if (got < 0) {
+        out.clear();
+        return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
+      }
+      if (got == 0) return ReadOutcome::Done;
+      out.insert(out.end(), probe, probe + got);  // more than it said: read on as of unknown size
+      size = -1;
+      continue;
+    }
+    // What the member says it holds, else a little at a time: the buffer is zeroed as it
+    // grows, so it grows no further than the bytes coming.
+    const size_t expected = size >= 0 ? static_cast<size_t>(size) - old : kEndProbe;
     const size_t want = std::min({kPiece, room - old, std::max(expected, kEndProbe)});
     out.resize(old + want);
     const long got = data.Read(out.data() + old, want, why);
@@ -268,19 +298,26 @@ std::unique_ptr<ContainerReader> OpenMemoryReader(ByteView bytes) {
 void WalkMembers(ContainerReader& reader, const std::string& display, const std::string& ownName, int level,
                  WalkState& state);
 
-// A member is a file, or a container to open while the nesting bound allows.
+// A member is a file, handed on to be read, or a container to open while the nesting bound
+// allows; an executable followed by an archive is both.
 void VisitMember(std::vector<uint8_t>& bytes, const std::string& source, const std::string& name, int level,
                  WalkState& state) {
-  ContainerMember member{source, name, ByteView(bytes)};
   if (level < kMaxDepth) {
-    if (std::unique_ptr<ContainerReader> nested = OpenMemoryReader(member.bytes)) {
-      if (LooksExecutable(member.bytes)) state.visit.onMember(member);
-      WalkMembers(*nested, source, name, level + 1, state);
+    if (std::unique_ptr<ContainerReader> nested = OpenMemoryReader(ByteView(bytes))) {
+      if (LooksExecutable(ByteView(bytes))) state.queue.PushMember(source, name, bytes);
+      const size_t held = bytes.size();
+      state.held += held;
+      try {
+        WalkMembers(*nested, source, name, level + 1, state);
+      } catch (...) {
+        state.held -= held;
+        throw;
+      }
+      state.held -= held;
       return;
     }
   }
-  member.owned = &bytes;
-  state.visit.onMember(member);
+  state.queue.PushMember(source, name, std::move(bytes));
 }
 
 // A member too large to hold goes to the header search alone, read front to back; false when
@@ -291,11 +328,13 @@ bool StreamMember(MemberData& data, std::vector<uint8_t> start, int64_t size, co
     Warn(state, source, "larger than 256 MiB; passed over");
     return true;
   }
-  const size_t room = kBytesInMemory - std::min(state.held, kBytesInMemory);
+  // The members before it are read first, in order, and their bytes freed.
+  state.queue.Settle();
+  const size_t room = Room(state);
   MemberStream stream(data, std::move(start), size, room);
   state.held += std::min(room, kStreamWindow + kStreamReadAhead);
   try {
-    state.visit.onLargeMember(ContainerMember{source, name, ByteView()}, stream);
+    state.visit.onLargeMember(ContainerMember{source, name, ByteView(), nullptr, state.visit.cancelled}, stream);
   } catch (...) {
     state.held -= std::min(room, kStreamWindow + kStreamReadAhead);
     throw;
@@ -345,15 +384,7 @@ void WalkMembers(ContainerReader& reader, const std::string& display, const std:
         continue;
       case ReadOutcome::Damaged: return Warn(state, source, "the container cannot be read further: " + why);
     }
-    const size_t held = bytes.size();  // the visit may take the bytes
-    state.held += held;
-    try {
-      VisitMember(bytes, source, OwnName(path), level, state);
-    } catch (...) {
-      state.held -= held;
-      throw;
-    }
-    state.held -= held;
+    VisitMember(bytes, source, OwnName(path), level, state);
   }
 }
 
@@ -408,15 +439,32 @@ bool ContainerWalk::OpenBytes(ByteView bytes, const std::string& display) {
   return true;
 }
 
+// Members decompressed before the walk stopped (a cancel, a failure) are still read to their
+// end, as they would have been before it on one thread; an error of the visit comes first,
+// as it came earlier in the container.
 void ContainerWalk::Walk(const ContainerVisit& visit) {
   if (!reader_) return;
   const std::lock_guard lock(WalkLock());
-  WalkState state{visit};
+  MemberQueue queue(visit);
+  WalkState state{visit, queue};
+  std::exception_ptr walkError;
   try {
-    WalkMembers(*reader_, display_, OwnName(display_), 1, state);
-  } catch (const BoundReached& bound) {
-    Warn(state, bound.source, bound.reason);
+    try {
+      WalkMembers(*reader_, display_, OwnName(display_), 1, state);
+    } catch (const BoundReached& bound) {
+      Warn(state, bound.source, bound.reason);
+    }
+    queue.Settle();
+  } catch (const MemberQueue::VisitFailed&) {
+  } catch (...) {
+    walkError = std::current_exception();
+    try {
+      queue.Drain();
+    } catch (const MemberQueue::VisitFailed&) {
+    }
   }
+  if (std::exception_ptr visitError = queue.VisitError()) std::rethrow_exception(visitError);
+  if (walkError) std::rethrow_exception(walkError);
 }
 
 }  // namespace pictrove

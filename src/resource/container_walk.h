@@ -24,8 +24,15 @@ struct ContainerMember {
   // The bytes themselves, when the walk needs them no more after the visit: a reader may
   // take them instead of copying. Null when they are still needed.
   std::vector<uint8_t>* owned = nullptr;
+  // Asked by a long read of the member (on the visit's thread): true once the walk is
+  // cancelled.
+  std::function<bool()> cancelled;
 };
 
+// The members are decompressed on the walking thread and read on a thread of the walk's own:
+// onMember and onWarning are called there, one at a time, in the container's order;
+// onLargeMember and cancelled on the walking thread, which waits meanwhile for the members
+// before. What the visit raises ends the walk and is raised by Walk.
 struct ContainerVisit {
   // Each regular member in the container's order; a member that is itself a container gives
   // its members in its place, after itself when it is an executable followed by an archive.
@@ -37,7 +44,8 @@ struct ContainerVisit {
   // A member passed over (encrypted, undecodable) or a container that ends early (damaged,
   // a bound reached): the path it concerns and why, in English.
   std::function<void(const std::string& source, const std::string& reason)> onWarning;
-  // Asked every few MiB decompressed; true raises ECancel.
+  // Asked before each member, every few MiB decompressed, and every few milliseconds while
+  // the walking thread waits for the members before; true raises ECancel.
   std::function<bool()> cancelled;
 };
 

@@ -1,5 +1,6 @@
 #include "workflow/file_loads.h"
 
+#include <atomic>
 #include <new>
 
 #include "platform/file_reader.h"
@@ -106,8 +107,7 @@ std::vector<uint8_t> CopyOf(ByteView bytes) {
 
 // A member's bytes, read by the reader its name chooses. Taken from the walk when it needs
 // them no more, else copied.
-LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const LoadSettings& settings,
-                      const std::function<bool()>& cancelled) {
+LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const LoadSettings& settings) {
   return Keep([&](LoadedFile& file) {
     std::vector<uint8_t> bytes = member.owned != nullptr ? std::move(*member.owned) : CopyOf(member.bytes);
     if (kind == ReaderKind::IconFile) {
@@ -120,7 +120,7 @@ LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const Load
     if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
-    reader.FCancelled = cancelled;
+    reader.FCancelled = member.cancelled;
     reader.LoadFromBytes(std::move(bytes));
     TakeRecords(reader, file);
   });
@@ -140,7 +140,7 @@ bool IsCancel(const std::exception_ptr& error) {
 // The members of an open container, each read as a file; a cancelled member ends the walk.
 void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSettings& settings,
                  const std::function<bool()>& cancelled, LoadedFile& file) {
-  bool stop = false;
+  std::atomic<bool> stop{false};  // set on the thread that reads the members
   ContainerVisit visit;
   visit.cancelled = [&] { return stop || (cancelled && cancelled()); };
   visit.onWarning = [&](const std::string& source, const std::string& reason) {
@@ -154,7 +154,7 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
     loaded.source = member.source;
     loaded.name = member.name;
     loaded.kind = MemberReaderKind(member.name);
-    loaded.file = LoadMember(member, loaded.kind, settings, cancelled);
+    loaded.file = LoadMember(member, loaded.kind, settings);
     stop = IsCancel(loaded.file.error);
     file.members.push_back(std::move(loaded));
   };
@@ -171,7 +171,7 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
       loaded.file = Keep([&](LoadedFile& read) {
         TDLLImage reader;
         SetMethod(reader, settings);
-        reader.FCancelled = cancelled;
+        reader.FCancelled = member.cancelled;
         reader.LoadFromScan(source);
         TakeRecords(reader, read);
       });
