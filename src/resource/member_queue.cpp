@@ -11,7 +11,7 @@ namespace {
 
 // How much may wait to be read while the next members are decompressed: enough to keep the
 // reading thread busy, little enough to stay in the processor's caches.
-constexpr size_t kQueuedBytes = size_t{32} << 20;
+constexpr size_t kQueuedBytes = size_t{8} << 20;
 // How often the cancel check is asked while the walking thread waits.
 constexpr std::chrono::milliseconds kCancelPoll{10};
 
