@@ -52,4 +52,15 @@ EFileExists::EFileExists(const std::string& path) : EFCreateError(path, SystemRe
 
 std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
+bool IsCancel(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ECancel&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace pictrove

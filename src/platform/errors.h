@@ -1,6 +1,7 @@
 // The error classes of the system, each carrying the platform's own message text.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -64,6 +65,9 @@ class EAbort : public Error {
 // The cancel signal: the user stopped the work. Unlike a dropped file, a file cancelled while
 // it is searched keeps nothing found in it.
 class ECancel : public EAbort {};
+
+// True when `error` holds an ECancel.
+bool IsCancel(const std::exception_ptr& error);
 
 // Memory ran out; every front end shows this one text.
 class EOutOfMemory : public Error {

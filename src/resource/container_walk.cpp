@@ -439,9 +439,9 @@ bool ContainerWalk::OpenBytes(ByteView bytes, const std::string& display) {
   return true;
 }
 
-// Members decompressed before the walk stopped (a cancel, a failure) are still read to their
-// end, as they would have been before it on one thread; an error of the visit comes first,
-// as it came earlier in the container.
+// A cancel drops the members not read yet and cancels the one being read. Members
+// decompressed before a failure are still read to their end, as they would have been before it
+// on one thread; an error of the visit comes first, as it came earlier in the container.
 void ContainerWalk::Walk(const ContainerVisit& visit) {
   if (!reader_) return;
   const std::lock_guard lock(WalkLock());
@@ -458,6 +458,7 @@ void ContainerWalk::Walk(const ContainerVisit& visit) {
   } catch (const MemberQueue::VisitFailed&) {
   } catch (...) {
     walkError = std::current_exception();
+    if (IsCancel(walkError)) queue.Cancel();
     try {
       queue.Drain();
     } catch (const MemberQueue::VisitFailed&) {

@@ -12,6 +12,10 @@ namespace {
 // How much may wait to be read while the next members are decompressed: enough to keep the
 // reading thread busy, little enough to stay in the processor's caches.
 constexpr size_t kQueuedBytes = size_t{8} << 20;
+// The reading thread, when idle, is woken once this much waits for it, or when the walking
+// thread itself waits: small members do not cost a wake-up each.
+constexpr size_t kWakeItems = 16;
+constexpr size_t kWakeBytes = size_t{1} << 20;
 // How often the cancel check is asked while the walking thread waits.
 constexpr std::chrono::milliseconds kCancelPoll{10};
 
@@ -42,14 +46,16 @@ void MemberQueue::PushWarning(std::string source, std::string reason) {
 }
 
 void MemberQueue::Push(Item item) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
     ThrowIfFailed();
     queuedBytes_ += item.bytes.size();
     items_.push_back(std::move(item));
     if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    wake = items_.size() >= kWakeItems || queuedBytes_ >= kWakeBytes;
   }
-  itemReady_.notify_one();
+  if (wake) itemReady_.notify_one();
 }
 
 void MemberQueue::Settle() {
@@ -94,6 +100,7 @@ void MemberQueue::Wait(std::unique_lock<std::mutex>& lock, Done done, bool askCa
   for (;;) {
     ThrowIfFailed();
     if (done()) return;
+    itemReady_.notify_one();
     if (!askCancel || !visit_.cancelled) {
       itemDone_.wait(lock);
       continue;

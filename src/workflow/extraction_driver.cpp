@@ -1,6 +1,7 @@
 #include "workflow/extraction_driver.h"
 
 #include "resource/file_names.h"
+#include "workflow/member_feed.h"
 #include "workflow/path_walk.h"
 
 namespace pictrove {
@@ -221,17 +222,21 @@ void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, 
   } else if (file.error) {
     std::rethrow_exception(file.error);
   }
-  for (LoadedMember& member : file.members) {
-    if (member.warning) {
-      if (OnWarning) OnWarning(member.source, *member.warning);
+  if (!file.members) return;
+  // Members come as they are read; waiting for one, the cancel check is asked.
+  MemberFeed& members = *file.members;
+  while (std::optional<LoadedMember> member = members.Next([this] { return progress_.Cancelled(); })) {
+    if (member->warning) {
+      if (OnWarning) OnWarning(member->source, *member->warning);
       continue;
     }
-    GuardFile(member.source, [&] { AddMember(member); });
+    GuardFile(member->source, [&] { AddMember(*member); });
     if (cancelled_ || progress_.Cancelled()) {
       cancelled_ = true;
       return;
     }
   }
+  if (members.Abandoned()) cancelled_ = true;
 }
 
 void ExtractionDriver::AddMember(LoadedMember& member) {

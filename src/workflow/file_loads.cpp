@@ -11,6 +11,7 @@
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
+#include "workflow/member_feed.h"
 
 namespace pictrove {
 
@@ -126,28 +127,17 @@ LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const Load
   });
 }
 
-bool IsCancel(const std::exception_ptr& error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const ECancel&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// The members of an open container, each read as a file; a cancelled member ends the walk.
-void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSettings& settings,
-                 const std::function<bool()>& cancelled, LoadedFile& file) {
+// The members of an open container, each read as a file and handed on to the feed; the walk
+// ends when the feed is abandoned or a member's search is cancelled.
+void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSettings& settings, MemberFeed& feed) {
   std::atomic<bool> stop{false};  // set on the thread that reads the members
   ContainerVisit visit;
-  visit.cancelled = [&] { return stop || (cancelled && cancelled()); };
+  visit.cancelled = [&] { return stop || feed.Abandoned(); };
   visit.onWarning = [&](const std::string& source, const std::string& reason) {
     LoadedMember warning;
     warning.source = source;
     warning.warning = reason;
-    file.members.push_back(std::move(warning));
+    feed.Push(std::move(warning));
   };
   visit.onMember = [&](const ContainerMember& member) {
     LoadedMember loaded;
@@ -156,7 +146,7 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
     loaded.kind = MemberReaderKind(member.name);
     loaded.file = LoadMember(member, loaded.kind, settings);
     stop = IsCancel(loaded.file.error);
-    file.members.push_back(std::move(loaded));
+    feed.Push(std::move(loaded));
   };
   visit.onLargeMember = [&](const ContainerMember& member, IScanSource& source) {
     LoadedMember loaded;
@@ -177,7 +167,7 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
       });
       stop = IsCancel(loaded.file.error);
     }
-    file.members.push_back(std::move(loaded));
+    feed.Push(std::move(loaded));
   };
   LoadedMember ended;
   ended.source = display;
@@ -192,31 +182,37 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
   } catch (...) {
     ended.file.error = std::current_exception();
   }
-  file.members.push_back(std::move(ended));
+  feed.Push(std::move(ended));
 }
 
-// With archives read, a file some container reader recognises gives its members; an
-// executable followed by an archive is read as a file first. Null for any other file.
+// With archives read, a file some container reader recognises gives its members, walked on a
+// thread of their own (`bytes`, when given, are those the walk reads); an executable followed
+// by an archive is read as a file first. Null for any other file.
 template <typename Open, typename ReadAsFile>
 std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const std::string& display,
-                                        const LoadSettings& settings, const std::function<bool()>& cancelled) {
+                                        const LoadSettings& settings,
+                                        std::shared_ptr<std::vector<uint8_t>> bytes = nullptr) {
   LoadedFile file;
-  ContainerWalk walk;
+  auto walk = std::make_shared<ContainerWalk>();
   try {
-    if (!open(walk)) return std::nullopt;
+    if (!open(*walk)) return std::nullopt;
   } catch (...) {
     file.container = true;  // the module cannot be loaded: an error of this file
     file.error = std::current_exception();
     return file;
   }
-  if (walk.SelfExtracting()) {
+  if (walk->SelfExtracting()) {
     LoadSettings plain = settings;
     plain.archives = false;
     file = readAsFile(plain);
     file.readAsFile = true;
   }
   file.container = true;
-  if (!IsCancel(file.error)) LoadMembers(walk, display, settings, cancelled, file);
+  if (!IsCancel(file.error)) {
+    file.members = std::make_shared<MemberFeed>([walk, display, settings, bytes](MemberFeed& feed) {
+      LoadMembers(*walk, display, settings, feed);
+    });
+  }
   return file;
 }
 
@@ -249,7 +245,7 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
     if (candidate) {
       container = LoadContainer([&](ContainerWalk& walk) { return walk.OpenFile(path, path); },
                                 [&](const LoadSettings& plain) { return LoadFile(path, kind, plain, cancelled); }, path,
-                                settings, cancelled);
+                                settings);
     }
     if (container) return std::move(*container);
   }
@@ -261,10 +257,12 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
 
 LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings, const std::string& name) {
   if (settings.archives) {
+    auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     std::optional<LoadedFile> container = LoadContainer(
-        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(bytes), name); },
-        [&](const LoadSettings& plain) { return LoadAnyFileBytes(bytes, plain, name); }, name, settings, {});
+        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(*held), name); },
+        [&](const LoadSettings& plain) { return LoadAnyFileBytes(*held, plain, name); }, name, settings, held);
     if (container) return std::move(*container);
+    bytes = std::move(*held);  // only a file: read as one
   }
   return Keep([&](LoadedFile& file) {
     MemorySource source{ByteView(bytes)};

@@ -27,6 +27,7 @@ struct LoadSettings {
 };
 
 struct LoadedMember;
+class MemberFeed;
 
 struct LoadedFile {
   std::vector<std::unique_ptr<TResource>> records;
@@ -37,12 +38,13 @@ struct LoadedFile {
   std::optional<std::string> unreadable;
   // With archives read: the file is a container (or the container reader module could not be
   // loaded: then `error` says so). Its members, each read as a file of its own, and the
-  // warnings of the walk, in order; a walk ended by cancel or an error ends with a member
-  // holding that error. Its own records (above) are those of an executable followed by an
-  // archive, which is read as a file too (`readAsFile`) before its members.
+  // warnings of the walk, in order, as they are read (member_feed.h); a walk ended by an
+  // error ends with a member holding that error. Its own records (above) are those of an
+  // executable followed by an archive, which is read as a file too (`readAsFile`) before its
+  // members.
   bool container = false;
   bool readAsFile = false;
-  std::vector<LoadedMember> members;
+  std::shared_ptr<MemberFeed> members;
 };
 
 // A member of a container, read as the folder walk reads a file of its name and content; or,

@@ -38,19 +38,20 @@ class ContainerMembersTest : public ::testing::Test {
   }
 };
 
-class CancelOnAsking : public IProgress {
+// Cancels as soon as the list holds a row.
+class CancelOnFirstRow : public IProgress {
  public:
-  explicit CancelOnAsking(int from) : from_(from) {}
-  bool Cancelled() override { return ++asked_ >= from_; }
+  explicit CancelOnFirstRow(const TLVItemList& items) : items_(items) {}
+  bool Cancelled() override { return items_.Count() > 0; }
 
  private:
-  int from_;
-  int asked_ = 0;
+  const TLVItemList& items_;
 };
 
-// Asked before the file, before each member, then every 4 MiB decompressed: the cancel comes
-// inside the large member, which adds nothing; the member before it keeps its row.
-TEST_F(ContainerMembersTest, ACancelWhileAMemberIsDecompressedKeepsNothingOfIt) {
+// The members are read on other threads while the driver makes rows: a cancel keeps the rows
+// made before it, and nothing of the members after it (the large one is still being
+// decompressed or searched, or waits) comes.
+TEST_F(ContainerMembersTest, ACancelKeepsTheRowsBeforeItAndNothingAfter) {
   Icon("a.ico");
   Bytes big(size_t{24} << 20, 0xAA);
   const Bytes image = test::ImageData(32, 4);
@@ -59,7 +60,7 @@ TEST_F(ContainerMembersTest, ACancelWhileAMemberIsDecompressedKeepsNothingOfIt) 
   Icon("c.ico");
   const std::string zip = Zip("z.zip", {"a.ico", "big.bin", "c.ico"});
   TLVItemList items;
-  CancelOnAsking progress(4);
+  CancelOnFirstRow progress(items);
   test::RecordingView view;
   ExtractionDriver driver(items, progress, view);
   driver.FOpenArchives = true;
