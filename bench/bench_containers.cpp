@@ -4,15 +4,18 @@
 //   bench/make_pe_folder.sh, repeated), against `bsdtar -xOf ARCHIVE > /dev/null`, the
 //   decompression alone by the same library;
 // - `list` over the unpacked tree itself: what finding the icons costs without any container;
-// - `list --archives` over 10,000 small files that are no containers, against `list`.
+// - `list --archives` over 10,000 small files that are no containers, against `list`;
+// - the peak memory of `list --archives` over a 2 GiB ISO image holding a 1.5 GiB member.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "bench_data.h"
+#include "child_run.h"
 #include "platform/streams.h"
 
 namespace {
@@ -144,6 +147,51 @@ void ListArchivesSmallFiles(benchmark::State& state) {
 }
 BENCHMARK(ListSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 2 GiB ISO image: a 1.5 GiB member of zeros with an icon image near its end (streamed to the
+// header search, never held whole), the programs once, and 0.5 GiB of zeros after them.
+const std::string& LargeIso() {
+  static const std::string iso = [] {
+    ProgramTree();  // makes the programs
+    const fs::path image = WorkFolder() / "large.iso";
+    if (fs::exists(WorkFolder() / "large.iso.done")) return image.string();
+    const fs::path content = WorkFolder() / "iso";
+    fs::remove_all(content);
+    fs::create_directories(content);
+    const std::vector<uint8_t> icon = bench::SmallIconImage();
+    // Sparse files of `size` bytes of zeros, the icon image near the end when asked.
+    const auto zeros = [&](const std::string& name, off_t size, bool withIcon) {
+      FILE* f = std::fopen((content / name).string().c_str(), "wb");
+      if (f == nullptr) return false;
+      if (withIcon) {
+        fseeko(f, size - 65536, SEEK_SET);
+        std::fwrite(icon.data(), 1, icon.size(), f);
+      }
+      const bool sized = ::ftruncate(fileno(f), size) == 0;
+      std::fclose(f);
+      return sized;
+    };
+    if (!zeros("big.bin", off_t{3} << 29, true)) return std::string();
+    fs::copy(WorkFolder() / "programs", content / "programs", fs::copy_options::recursive);
+    if (!zeros("zz-filler.bin", off_t{1} << 29, false)) return std::string();
+    const std::string make = "xorriso -as mkisofs -quiet -J -R -o '" + image.string() + "' '" + content.string() + "'";
+    if (std::system(make.c_str()) != 0) return std::string();
+    fs::remove_all(content);
+    WriteWholeFile((WorkFolder() / "large.iso.done").string(), ByteView());
+    return image.string();
+  }();
+  return iso;
+}
+
+void ListArchivesLargeIsoPeakMemory(benchmark::State& state) {
+  const std::string& iso = LargeIso();
+  bench::ChildRun run;
+  for (auto _ : state) run = bench::RunChild({PICTROVE_CLI, "list", "--archives", iso});
+  if (!run.ok) state.SkipWithError("list --archives failed on the ISO image");
+  state.counters["peak_MiB"] = static_cast<double>(run.peakKiB) / 1024.0;
+  state.counters["wall_s"] = run.wallSeconds;
+}
+BENCHMARK(ListArchivesLargeIsoPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
