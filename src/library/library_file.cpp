@@ -1,5 +1,6 @@
 #include "library/library_file.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "platform/file_reader.h"
@@ -51,11 +52,19 @@ std::string LibraryFile::ReadName() const {
 }
 
 void LibraryFile::AddWarning(const std::string& source, const std::string& reason) {
-  const std::string text = source + ": " + reason;
-  for (const std::string& known : warnings_) {
-    if (known == text) return;
+  readWarnings_.push_back(source + ": " + reason);
+}
+
+// The warnings of the read that ended join those kept. The rows and the groups walk the same
+// container: a warning kept from the other read is not kept again (as often as one read gave it).
+void LibraryFile::KeepWarnings() {
+  std::map<std::string, size_t> kept;
+  for (const std::string& text : warnings_) ++kept[text];
+  std::map<std::string, size_t> seen;
+  for (std::string& text : readWarnings_) {
+    if (++seen[text] > kept[text]) warnings_.push_back(std::move(text));
   }
-  warnings_.push_back(text);
+  readWarnings_.clear();
 }
 
 // As the command line reads one named PATH, by the extraction driver itself: a file that
@@ -99,6 +108,7 @@ const std::vector<LibraryRow>& LibraryFile::Rows() {
     } catch (...) {
       rowsError_ = std::current_exception();
     }
+    KeepWarnings();
   }
   if (rowsError_) std::rethrow_exception(rowsError_);
   return rows_;
@@ -200,6 +210,7 @@ const std::vector<IconGroup>& LibraryFile::Groups() {
     } catch (...) {
       groupsError_ = std::current_exception();
     }
+    KeepWarnings();
   }
   if (groupsError_) std::rethrow_exception(groupsError_);
   return groups_;

@@ -53,9 +53,6 @@ class LibraryFile {
   // Bytes read as a file named `name` would be; without a name, as standard input.
   LibraryFile(std::vector<uint8_t> bytes, std::optional<std::string> name, const LoadSettings& settings);
 
-  const std::string& Source() const { return source_; }
-  const std::string& Stem() const { return stem_; }
-
   // The rows; the first call searches the file. An error that ended the search is raised by
   // every call, after the rows found before it were kept (`rows` below gives them).
   const std::vector<LibraryRow>& Rows();
@@ -73,7 +70,7 @@ class LibraryFile {
   RgbaImage Thumbnail(uint32_t size);
 
   // What the container reader warned of (a damaged container, a member passed over, a bound
-  // reached) while the rows or the groups were read, each once: "SOURCE: REASON".
+  // reached) while the rows or the groups were read: "SOURCE: REASON", as one read gives them.
   const std::deque<std::string>& Warnings() const { return warnings_; }
 
   // For programs that number icons as the resource directory lists their names.
@@ -91,6 +88,7 @@ class LibraryFile {
   const LibraryRow& RowAt(size_t row);
   const IconGroup& GroupAt(size_t group);
   void AddWarning(const std::string& source, const std::string& reason);
+  void KeepWarnings();
 
   std::string path_;  // "" for bytes in memory
   std::vector<uint8_t> bytes_;
@@ -108,6 +106,7 @@ class LibraryFile {
   std::vector<GroupOrigin> origins_;
   std::optional<std::vector<IconName>> iconNames_;
   std::deque<std::string> warnings_;  // a deque: texts handed out stay where they are
+  std::vector<std::string> readWarnings_;  // those of the read under way
   std::unique_ptr<RandomSource> random_;
 };
 

@@ -51,7 +51,8 @@ typedef enum pictrove_status {
  * executable followed by an archive gives its own first). The container reader module
  * pictrove-containers.so is loaded on first use: from PICTROVE_CONTAINER_MODULE when that names
  * it, else as installed with this library (beside it, or in its folder's pictrove/). What the
- * container reader warns of is kept: pictrove_warning_count. */
+ * container reader warns of is kept: pictrove_warning_count. The bytes of the members that
+ * have groups are held until the handle is closed (their group files are made from them). */
 #define PICTROVE_ARCHIVES 0x200u
 
 /* Types of rows and groups. */
@@ -160,10 +161,11 @@ pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8
 
 /* --- warnings of the container reader (with PICTROVE_ARCHIVES) ------------------------ */
 
-/* What the reads so far were warned of, each once: a damaged container, a member passed over
- * (encrypted, undecodable), a bound reached. Each text as the command line prints it after
- * "warning: ": "SOURCE: REASON". Ask after the rows or the groups were read; a text stays
- * valid until the handle is closed. */
+/* What the reads so far were warned of: a damaged container, a member passed over (encrypted,
+ * undecodable), a bound reached. Each text as the command line prints it after "warning: ":
+ * "SOURCE: REASON". The rows and the groups walk the same container: a warning both reads give
+ * is listed once. Ask after the rows or the groups were read; a text stays valid until the
+ * handle is closed. */
 pictrove_status pictrove_warning_count(pictrove_file* file, size_t* count);
 pictrove_status pictrove_warning_text(pictrove_file* file, size_t index, const char** text);
 
