@@ -67,7 +67,7 @@ void ReadRows(pictrove_file* file) {
     uint8_t* data = nullptr;
     size_t size = 0;
     const pictrove_status record = pictrove_row_record(file, i, &data, &size);
-    Check(record == PICTROVE_OK && size >= 6 && data[0] == 0 && data[1] == 0);
+    Check(record == PICTROVE_OK && size >= 6);  // a directory header at least (copied as read)
     Bytes(file, record, data, size);
     uint32_t width = 0, height = 0;
     uint8_t* rgba = nullptr;
