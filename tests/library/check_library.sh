@@ -57,7 +57,7 @@ check() {
   local args=(--method="$method") more=()
   [ "$modern" = modern ] && args+=(--modern)
   [ "$archives" = archives ] && more+=(--archives)
-  "$client" "$path" "$out" "$method" "$modern" $archives >"$scratch/client.txt" || fail "$client failed on $path"
+  "$client" "$path" "$out" "$method" "$modern" "$archives" >"$scratch/client.txt" || fail "$client failed on $path"
   diff <(grep '^row' "$scratch/client.txt" | cut -f2-) <("$cli" list "${args[@]}" "${more[@]}" "$path" 2>/dev/null) ||
     fail "rows of $path ($method $modern $archives) differ from pictrove-cli list"
   diff <(grep '^group' "$scratch/client.txt" | cut -f2-) <("$cli" list --groups "${more[@]}" "$path" 2>/dev/null) ||
