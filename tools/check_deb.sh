@@ -62,5 +62,11 @@ done
   fail "/usr/bin/python3 cannot import pictrove"
 /usr/bin/python3 -c 'import pictrove, sys; f = pictrove.open(sys.argv[1]); assert f.groups[0].ico_bytes()' \
   /usr/lib/python3/dist-packages/distlib/w32.exe || fail "the installed Python package cannot read w32.exe"
+# The library finds the container reader module installed with it, whoever loads it.
+zip -q -j "$build/w32.zip" /usr/lib/python3/dist-packages/distlib/w32.exe
+env -u PICTROVE_CONTAINER_MODULE /usr/bin/python3 -c 'import pictrove, sys
+f = pictrove.open(sys.argv[1], archives=True)
+assert f.groups and all(g.source.endswith("!/w32.exe") for g in f.groups), f.warnings' "$build/w32.zip" ||
+  fail "the installed Python package cannot read a zip's members"
 pkg-config --modversion pictrove || fail "pkg-config does not find pictrove"
 echo "check_deb: ok"

@@ -1,5 +1,6 @@
 #include "library/library_file.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "platform/file_reader.h"
@@ -8,12 +9,28 @@
 #include "resource/group_thumbnail.h"
 #include "resource/res_to_icon.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/group_reads.h"
+#include "workflow/lv_item.h"
 
 namespace pictrove::library {
 
 namespace {
 
 constexpr const char* kStandardInputName = ExtractionDriver::kStandardInputName;
+
+// Hands the driver the bytes in memory as the file of the name it asks for.
+class MemoryLoads : public IFileLoads {
+ public:
+  explicit MemoryLoads(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  LoadedFile Take(const std::string& name, ReaderKind kind, const LoadSettings& settings,
+                  const std::function<bool()>& /*cancelled*/) override {
+    if (kind == ReaderKind::IconFile) return LoadIconFileBytes(bytes_, name, settings);
+    return LoadAnyFileBytes(bytes_, settings, name);
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
 
 }  // namespace
 
@@ -24,41 +41,63 @@ LibraryFile::LibraryFile(std::vector<uint8_t> bytes, std::optional<std::string> 
     : bytes_(std::move(bytes)),
       source_(name ? *name : kStandardInputName),
       stem_(name ? ExtractBaseName(*name) : kStandardInputName),
+      standardInput_(!name),
       settings_(settings) {}
 
-// As the command line reads one named PATH: a file that cannot be opened is an error; the
-// icon-file reader's error ends the file, after its rows when it made some; the image
-// finder passes over malformed data quietly, keeping the rows found before it.
+// The name the file is read under: its path, its name, or "-" for bytes without a name (read as
+// standard input).
+std::string LibraryFile::ReadName() const {
+  if (!path_.empty()) return path_;
+  return standardInput_ ? ExtractionDriver::kStandardInputPath : source_;
+}
+
+void LibraryFile::AddWarning(const std::string& source, const std::string& reason) {
+  readWarnings_.push_back(source + ": " + reason);
+}
+
+// The warnings of the read that ended join those kept. The rows and the groups walk the same
+// container: a warning kept from the other read is not kept again (as often as one read gave it).
+void LibraryFile::KeepWarnings() {
+  std::map<std::string, size_t> kept;
+  for (const std::string& text : warnings_) ++kept[text];
+  std::map<std::string, size_t> seen;
+  for (std::string& text : readWarnings_) {
+    if (++seen[text] > kept[text]) warnings_.push_back(std::move(text));
+  }
+  readWarnings_.clear();
+}
+
+// As the command line reads one named PATH, by the extraction driver itself: a file that
+// cannot be opened is an error; the icon-file reader's error ends the file, after its rows
+// when it made some; the image finder passes over malformed data quietly, keeping the rows
+// found before it; a container gives its members' rows.
 void LibraryFile::LoadRows() {
-  LoadedFile loaded;
-  const bool named = !path_.empty() || source_ != kStandardInputName;
-  const ReaderKind kind = named ? NamedFileReader(source_) : ReaderKind::AnyFile;
-  if (!path_.empty()) {
-    if (kind == ReaderKind::AnyFile) TFileReader probe(path_);  // raises EFOpenError
-    loaded = LoadFile(path_, kind, settings_, [] { return false; });
-  } else if (kind == ReaderKind::IconFile) {
-    loaded = LoadIconFileBytes(bytes_, ExtractFileExt(source_), settings_);
-  } else {
-    loaded = LoadAnyFileBytes(bytes_, settings_);
+  // The driver passes over a file it cannot open, as a folder walk does; a named one is an error.
+  if (!path_.empty() && NamedFileReader(path_) == ReaderKind::AnyFile) TFileReader probe(path_);
+  TLVItemList items;
+  IProgress progress;
+  IRowView view;
+  ExtractionDriver driver(items, progress, view);
+  driver.UseSettings(settings_);
+  driver.OnWarning = [this](const std::string& source, const std::string& reason) { AddWarning(source, reason); };
+  MemoryLoads loads(bytes_);
+  const std::string name = ReadName();
+  if (standardInput_) {
+    driver.ReadStandardInput = [this] { return bytes_; };
+  } else if (path_.empty()) {
+    driver.Loads = &loads;
   }
-  if (loaded.unreadable) throw EFOpenError(path_, *loaded.unreadable);
-  if (kind == ReaderKind::IconFile && loaded.records.empty() && loaded.error) std::rethrow_exception(loaded.error);
-  const std::string base = ExtractBaseName(source_);
-  for (std::unique_ptr<TResource>& record : loaded.records) {
-    rows_.push_back({std::move(record), base + "(" + std::to_string(rows_.size()) + ")"});
+  std::exception_ptr error;
+  try {
+    driver.ExtractFileList({name});
+  } catch (...) {
+    error = std::current_exception();
   }
-  if (!loaded.error) return;
-  if (kind == ReaderKind::AnyFile) {
-    try {
-      std::rethrow_exception(loaded.error);
-    } catch (const EAbort&) {
-      return;  // malformed data
-    } catch (const EBoundsError&) {
-      return;
-    } catch (...) {
-    }
+  for (size_t i = 0; i < items.Count(); ++i) {
+    TLVItem& item = items.Items(i);
+    rows_.push_back({std::move(item.FResource), std::move(item.FName), item.FSource.str()});
   }
-  std::rethrow_exception(loaded.error);
+  if (error) std::rethrow_exception(error);
 }
 
 const std::vector<LibraryRow>& LibraryFile::Rows() {
@@ -69,6 +108,7 @@ const std::vector<LibraryRow>& LibraryFile::Rows() {
     } catch (...) {
       rowsError_ = std::current_exception();
     }
+    KeepWarnings();
   }
   if (rowsError_) std::rethrow_exception(rowsError_);
   return rows_;
@@ -99,45 +139,106 @@ RandomSource& LibraryFile::Source_() {
   return *random_;
 }
 
-// As list --groups reads them: malformed data ends the reading quietly, groups whose images
-// cannot be read are passed over.
-const std::vector<IconGroup>& LibraryFile::Groups() {
-  if (!groups_) {
-    RandomSource& source = Source_();
-    std::vector<IconGroup> groups;
-    std::vector<IconName> names;
-    GroupReadOptions options;
-    options.onGroup = [&](IconGroup&& group) {
-      const bool program = group.source == GroupSourceKind::Pe || group.source == GroupSourceKind::Ne;
-      if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
-        names.push_back({group.entry.nameField, group.entry.offsetField, groups.size()});
-      }
-      groups.push_back(std::move(group));
-      return true;
-    };
-    options.onPassedOver = [&](const PassedOverGroup& group) {
-      // A program's group (a PE one whose language directory could not be read has no language).
-      const bool program = group.source == GroupSourceKind::Ne || group.language || group.entry.offsetField != 0;
-      if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
-        names.push_back({group.entry.nameField, group.entry.offsetField, std::nullopt});
-      }
-    };
-    try {
-      ReadIconGroups(source, options);
-    } catch (const EAbort&) {
-    } catch (const EBoundsError&) {
+// The file's own groups as list --groups reads them: malformed data ends the reading quietly,
+// groups whose images cannot be read are passed over. And the names of a program's icon groups.
+void LibraryFile::ReadOwnGroups(std::vector<IconGroup>& groups, std::vector<IconName>& names) {
+  RandomSource& source = Source_();
+  GroupReadOptions options;
+  options.onGroup = [&](IconGroup&& group) {
+    const bool program = group.source == GroupSourceKind::Pe || group.source == GroupSourceKind::Ne;
+    if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
+      names.push_back({group.entry.nameField, group.entry.offsetField, groups.size()});
     }
-    iconNames_ = std::move(names);
-    groups_ = std::move(groups);
+    groups.push_back(std::move(group));
+    return true;
+  };
+  options.onPassedOver = [&](const PassedOverGroup& group) {
+    // A program's group (a PE one whose language directory could not be read has no language).
+    const bool program = group.source == GroupSourceKind::Ne || group.language || group.entry.offsetField != 0;
+    if (group.type == kResIcon && program && group.entry.languageIndex == 0) {
+      names.push_back({group.entry.nameField, group.entry.offsetField, std::nullopt});
+    }
+  };
+  try {
+    ReadIconGroups(source, options);
+  } catch (const EAbort&) {
+  } catch (const EBoundsError&) {
   }
-  return *groups_;
+}
+
+// As list --groups --archives reads the one file: a container's members each as a file of its
+// own, read from its bytes, after the file's own groups when it is read as a file too.
+void LibraryFile::ReadArchiveGroups() {
+  if (!path_.empty()) Source_();  // a file that cannot be opened is an error, as without archives
+  const std::string name = ReadName();
+  GroupReadHooks hooks;
+  hooks.openArchives = true;
+  hooks.keepMemberBytes = true;
+  hooks.onWarning = [this](const std::string& source, const std::string& reason) { AddWarning(source, reason); };
+  if (standardInput_) {
+    hooks.readStandardInput = [this] { return bytes_; };
+  } else if (path_.empty()) {
+    hooks.readFileBytes = [this](const std::string&) { return bytes_; };
+  }
+  for (GroupSourceFile& file : ReadDropGroups({name}, hooks)) {
+    GroupOrigin origin;
+    origin.source = file.standardInput ? kStandardInputName : file.path;
+    origin.stem = file.stem;
+    origin.own = file.path == name;  // a member's path is CONTAINER!/MEMBER
+    if (!origin.own) origin.bytes = std::move(file.bytes);
+    for (IconGroup& group : file.groups) {
+      groups_.push_back(std::move(group));
+      groupOrigin_.push_back(origins_.size());
+    }
+    origins_.push_back(std::move(origin));
+  }
+}
+
+const std::vector<IconGroup>& LibraryFile::Groups() {
+  if (!groupsRead_) {
+    groupsRead_ = true;
+    try {
+      if (settings_.archives) {
+        ReadArchiveGroups();
+      } else {
+        std::vector<IconName> names;
+        ReadOwnGroups(groups_, names);
+        iconNames_ = std::move(names);
+        origins_.push_back({source_, stem_, true, {}});
+        groupOrigin_.assign(groups_.size(), 0);
+      }
+    } catch (...) {
+      groupsError_ = std::current_exception();
+    }
+    KeepWarnings();
+  }
+  if (groupsError_) std::rethrow_exception(groupsError_);
+  return groups_;
+}
+
+const GroupOrigin& LibraryFile::OriginOf(size_t group) {
+  GroupAt(group);
+  return origins_[groupOrigin_[group]];
 }
 
 bool LibraryFile::IsProgram() { return HasProgramSignature(Source_()); }
 
+// The names of the file's own resource directory. With archives read, the file's own groups
+// come first when it is read as a file, in the same order; a pure container's have none.
 const std::vector<IconName>& LibraryFile::IconNames() {
   Groups();
-  return iconNames_;
+  if (!iconNames_) {
+    std::vector<IconGroup> own;
+    std::vector<IconName> names;
+    ReadOwnGroups(own, names);
+    size_t listed = 0;
+    while (listed < groupOrigin_.size() && origins_[groupOrigin_[listed]].own) ++listed;
+    for (IconName& name : names) {
+      if (name.group && *name.group >= listed) name.group.reset();
+    }
+    iconNames_ = std::move(names);
+  }
+  return *iconNames_;
 }
 
 const IconGroup& LibraryFile::GroupAt(size_t group) {
@@ -146,16 +247,35 @@ const IconGroup& LibraryFile::GroupAt(size_t group) {
   return groups[group];
 }
 
-std::vector<uint8_t> LibraryFile::GroupFile(size_t group) { return BuildGroupFile(Source_(), GroupAt(group)); }
+// Runs `use` with the bytes of the file the group was read from.
+template <typename Use>
+auto LibraryFile::WithSource(size_t group, Use use) {
+  const GroupOrigin& origin = OriginOf(group);
+  if (origin.own) return use(Source_());
+  MemorySource member{ByteView(origin.bytes)};
+  return use(member);
+}
+
+std::vector<uint8_t> LibraryFile::GroupFile(size_t group) {
+  return WithSource(group, [&](RandomSource& source) { return BuildGroupFile(source, GroupAt(group)); });
+}
 
 RgbaImage LibraryFile::GroupPicture(size_t group, uint32_t size) {
-  std::optional<RgbaImage> picture = pictrove::GroupPicture(Source_(), GroupAt(group), size);
+  std::optional<RgbaImage> picture =
+      WithSource(group, [&](RandomSource& source) { return pictrove::GroupPicture(source, GroupAt(group), size); });
   if (!picture) throw ENoPicture(source_);
   return std::move(*picture);
 }
 
 RgbaImage LibraryFile::Thumbnail(uint32_t size) {
-  std::optional<RgbaImage> picture = GroupThumbnail(Source_(), size);
+  std::optional<RgbaImage> picture;
+  if (!settings_.archives || (!Groups().empty() && OriginOf(0).own)) picture = GroupThumbnail(Source_(), size);
+  if (settings_.archives) {
+    for (size_t group = 0; !picture && group < Groups().size(); ++group) {
+      if (OriginOf(group).own || groups_[group].type != kResIcon) continue;
+      picture = WithSource(group, [&](RandomSource& source) { return pictrove::GroupPicture(source, groups_[group], size); });
+    }
+  }
   if (!picture) throw ENoPicture(source_);
   return std::move(*picture);
 }

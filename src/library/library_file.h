@@ -1,8 +1,10 @@
 // The file behind a libpictrove handle: its rows and groups, each read when first asked for,
-// as the command line reads them for one named PATH (or for standard input with a name).
+// as the command line reads them for one named PATH (or for standard input with a name), with
+// or without archives read.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,8 +20,9 @@
 namespace pictrove::library {
 
 struct LibraryRow {
-  std::unique_ptr<TResource> record;
-  std::string name;  // name(N)
+  std::shared_ptr<TResource> record;
+  std::string name;    // name(N)
+  std::string source;  // the file, or CONTAINER!/MEMBER for a container's member
 };
 
 // No image to show: no icon group, or none that decodes.
@@ -35,6 +38,14 @@ struct IconName {
   std::optional<size_t> group;  // the index in Groups(); none when the group could not be read
 };
 
+// The file a group was read from: the handle's own, or a container's member (its bytes).
+struct GroupOrigin {
+  std::string source;  // as list --groups shows it
+  std::string stem;
+  bool own = false;
+  std::vector<uint8_t> bytes;  // a member's
+};
+
 class LibraryFile {
  public:
   // A file by path.
@@ -42,20 +53,25 @@ class LibraryFile {
   // Bytes read as a file named `name` would be; without a name, as standard input.
   LibraryFile(std::vector<uint8_t> bytes, std::optional<std::string> name, const LoadSettings& settings);
 
-  const std::string& Source() const { return source_; }
-  const std::string& Stem() const { return stem_; }
-
   // The rows; the first call searches the file. An error that ended the search is raised by
   // every call, after the rows found before it were kept (`rows` below gives them).
   const std::vector<LibraryRow>& Rows();
   const std::vector<LibraryRow>& RowsSoFar() const { return rows_; }
   RgbaImage RowPicture(size_t row);
 
-  // The groups; the first call reads them.
+  // The groups; the first call reads them. With archives read, a container's members' groups,
+  // as list --groups --archives reads them.
   const std::vector<IconGroup>& Groups();
+  const GroupOrigin& OriginOf(size_t group);
   std::vector<uint8_t> GroupFile(size_t group);
   RgbaImage GroupPicture(size_t group, uint32_t size);
+  // The file's own thumbnail; with archives read, the first of its own and its members' that
+  // there is, in the order of the groups.
   RgbaImage Thumbnail(uint32_t size);
+
+  // What the container reader warned of (a damaged container, a member passed over, a bound
+  // reached) while the rows or the groups were read: "SOURCE: REASON", as one read gives them.
+  const std::deque<std::string>& Warnings() const { return warnings_; }
 
   // For programs that number icons as the resource directory lists their names.
   bool IsProgram();
@@ -63,20 +79,34 @@ class LibraryFile {
 
  private:
   void LoadRows();
+  std::string ReadName() const;
+  void ReadOwnGroups(std::vector<IconGroup>& groups, std::vector<IconName>& names);
+  void ReadArchiveGroups();
   RandomSource& Source_();
+  template <typename Use>
+  auto WithSource(size_t group, Use use);
   const LibraryRow& RowAt(size_t row);
   const IconGroup& GroupAt(size_t group);
+  void AddWarning(const std::string& source, const std::string& reason);
+  void KeepWarnings();
 
   std::string path_;  // "" for bytes in memory
   std::vector<uint8_t> bytes_;
   std::string source_;  // the path or the name rows and errors show
   std::string stem_;
+  bool standardInput_ = false;  // bytes without a name
   LoadSettings settings_;
   bool rowsRead_ = false;
   std::vector<LibraryRow> rows_;
   std::exception_ptr rowsError_;
-  std::optional<std::vector<IconGroup>> groups_;
-  std::vector<IconName> iconNames_;
+  bool groupsRead_ = false;
+  std::vector<IconGroup> groups_;
+  std::exception_ptr groupsError_;
+  std::vector<size_t> groupOrigin_;  // by group, its index in origins_
+  std::vector<GroupOrigin> origins_;
+  std::optional<std::vector<IconName>> iconNames_;
+  std::deque<std::string> warnings_;  // a deque: texts handed out stay where they are
+  std::vector<std::string> readWarnings_;  // those of the read under way
   std::unique_ptr<RandomSource> random_;
 };
 

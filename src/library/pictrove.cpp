@@ -85,9 +85,11 @@ pictrove_status Open(pictrove_file** file, unsigned options, const std::function
   if (file == nullptr) return PICTROVE_ERROR_ARGUMENT;
   *file = nullptr;
   const unsigned method = options & 0xFFu;
-  if ((options & ~(0xFFu | PICTROVE_MODERN)) != 0 || method > PICTROVE_METHOD_NONE) return PICTROVE_ERROR_ARGUMENT;
+  if ((options & ~(0xFFu | PICTROVE_MODERN | PICTROVE_ARCHIVES)) != 0 || method > PICTROVE_METHOD_NONE) {
+    return PICTROVE_ERROR_ARGUMENT;
+  }
   const pictrove::LoadSettings settings{method == PICTROVE_METHOD_HEADER, method == PICTROVE_METHOD_PE,
-                                        (options & PICTROVE_MODERN) != 0};
+                                        (options & PICTROVE_MODERN) != 0, (options & PICTROVE_ARCHIVES) != 0};
   try {
     *file = new pictrove_file(make(settings));
     return PICTROVE_OK;
@@ -148,7 +150,7 @@ pictrove_status pictrove_row_info(pictrove_file* file, size_t row, pictrove_row*
     const uint16_t type = pictrove::GetResType(res);
     *info = pictrove_row{};
     info->name = item.name.c_str();
-    info->source = file->file.Source().c_str();
+    info->source = item.source.c_str();
     info->width = pictrove::GetResImageWidth(res);
     info->height = pictrove::GetResImageHeight(res);
     info->colors = pictrove::GetResColors(res);
@@ -208,7 +210,9 @@ pictrove_status pictrove_group_info(pictrove_file* file, size_t group, pictrove_
     info->has_language = g.language ? 1 : 0;
     info->language = g.language.value_or(0);
     info->image_count = g.images.size();
-    info->stem = file->file.Stem().c_str();
+    const pictrove::library::GroupOrigin& origin = file->file.OriginOf(group);
+    info->stem = origin.stem.c_str();
+    info->source = origin.source.c_str();
   });
 }
 
@@ -267,6 +271,21 @@ pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8
   *data = nullptr;
   *length = 0;
   return Guard(file, [&] { HandOutBytes(pictrove::EncodeRgbaPng(file->file.Thumbnail(size)), data, length); });
+}
+
+pictrove_status pictrove_warning_count(pictrove_file* file, size_t* count) {
+  if (count == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  *count = 0;
+  return Guard(file, [&] { *count = file->file.Warnings().size(); });
+}
+
+pictrove_status pictrove_warning_text(pictrove_file* file, size_t index, const char** text) {
+  if (text == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  *text = nullptr;
+  return Guard(file, [&] {
+    if (index >= file->file.Warnings().size()) throw std::out_of_range("warning");
+    *text = file->file.Warnings()[index].c_str();
+  });
 }
 
 pictrove_status pictrove_is_program(pictrove_file* file, int* is_program) {

@@ -13,6 +13,9 @@
 #ifndef PICTROVE_CONTAINER_MODULE_RELDIR
 #define PICTROVE_CONTAINER_MODULE_RELDIR "../lib/pictrove"
 #endif
+#ifndef PICTROVE_CONTAINER_MODULE_LIBRELDIR
+#define PICTROVE_CONTAINER_MODULE_LIBRELDIR "pictrove"
+#endif
 
 namespace pictrove {
 
@@ -25,11 +28,36 @@ std::string ProgramFolder() {
   return ExtractFilePath(std::string(buffer.data(), static_cast<size_t>(length)));
 }
 
+std::string RealPath(const char* path) {
+  char* real = ::realpath(path, nullptr);
+  if (real == nullptr) return "";
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+const char kThisBinary = 0;  // an address inside the binary this code is linked into
+
+// The folder of the shared library this code is linked into (libpictrove, loaded by some other
+// program); "" when it is linked into the running program itself.
+std::string LibraryFolder() {
+  Dl_info info{};
+  if (::dladdr(&kThisBinary, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == '\0') return "";
+  const std::string library = RealPath(info.dli_fname);
+  if (library.empty() || library == RealPath("/proc/self/exe")) return "";
+  return ExtractFilePath(library);
+}
+
 std::vector<std::string> Candidates() {
   std::vector<std::string> paths;
   if (const char* chosen = std::getenv("PICTROVE_CONTAINER_MODULE"); chosen != nullptr && *chosen != '\0') {
     paths.emplace_back(chosen);
     return paths;
+  }
+  // A library's module is the one installed with it, wherever the program that loaded it lies.
+  if (const std::string library = LibraryFolder(); !library.empty()) {
+    paths.push_back(library + kContainerModuleName);
+    paths.push_back(library + PICTROVE_CONTAINER_MODULE_LIBRELDIR "/" + kContainerModuleName);
   }
   const std::string folder = ProgramFolder();
   if (!folder.empty()) {

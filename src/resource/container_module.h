@@ -12,8 +12,9 @@ inline constexpr const char* kContainerModuleName = "pictrove-containers.so";
 
 // The module's calls; loads the module on the first call. Raises Error naming the module when
 // it cannot be found or loaded. Looked for, in order: the file that the environment variable
-// PICTROVE_CONTAINER_MODULE names, beside the running program, and in the folder it is
-// installed to, relative to the program's.
+// PICTROVE_CONTAINER_MODULE names; when the core is linked into a shared library (libpictrove),
+// beside that library and in the folder it is installed to, relative to the library's; then
+// beside the running program, and in the folder it is installed to, relative to the program's.
 const pictrove_container_api& ContainerApi();
 
 }  // namespace pictrove

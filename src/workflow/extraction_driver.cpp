@@ -130,6 +130,14 @@ void ExtractionDriver::StartFile(const std::string& source, const std::string& n
   FBaseName = ExtractBaseName(name);
 }
 
+void ExtractionDriver::UseSettings(const LoadSettings& settings) {
+  FBmpHdrSearch = settings.headerSearch;
+  FDLL32Analize = settings.structAnalysis;
+  FModernImages = settings.modern;
+  FOpenArchives = settings.archives;
+  FReadAni = settings.readAni;
+}
+
 LoadSettings ExtractionDriver::Settings() const {
   return LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives, FReadAni};
 }

@@ -28,6 +28,9 @@ class ExtractionDriver {
   bool FOpenArchives = false;
   bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
+  // Sets the options above as a file load's settings say.
+  void UseSettings(const LoadSettings& settings);
+
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.
   std::function<bool(const std::string& path, const std::exception& error)> OnFileError;

@@ -274,11 +274,17 @@ LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& sett
   });
 }
 
-LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& extension, const LoadSettings& settings) {
+LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& name, const LoadSettings& settings) {
+  if (settings.archives) {
+    std::optional<LoadedFile> container = LoadContainer(
+        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(bytes), name); },
+        [&](const LoadSettings& plain) { return LoadIconFileBytes(bytes, name, plain); }, name, settings, {});
+    if (container) return std::move(*container);
+  }
   return Keep([&](LoadedFile& file) {
     TResImage reader;
     reader.FModernImages = settings.modern;
-    reader.LoadFromBytes(std::move(bytes), extension);
+    reader.LoadFromBytes(std::move(bytes), ExtractFileExt(name));
     TakeRecords(reader, file);
   });
 }

@@ -72,8 +72,9 @@ LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& sett
 ReaderKind MemberReaderKind(const std::string& name);
 
 // The icon-file reader's records of a file already in memory, as LoadFile reads a file of
-// that kind with this extension (dot included).
-LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& extension, const LoadSettings& settings);
+// that kind and name (its extension chooses the format; with archives read, a container's
+// members, shown from NAME!/MEMBER).
+LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& name, const LoadSettings& settings);
 
 // The reader a file named on its own goes to by its extension: the icon-file reader for .ICO,
 // .CUR, .BMP and .PNG (their first four characters, ignoring case), else the image finder.

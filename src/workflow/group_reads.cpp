@@ -18,7 +18,9 @@ class DropGroupReader {
   explicit DropGroupReader(const GroupReadHooks& hooks) : hooks_(hooks) {}
 
   std::vector<GroupSourceFile> Read(const std::vector<std::string>& names) {
-    const DropPaths drop = SplitDrop(names, [this](const std::string& name) { return IsStandardInput(name); });
+    // Files held in memory are no business of the file system.
+    const DropPaths drop = SplitDrop(
+        names, [this](const std::string& name) { return IsStandardInput(name) || hooks_.readFileBytes != nullptr; });
     FolderWalk walk;
     walk.onFile = [this](const std::string& path) { ReadFile(path); };
     walk.onPassedOver = [this](const std::string& path, const std::string& reason) { PassOver(path, reason); };
@@ -46,11 +48,14 @@ class DropGroupReader {
         file.standardInput = true;
         file.inMemory = true;
         file.bytes = hooks_.readStandardInput();
+      } else if (hooks_.readFileBytes) {
+        file.inMemory = true;
+        file.bytes = hooks_.readFileBytes(path);
       }
       if (!hooks_.openArchives) return ReadGroups(file);
       ContainerWalk walk;
-      const bool container = file.inMemory ? walk.OpenBytes(ByteView(file.bytes), ExtractionDriver::kStandardInputName)
-                                           : walk.OpenFile(path, path);
+      const std::string display = file.standardInput ? ExtractionDriver::kStandardInputName : path;
+      const bool container = file.inMemory ? walk.OpenBytes(ByteView(file.bytes), display) : walk.OpenFile(path, path);
       if (!container || walk.SelfExtracting()) ReadGroups(file);
       if (container) {
         Keep(file);

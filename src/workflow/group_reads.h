@@ -36,6 +36,10 @@ struct GroupReadHooks {
   bool keepMemberBytes = false;
   // With a reader set, the path "-" is standard input; a read that fails is an error.
   std::function<std::vector<uint8_t>()> readStandardInput;
+  // With a reader set, every other name given is a file its caller holds in memory, whatever
+  // the file system holds under that name: its bytes come from the reader, read as a file of
+  // that name and content.
+  std::function<std::vector<uint8_t>(const std::string& path)> readFileBytes;
   // A file about to be read, with the number of groups read before it.
   std::function<void(const std::string& path, size_t groupsSoFar)> onFile;
   // What is passed over without ending the command: a folder or file that cannot be read, a

@@ -39,7 +39,9 @@ std::string ReadAll(pictrove_file* file) {
   out += std::to_string(pictrove_group_count(file, &groups)) + " " + std::to_string(groups) + ";";
   for (size_t g = 0; g < groups; ++g) {
     pictrove_group group{};
-    if (pictrove_group_info(file, g, &group) == PICTROVE_OK) out += std::string(group.name_text) + ";";
+    if (pictrove_group_info(file, g, &group) == PICTROVE_OK) {
+      out += std::string(group.name_text) + " " + group.stem + " " + group.source + ";";
+    }
     for (size_t i = 0; i < group.image_count; ++i) {
       pictrove_group_image image{};
       out += std::to_string(pictrove_group_image_info(file, g, i, &image)) + "/" + std::to_string(image.width) + ";";
@@ -57,6 +59,12 @@ std::string ReadAll(pictrove_file* file) {
   pictrove_free(png);
   size_t names = 0;
   out += std::to_string(pictrove_icon_name_count(file, &names)) + " " + std::to_string(names) + ";";
+  size_t warnings = 0;
+  out += std::to_string(pictrove_warning_count(file, &warnings)) + ";";
+  for (size_t i = 0; i < warnings; ++i) {
+    const char* text = nullptr;
+    if (pictrove_warning_text(file, i, &text) == PICTROVE_OK) out += std::string(text) + ";";
+  }
   return out;
 }
 
@@ -65,7 +73,7 @@ TEST(Library, BadArgumentsAreRefusedWithoutACrash) {
   EXPECT_EQ(pictrove_open(nullptr, 0, &file), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_open("x", 0, nullptr), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_open("x", 0x7, &file), PICTROVE_ERROR_ARGUMENT);  // no such method
-  EXPECT_EQ(pictrove_open("x", 0x200, &file), PICTROVE_ERROR_ARGUMENT);
+  EXPECT_EQ(pictrove_open("x", 0x400, &file), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_open_memory(nullptr, 4, "x.ico", 0, &file), PICTROVE_ERROR_ARGUMENT);
   size_t count = 0;
   EXPECT_EQ(pictrove_row_count(nullptr, &count), PICTROVE_ERROR_ARGUMENT);
@@ -82,6 +90,10 @@ TEST(Library, BadArgumentsAreRefusedWithoutACrash) {
   size_t size = 0;
   EXPECT_EQ(pictrove_group_file(file, 1000, &data, &size), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(data, nullptr);
+  const char* text = "x";
+  EXPECT_EQ(pictrove_warning_text(file, 0, &text), PICTROVE_ERROR_ARGUMENT);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(pictrove_warning_count(file, nullptr), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_row_count(file, &count), PICTROVE_OK);
   EXPECT_STREQ(pictrove_error_text(file), "");  // cleared by a call that succeeds
   pictrove_close(file);
@@ -100,15 +112,21 @@ TEST(Library, AFileThatIsGoneIsAnErrorWhenFirstRead) {
   pictrove_close(file);
 }
 
-// Every cut of real files, read through every function: statuses only, never a fault.
+// Every cut of real files, read through every function: statuses only, never a fault. A zip
+// of them is read as a container too (damaged ones end with a warning).
 TEST(Library, DamagedFilesAtEveryLength) {
-  for (const char* name : {"groups.dll", "modern64.dll", "three.ico", "png48.cur"}) {
-    const std::vector<uint8_t> bytes = pictrove::ReadWholeFile(Fixture(name));
+  pictrove::test::TempDir dir;
+  const std::string zip = dir.Path() + "/icons.zip";
+  ASSERT_EQ(std::system(("zip -q -j '" + zip + "' '" + Fixture("groups.dll") + "' '" + Fixture("three.ico") + "' '" +
+                         Fixture("arrow.cur") + "'").c_str()),
+            0);
+  for (const std::string name : {"groups.dll", "modern64.dll", "three.ico", "png48.cur", "icons.zip"}) {
+    const std::vector<uint8_t> bytes = pictrove::ReadWholeFile(name == "icons.zip" ? zip : Fixture(name));
     const size_t step = std::max<size_t>(1, bytes.size() / 97);
     for (size_t length = 0; length <= bytes.size(); length += step) {
-      for (const unsigned options : {PICTROVE_METHOD_PE | PICTROVE_MODERN, PICTROVE_METHOD_HEADER | PICTROVE_MODERN}) {
+      for (const unsigned options : {PICTROVE_METHOD_PE | PICTROVE_MODERN, PICTROVE_METHOD_HEADER | PICTROVE_MODERN | PICTROVE_ARCHIVES}) {
         pictrove_file* file = nullptr;
-        ASSERT_EQ(pictrove_open_memory(bytes.data(), length, name, options, &file), PICTROVE_OK);
+        ASSERT_EQ(pictrove_open_memory(bytes.data(), length, name.c_str(), options, &file), PICTROVE_OK);
         ReadAll(file);
         pictrove_close(file);
       }

@@ -1,8 +1,8 @@
 /* A program of another project, built against the installed libpictrove: prints a file's
  * rows as `pictrove-cli list` does and its groups as `pictrove-cli list --groups` does, and
- * writes each group's file as OUT/N.ico or N.cur. On an error it prints the library's text as
- * the command line prints it and ends with status 1.
- * Usage: list_client PATH OUT [pe|header|none] [modern] */
+ * writes each group's file as OUT/N.ico or N.cur; then the container reader's warnings. On an
+ * error it prints the library's text as the command line prints it and ends with status 1.
+ * Usage: list_client PATH OUT [pe|header|none] [modern|-] [archives] */
 #include <pictrove/pictrove.h>
 
 #include <stdio.h>
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   if (argc > 3 && strcmp(argv[3], "pe") == 0) options = PICTROVE_METHOD_PE;
   if (argc > 3 && strcmp(argv[3], "none") == 0) options = PICTROVE_METHOD_NONE;
   if (argc > 4 && strcmp(argv[4], "modern") == 0) options |= PICTROVE_MODERN;
+  if (argc > 5 && strcmp(argv[5], "archives") == 0) options |= PICTROVE_ARCHIVES;
   pictrove_file* file = NULL;
   if (pictrove_open(argv[1], options, &file) != PICTROVE_OK) return 1;
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
       if (pictrove_group_image_info(file, g, i, &image) != PICTROVE_OK) return fail(file);
       printf("%s%ux%u/%u", i ? " " : "", (unsigned)image.width, (unsigned)image.height, (unsigned)image.bits);
     }
-    printf("\t%s\n", argv[1]);
+    printf("\t%s\n", group.source);
 
     uint8_t* data = NULL;
     size_t size = 0;
@@ -66,6 +67,14 @@ int main(int argc, char** argv) {
     FILE* out = fopen(name, "wb");
     if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0) return 1;
     pictrove_free(data);
+  }
+
+  size_t warnings = 0;
+  if (pictrove_warning_count(file, &warnings) != PICTROVE_OK) return fail(file);
+  for (size_t i = 0; i < warnings; ++i) {
+    const char* text = NULL;
+    if (pictrove_warning_text(file, i, &text) != PICTROVE_OK) return fail(file);
+    printf("warning\t%s\n", text);
   }
   pictrove_close(file);
   return 0;

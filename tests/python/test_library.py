@@ -54,6 +54,25 @@ def test_bytes_read_as_a_file_of_their_name():
     assert listed_rows(unnamed.rows) == cli("list", "--method=pe", "--modern", "-", input=dll)[1].splitlines()
 
 
+def test_archives_give_the_members_as_list_archives_does(tmp_path):
+    archive = tmp_path / "icons.zip"
+    subprocess.run(["zip", "-q", "-j", archive, FIXTURES / "groups.dll", FIXTURES / "three.ico"], check=True)
+    with pictrove.open(archive, archives=True) as f:
+        assert listed_rows(f.rows) == cli("list", "--archives", archive)[1].splitlines()
+        listed = cli("list", "--groups", "--archives", archive)[1].splitlines()
+        assert [(g.stem, g.source) for g in f.groups] == [(line.split("\t")[1], line.split("\t")[-1]) for line in listed]
+        # A container's thumbnail is its first member's that has one.
+        first_icon = next(g for g in f.groups if g.type == "icon")
+        assert f.thumbnail(48).rgba == first_icon.best(48).rgba and f.warnings == []
+    # Bytes in memory under the name of a cut copy: the warnings of the file itself.
+    cut = tmp_path / "cut.zip"
+    cut.write_bytes(archive.read_bytes()[:3000])
+    f = pictrove.open(cut.read_bytes(), name=str(cut), archives=True)
+    assert listed_rows(f.rows) == []
+    warned = cli("list", "--archives", cut)[2].splitlines()
+    assert ["pictrove-cli: warning: " + w for w in f.warnings] == warned and len(warned) == 1
+
+
 def test_group_files_equal_save_groups(tmp_path):
     for name in ["groups.dll", "groups64.dll", "quoted_number.dll", "arrow.cur"]:
         out = tmp_path / name

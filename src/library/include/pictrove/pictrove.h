@@ -40,11 +40,20 @@ typedef enum pictrove_status {
   PICTROVE_ERROR_OTHER = 6
 } pictrove_status;
 
-/* Options of pictrove_open: one method, and PICTROVE_MODERN or not. */
+/* Options of pictrove_open: one method, and any of PICTROVE_MODERN and PICTROVE_ARCHIVES. */
 #define PICTROVE_METHOD_HEADER 0u /* scan any file for icon images (the default) */
 #define PICTROVE_METHOD_PE 1u     /* read the icon and cursor resources of 32-bit PE files */
 #define PICTROVE_METHOD_NONE 2u   /* read nothing from files other than icon and cursor files */
 #define PICTROVE_MODERN 0x100u    /* also read PNG-compressed icons and 64-bit PE files */
+/* Also read the members of archives, disk images, compressed files and installers, as
+ * `pictrove-cli list --archives` does: a container's rows and groups are its members', each
+ * member read as a file of its own name and content and shown from CONTAINER!/MEMBER (an
+ * executable followed by an archive gives its own first). The container reader module
+ * pictrove-containers.so is loaded on first use: from PICTROVE_CONTAINER_MODULE when that names
+ * it, else as installed with this library (beside it, or in its folder's pictrove/). What the
+ * container reader warns of is kept: pictrove_warning_count. The bytes of the members that
+ * have groups are held until the handle is closed (their group files are made from them). */
+#define PICTROVE_ARCHIVES 0x200u
 
 /* Types of rows and groups. */
 #define PICTROVE_TYPE_UNKNOWN 0
@@ -78,7 +87,8 @@ void pictrove_free(void* memory);
 
 typedef struct pictrove_row {
   const char* name;   /* name(N), as the command line lists it (the file system's bytes) */
-  const char* source; /* the path, or the name given to pictrove_open_memory */
+  const char* source; /* the path, or the name given to pictrove_open_memory; a container's
+                         member's rows: CONTAINER!/MEMBER */
   int32_t width;
   int32_t height;
   int32_t colors;     /* the colour count */
@@ -110,7 +120,9 @@ typedef struct pictrove_group {
   int has_language;       /* 0 for an icon or cursor file's own group */
   uint32_t language;
   size_t image_count;
-  const char* stem;       /* the file's stem, as list --groups prints it */
+  const char* stem;       /* the file's stem, as list --groups prints it (a member's own) */
+  const char* source;     /* the file the group is read from, as list --groups prints it: the
+                             path, the name, or CONTAINER!/MEMBER */
 } pictrove_group;
 
 typedef struct pictrove_group_image {
@@ -140,10 +152,22 @@ pictrove_status pictrove_group_best_png(pictrove_file* file, size_t group, uint3
                                         size_t* length);
 
 /* The file's thumbnail for `size`, as pictrove-thumbnailer makes it: the first icon group
- * with an image that decodes. PICTROVE_ERROR_NO_PICTURE when there is none. */
+ * with an image that decodes. PICTROVE_ERROR_NO_PICTURE when there is none. With
+ * PICTROVE_ARCHIVES, a container's: the file's own when it has one, else the first member's
+ * in the order of the groups. */
 pictrove_status pictrove_thumbnail_rgba(pictrove_file* file, uint32_t size, uint32_t* width, uint32_t* height,
                                         uint8_t** rgba);
 pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8_t** data, size_t* length);
+
+/* --- warnings of the container reader (with PICTROVE_ARCHIVES) ------------------------ */
+
+/* What the reads so far were warned of: a damaged container, a member passed over (encrypted,
+ * undecodable), a bound reached. Each text as the command line prints it after "warning: ":
+ * "SOURCE: REASON". The rows and the groups walk the same container: a warning both reads give
+ * is listed once. Ask after the rows or the groups were read; a text stays valid until the
+ * handle is closed. */
+pictrove_status pictrove_warning_count(pictrove_file* file, size_t* count);
+pictrove_status pictrove_warning_text(pictrove_file* file, size_t index, const char** text);
 
 /* --- icons as a PE file's resource directory numbers them ------------------------------ */
 
@@ -153,7 +177,8 @@ pictrove_status pictrove_is_program(pictrove_file* file, int* is_program);
 
 /* The names of a program's icon groups (RT_GROUP_ICON) in resource directory order, each at
  * its first language: the name entry's two stored fields (an NE file's: rnID and rnOffset),
- * and the group it gives. */
+ * and the group it gives. Always the file's own directory; with PICTROVE_ARCHIVES a group
+ * not among the groups listed is not readable. */
 typedef struct pictrove_icon_name {
   uint32_t name_field;   /* an ID, or the high bit and the offset of a string name */
   uint32_t offset_field; /* the offset of its language directory, with the high bit */

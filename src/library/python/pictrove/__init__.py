@@ -65,14 +65,15 @@ class Picture:
 
 
 class Row:
-    """One image found: name, source, width, height, colors, type ("icon", "cursor",
-    "unknown"), hotspot ((x, y) for a cursor, else None), png."""
+    """One image found: name, source (the file, or CONTAINER!/MEMBER for a container's member),
+    width, height, colors, type ("icon", "cursor", "unknown"), hotspot ((x, y) for a cursor,
+    else None), png."""
 
     def __init__(self, file, index, info):
         self._file = file
         self.index = index
         self.name = os.fsdecode(info.name)
-        self.source = file.source
+        self.source = os.fsdecode(info.source)
         self.width = info.width
         self.height = info.height
         self.colors = info.colors
@@ -110,12 +111,14 @@ class GroupImage:
 
 class Group:
     """An icon or cursor group: index, stem, name (a number, a string, or None for an icon or
-    cursor file's own group), language (a number or None), type ("icon", "cursor"), images."""
+    cursor file's own group), language (a number or None), type ("icon", "cursor"), images,
+    source (the file it is read from: the path, or CONTAINER!/MEMBER)."""
 
     def __init__(self, file, index, info):
         self._file = file
         self.index = index
         self.stem = os.fsdecode(info.stem)
+        self.source = os.fsdecode(info.source)
         if not info.has_name:
             self.name = None
         elif info.name_is_string:
@@ -145,10 +148,11 @@ class Group:
 class File:
     """An opened file. Nothing is read until .rows or .groups is first asked for."""
 
-    def __init__(self, source, method="header", modern=False, name=None):
+    def __init__(self, source, method="header", modern=False, name=None, archives=False):
         if method not in _library.METHODS:
             raise ValueError(f"method must be one of {', '.join(_library.METHODS)}")
         options = _library.METHODS[method] | (_library.MODERN if modern else 0)
+        options |= _library.ARCHIVES if archives else 0
         self._lock = threading.Lock()
         self._handle = ctypes.c_void_p()
         if isinstance(source, (bytes, bytearray, memoryview)):
@@ -205,43 +209,50 @@ class File:
         pixels = _library.take_bytes(data, width.value * height.value * 4)
         return Picture(width.value, height.value, pixels)
 
+    def _items(self, count_function, info_function, info, make):
+        """Each item the library counts, its info read into `info` and made into an object."""
+        count = ctypes.c_size_t()
+        self._call(count_function, ctypes.byref(count))
+        items = []
+        for i in range(count.value):
+            self._call(info_function, i, ctypes.byref(info))
+            items.append(make(i, info))
+        return items
+
     @property
     def rows(self):
         """The images found, as pictrove-cli list lists them."""
         if self._rows is None:
-            count = ctypes.c_size_t()
-            self._call(lib.pictrove_row_count, ctypes.byref(count))
-            info = _library.Row()
-            rows = []
-            for i in range(count.value):
-                self._call(lib.pictrove_row_info, i, ctypes.byref(info))
-                rows.append(Row(self, i, info))
-            self._rows = rows
+            self._rows = self._items(lib.pictrove_row_count, lib.pictrove_row_info, _library.Row(),
+                                     lambda i, info: Row(self, i, info))
         return self._rows
 
     @property
     def groups(self):
         """The icon and cursor groups, as pictrove-cli list --groups lists them."""
         if self._groups is None:
-            count = ctypes.c_size_t()
-            self._call(lib.pictrove_group_count, ctypes.byref(count))
-            info = _library.Group()
-            groups = []
-            for i in range(count.value):
-                self._call(lib.pictrove_group_info, i, ctypes.byref(info))
-                groups.append(Group(self, i, info))
-            self._groups = groups
+            self._groups = self._items(lib.pictrove_group_count, lib.pictrove_group_info, _library.Group(),
+                                       lambda i, info: Group(self, i, info))
         return self._groups
+
+    @property
+    def warnings(self):
+        """What the container reader warned of while .rows or .groups were read (with
+        archives=True), as the command line's warnings: "SOURCE: REASON"."""
+        return self._items(lib.pictrove_warning_count, lib.pictrove_warning_text, ctypes.c_char_p(),
+                           lambda i, text: os.fsdecode(text.value))
 
     def thumbnail(self, size):
         """The file's thumbnail for `size`, as pictrove-thumbnailer makes it."""
         return self._picture(lib.pictrove_thumbnail_rgba, size)
 
 
-def open(source, method="header", modern=False, name=None):
+def open(source, method="header", modern=False, name=None, archives=False):
     """Opens a file by path, or bytes in memory (`name` then chooses the reader by its
-    extension, as a path's would)."""
-    return File(source, method=method, modern=modern, name=name)
+    extension, as a path's would). With archives=True a container (archive, disk image,
+    compressed file, installer) gives its members' rows and groups, as pictrove-cli's
+    --archives does."""
+    return File(source, method=method, modern=modern, name=name, archives=archives)
 
 
 from .extractor import (IconExtractor, IconExtractorError, InvalidIconDefinitionError,  # noqa: E402

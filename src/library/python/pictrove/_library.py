@@ -12,6 +12,7 @@ ERROR_OTHER = 6
 
 METHODS = {"header": 0, "pe": 1, "none": 2}
 MODERN = 0x100
+ARCHIVES = 0x200
 TYPES = {0: "unknown", 1: "icon", 2: "cursor"}
 
 _SONAME = "libpictrove.so.0"
@@ -27,7 +28,8 @@ class Row(ctypes.Structure):
 class Group(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("has_name", ctypes.c_int), ("name_is_string", ctypes.c_int),
                 ("name_id", ctypes.c_uint32), ("name_text", ctypes.c_char_p), ("has_language", ctypes.c_int),
-                ("language", ctypes.c_uint32), ("image_count", ctypes.c_size_t), ("stem", ctypes.c_char_p)]
+                ("language", ctypes.c_uint32), ("image_count", ctypes.c_size_t), ("stem", ctypes.c_char_p),
+                ("source", ctypes.c_char_p)]
 
 
 class GroupImage(ctypes.Structure):
@@ -94,6 +96,8 @@ _SIGNATURES = {
     "pictrove_group_best_png": ([_P, ctypes.c_size_t, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
     "pictrove_thumbnail_rgba": ([_P, ctypes.c_uint32, _U32, _U32, _BYTES], ctypes.c_int),
     "pictrove_thumbnail_png": ([_P, ctypes.c_uint32, _BYTES, _SIZE], ctypes.c_int),
+    "pictrove_warning_count": ([_P, _SIZE], ctypes.c_int),
+    "pictrove_warning_text": ([_P, ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p)], ctypes.c_int),
     "pictrove_is_program": ([_P, ctypes.POINTER(ctypes.c_int)], ctypes.c_int),
     "pictrove_icon_name_count": ([_P, _SIZE], ctypes.c_int),
     "pictrove_icon_name_info": ([_P, ctypes.c_size_t, ctypes.POINTER(IconName)], ctypes.c_int),
