@@ -216,6 +216,19 @@ std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const 
   return file;
 }
 
+// LoadContainer for bytes in memory (named `name`), which the walk then holds; read as a file
+// by `load`. When they are no container, `bytes` are left as they were.
+template <typename Load>
+std::optional<LoadedFile> LoadContainerBytes(std::vector<uint8_t>& bytes, const std::string& name,
+                                             const LoadSettings& settings, Load load) {
+  auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  std::optional<LoadedFile> container =
+      LoadContainer([&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(*held), name); },
+                    [&](const LoadSettings& plain) { return load(*held, plain, name); }, name, settings, held);
+  if (!container) bytes = std::move(*held);
+  return container;
+}
+
 }  // namespace
 
 ReaderKind MemberReaderKind(const std::string& name) {
@@ -257,12 +270,8 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
 
 LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& settings, const std::string& name) {
   if (settings.archives) {
-    auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-    std::optional<LoadedFile> container = LoadContainer(
-        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(*held), name); },
-        [&](const LoadSettings& plain) { return LoadAnyFileBytes(*held, plain, name); }, name, settings, held);
+    std::optional<LoadedFile> container = LoadContainerBytes(bytes, name, settings, LoadAnyFileBytes);
     if (container) return std::move(*container);
-    bytes = std::move(*held);  // only a file: read as one
   }
   return Keep([&](LoadedFile& file) {
     MemorySource source{ByteView(bytes)};
@@ -276,9 +285,10 @@ LoadedFile LoadAnyFileBytes(std::vector<uint8_t> bytes, const LoadSettings& sett
 
 LoadedFile LoadIconFileBytes(std::vector<uint8_t> bytes, const std::string& name, const LoadSettings& settings) {
   if (settings.archives) {
-    std::optional<LoadedFile> container = LoadContainer(
-        [&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(bytes), name); },
-        [&](const LoadSettings& plain) { return LoadIconFileBytes(bytes, name, plain); }, name, settings, {});
+    std::optional<LoadedFile> container = LoadContainerBytes(
+        bytes, name, settings, [](std::vector<uint8_t> file, const LoadSettings& plain, const std::string& named) {
+          return LoadIconFileBytes(std::move(file), named, plain);
+        });
     if (container) return std::move(*container);
   }
   return Keep([&](LoadedFile& file) {
