@@ -51,9 +51,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   ApplyExtractionOptions(FOptions, driver);
   std::unique_ptr<ParallelLoads> loads;
   if (FReadJobs > 1) {
-    const pictrove::LoadSettings settings{driver.FBmpHdrSearch, driver.FDLL32Analize, driver.FModernImages,
-                                          driver.FOpenArchives, driver.FReadAni};
-    loads = std::make_unique<ParallelLoads>(FReadJobs, settings, /*driverReads=*/false);
+    loads = std::make_unique<ParallelLoads>(FReadJobs, driver.Settings(), /*driverReads=*/false);
     loads->Plan(command);
     driver.Loads = loads.get();
   }

@@ -28,8 +28,9 @@ class ExtractionDriver {
   bool FOpenArchives = false;
   bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
-  // Sets the options above as a file load's settings say.
+  // Sets the options above as a file load's settings say; Settings gives them as such.
   void UseSettings(const LoadSettings& settings);
+  LoadSettings Settings() const;
 
   // With a handler set, an error that would end the command is handed to it with the path
   // of the failing file, and the command goes on with the next file when it returns true.
@@ -80,7 +81,6 @@ class ExtractionDriver {
   template <typename Work>
   void GuardFile(const std::string& path, Work work);
   void StartFile(const std::string& source, const std::string& name);
-  LoadSettings Settings() const;
   LoadedFile Load(const std::string& path, ReaderKind kind);
   LoadedFile LoadStandardInput();
   void AddLoaded(LoadedFile& file);

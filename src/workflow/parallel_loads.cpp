@@ -73,11 +73,7 @@ void ParallelLoads::Plan(std::function<void(ExtractionDriver&)> command) {
       IRowView view;
       PlanRecorder recorder([this](const std::string& path, ReaderKind kind) { Queue(path, kind); });
       ExtractionDriver walk(items, progress, view);
-      walk.FBmpHdrSearch = settings_.headerSearch;
-      walk.FDLL32Analize = settings_.structAnalysis;
-      walk.FModernImages = settings_.modern;
-      walk.FOpenArchives = settings_.archives;
-      walk.FReadAni = settings_.readAni;
+      walk.UseSettings(settings_);
       walk.Loads = &recorder;
       // Standard input is read by the driver itself, never ahead: the plan passes it by.
       walk.ReadStandardInput = [] { return std::vector<uint8_t>(); };
