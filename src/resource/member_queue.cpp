@@ -1,6 +1,5 @@
 #include "resource/member_queue.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "platform/errors.h"
@@ -50,9 +49,10 @@ void MemberQueue::Push(Item item) {
   {
     const std::lock_guard lock(mutex_);
     ThrowIfFailed();
+    // The thread first: an item no thread will read would be waited for for ever.
+    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
     queuedBytes_ += item.bytes.size();
     items_.push_back(std::move(item));
-    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
     wake = items_.size() >= kWakeItems || queuedBytes_ >= kWakeBytes;
   }
   if (wake) itemReady_.notify_one();

@@ -208,10 +208,13 @@ std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const 
     file.readAsFile = true;
   }
   file.container = true;
-  if (!IsCancel(file.error)) {
+  if (IsCancel(file.error)) return file;
+  try {
     file.members = std::make_shared<MemberFeed>([walk, display, settings, bytes](MemberFeed& feed) {
       LoadMembers(*walk, display, settings, feed);
     });
+  } catch (...) {
+    if (!file.error) file.error = std::current_exception();  // no thread for the walk: an error of this file
   }
   return file;
 }
