@@ -6,6 +6,7 @@
 #include "platform/streams.h"
 #include "resource/file_names.h"
 #include "support/icon_bytes.h"
+#include "support/group_lines.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +14,7 @@ namespace pictrove {
 namespace {
 
 using test::Bytes;
+using test::Describe;
 using test::TestResource;
 using ::testing::ElementsAre;
 
@@ -20,19 +22,6 @@ constexpr uint32_t kRtCursor = 1;
 constexpr uint32_t kRtIcon = 3;
 constexpr uint32_t kRtGroupCursor = 12;
 constexpr uint32_t kRtGroupIcon = 14;
-
-// A group as one line: type, name, language, then each image as WxH/bits.
-std::string Describe(const IconGroup& group) {
-  std::string out = group.type == kResCursor ? "Cursor " : "Icon ";
-  out += group.IsFileGroup()     ? std::string("-")
-         : group.name.isString ? "'" + PrintableText(group.name.text) + "'"
-                               : std::to_string(group.name.id);
-  out += " " + (group.language ? std::to_string(*group.language) : std::string("-")) + ":";
-  for (const GroupImage& image : group.images) {
-    out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "/" + std::to_string(image.bitCount);
-  }
-  return out;
-}
 
 struct Read {
   std::vector<std::string> groups;

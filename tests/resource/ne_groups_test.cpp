@@ -11,6 +11,7 @@
 #include "resource/file_names.h"
 #include "resource/icon_groups.h"
 #include "support/icon_bytes.h"
+#include "support/group_lines.h"
 #include "support/ne_builder.h"
 #include "support/pe_builder.h"
 #include "support/shell.h"
@@ -20,23 +21,13 @@ namespace pictrove {
 namespace {
 
 using test::Bytes;
+using test::Describe;
 using ::testing::ElementsAre;
 
 constexpr uint16_t kRtCursor = 1;
 constexpr uint16_t kRtIcon = 3;
 constexpr uint16_t kRtGroupCursor = 12;
 constexpr uint16_t kRtGroupIcon = 14;
-
-std::string Describe(const IconGroup& group) {
-  std::string out = group.type == kResCursor ? "Cursor " : "Icon ";
-  out += group.name.isString ? "'" + PrintableText(group.name.text) + "'" : std::to_string(group.name.id);
-  out += group.language ? " " + std::to_string(*group.language) : std::string(" -");
-  out += ":";
-  for (const GroupImage& image : group.images) {
-    out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "/" + std::to_string(image.bitCount);
-  }
-  return out;
-}
 
 struct Read {
   std::vector<std::string> groups;
