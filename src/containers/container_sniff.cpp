@@ -162,3 +162,7 @@ bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned c
   return Filtered(head, headSize) || Formats(head, headSize) ||
          ExecutableWithArchive(head, headSize, tail, tailSize, size) || ZipEnd(tail, tailSize);
 }
+
+bool IsCompoundFile(const unsigned char* head, size_t headSize) {
+  return StartsWith(head, headSize, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// How many bytes the look needs from the start of the file (an ISO 9660 volume descriptor
-// lies at 32768) and from its end (a zip's end of central directory, with its comment).
-inline constexpr size_t kSniffHead = 32768 + 8;
-inline constexpr size_t kSniffTail = 65535 + 22;
+#include "containers/container_api.h"
+
+inline constexpr size_t kSniffHead = PICTROVE_LOOK_HEAD;
+inline constexpr size_t kSniffTail = PICTROVE_LOOK_TAIL;
 
 // `head` holds the file's first bytes (all of them when it is shorter), `tail` its last, and
 // `size` is the file's size. An executable counts only when something follows its sections
@@ -18,3 +18,6 @@ inline constexpr size_t kSniffTail = 65535 + 22;
 // cannot be read that far counts whatever follows.
 bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
                     uint64_t size);
+
+// True when the bytes begin as a compound file (an MSI package is one) does.
+bool IsCompoundFile(const unsigned char* head, size_t headSize);

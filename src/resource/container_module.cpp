@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -68,9 +69,21 @@ std::vector<std::string> Candidates() {
 }
 
 struct Loaded {
-  const pictrove_container_api* api = nullptr;
+  const pictrove_containers_api* api = nullptr;
   std::string error;
 };
+
+// The minor version whose calls this core uses; a module at least as new serves it.
+constexpr uint32_t kMinorNeeded = 0;
+
+// A table this core can use: its major version, at least its minor version, and every call
+// that version has. Calls of later minor versions are optional and checked where used.
+bool Usable(const pictrove_containers_api* api) {
+  return api != nullptr && api->major == PICTROVE_CONTAINERS_MAJOR && api->minor >= kMinorNeeded &&
+         api->size >= offsetof(pictrove_containers_api, data_extent) && api->may_contain != nullptr &&
+         api->open != nullptr && api->next != nullptr && api->read != nullptr && api->consumed != nullptr &&
+         api->single_suffix != nullptr && api->error != nullptr && api->close != nullptr;
+}
 
 Loaded Load() {
   Loaded loaded;
@@ -82,8 +95,8 @@ Loaded Load() {
       continue;
     }
     auto entry = reinterpret_cast<pictrove_containers_entry>(::dlsym(handle, PICTROVE_CONTAINERS_ENTRY));
-    const pictrove_container_api* api = entry != nullptr ? entry() : nullptr;
-    if (api == nullptr || api->version != PICTROVE_CONTAINERS_VERSION) {
+    const pictrove_containers_api* api = entry != nullptr ? entry() : nullptr;
+    if (!Usable(api)) {
       tried += (tried.empty() ? "" : "; ") + path + ": not a container reader module of this version";
       ::dlclose(handle);
       continue;
@@ -95,16 +108,23 @@ Loaded Load() {
   return loaded;
 }
 
-}  // namespace
-
-const pictrove_container_api& ContainerApi() {
+const Loaded& Module() {
   static std::once_flag once;
   static Loaded loaded;
   std::call_once(once, [] { loaded = Load(); });
+  return loaded;
+}
+
+}  // namespace
+
+const pictrove_containers_api& ContainerApi() {
+  const Loaded& loaded = Module();
   if (loaded.api == nullptr) {
     throw Error(std::string("the container reader module ") + kContainerModuleName + " cannot be loaded", loaded.error);
   }
   return *loaded.api;
 }
+
+const pictrove_containers_api* LoadedContainerApi() { return Module().api; }
 
 }  // namespace pictrove

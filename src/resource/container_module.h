@@ -15,6 +15,10 @@ inline constexpr const char* kContainerModuleName = "pictrove-containers.so";
 // PICTROVE_CONTAINER_MODULE names; when the core is linked into a shared library (libpictrove),
 // beside that library and in the folder it is installed to, relative to the library's; then
 // beside the running program, and in the folder it is installed to, relative to the program's.
-const pictrove_container_api& ContainerApi();
+// A module of another major version, or older than this core, is not used.
+const pictrove_containers_api& ContainerApi();
+
+// The module's calls, or null when it cannot be loaded.
+const pictrove_containers_api* LoadedContainerApi();
 
 }  // namespace pictrove

@@ -1,13 +1,15 @@
 #include "workflow/file_loads.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "platform/file_reader.h"
 #include "platform/random_source.h"
 #include "resource/ani_file.h"
 #include "resource/ani_rows.h"
-#include "resource/container_walk.h"
+#include "resource/container_bounds.h"
+#include "resource/member_source.h"
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
@@ -100,17 +102,11 @@ LoadedFile Keep(Read read) {
   return file;
 }
 
-std::vector<uint8_t> CopyOf(ByteView bytes) {
-  if (bytes.Empty()) return {};
-  const uint8_t* data = bytes.Bytes(0, bytes.Size());
-  return std::vector<uint8_t>(data, data + bytes.Size());
-}
-
-// A member's bytes, read by the reader its name chooses. Taken from the walk when it needs
-// them no more, else copied.
-LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const LoadSettings& settings) {
+// A member's bytes, read by the reader its name chooses.
+LoadedFile LoadMember(ContainerItem& member, ReaderKind kind, const LoadSettings& settings,
+                      const std::function<bool()>& cancelled) {
   return Keep([&](LoadedFile& file) {
-    std::vector<uint8_t> bytes = member.owned != nullptr ? std::move(*member.owned) : CopyOf(member.bytes);
+    std::vector<uint8_t> bytes = member.bytes.Take();
     if (kind == ReaderKind::IconFile) {
       TResImage reader;
       reader.FModernImages = settings.modern;
@@ -121,64 +117,71 @@ LoadedFile LoadMember(const ContainerMember& member, ReaderKind kind, const Load
     if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
-    reader.FCancelled = member.cancelled;
+    reader.FCancelled = cancelled;
     reader.LoadFromBytes(std::move(bytes));
     TakeRecords(reader, file);
   });
 }
 
+// A member too large to hold, read front to back: the header search alone.
+LoadedMember LoadLargeMember(ContainerItem& member, const LoadSettings& settings,
+                             const std::function<bool()>& cancelled) {
+  LoadedMember loaded;
+  loaded.source = member.source;
+  loaded.name = member.name;
+  loaded.kind = MemberReaderKind(member.name);
+  if (loaded.kind == ReaderKind::IconFile) {
+    loaded.warning = container_bounds::TooLargeIconFileText();
+  } else if (!settings.headerSearch && settings.structAnalysis) {
+    loaded.warning = container_bounds::TooLargeToAnalyseText();
+  } else {
+    loaded.file = Keep([&](LoadedFile& read) {
+      TDLLImage reader;
+      SetMethod(reader, settings);
+      reader.FCancelled = cancelled;
+      reader.LoadFromScan(*member.stream);
+      TakeRecords(reader, read);
+    });
+  }
+  return loaded;
+}
+
+// One container is walked at a time in the whole program, so that the member bytes held in
+// memory stay within the bound however many files are read at once.
+std::mutex& WalkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // The members of an open container, each read as a file and handed on to the feed; the walk
 // ends when the feed is abandoned or a member's search is cancelled.
-void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSettings& settings, MemberFeed& feed) {
-  std::atomic<bool> stop{false};  // set on the thread that reads the members
-  ContainerVisit visit;
-  visit.cancelled = [&] { return stop || feed.Abandoned(); };
-  visit.onWarning = [&](const std::string& source, const std::string& reason) {
-    LoadedMember warning;
-    warning.source = source;
-    warning.warning = reason;
-    feed.Push(std::move(warning));
-  };
-  visit.onMember = [&](const ContainerMember& member) {
-    LoadedMember loaded;
-    loaded.source = member.source;
-    loaded.name = member.name;
-    loaded.kind = MemberReaderKind(member.name);
-    loaded.file = LoadMember(member, loaded.kind, settings);
-    stop = IsCancel(loaded.file.error);
-    feed.Push(std::move(loaded));
-  };
-  visit.onLargeMember = [&](const ContainerMember& member, IScanSource& source) {
-    LoadedMember loaded;
-    loaded.source = member.source;
-    loaded.name = member.name;
-    loaded.kind = MemberReaderKind(member.name);
-    if (loaded.kind == ReaderKind::IconFile) {
-      loaded.warning = "an icon or cursor file larger than 256 MiB; passed over";
-    } else if (!settings.headerSearch && settings.structAnalysis) {
-      loaded.warning = "larger than 256 MiB: the structure analysis is passed over";
-    } else {
-      loaded.file = Keep([&](LoadedFile& read) {
-        TDLLImage reader;
-        SetMethod(reader, settings);
-        reader.FCancelled = member.cancelled;
-        reader.LoadFromScan(source);
-        TakeRecords(reader, read);
-      });
-      stop = IsCancel(loaded.file.error);
-    }
-    feed.Push(std::move(loaded));
-  };
+void LoadMembers(MemberSource& members, const std::string& display, const LoadSettings& settings, MemberFeed& feed) {
+  bool stop = false;
+  const std::function<bool()> cancelled = [&] { return stop || feed.Abandoned(); };
+  members.SetCancel(cancelled);
   LoadedMember ended;
   ended.source = display;
   try {
-    walk.Walk(visit);
+    const std::lock_guard lock(WalkLock());
+    while (std::optional<ContainerItem> item = members.Next()) {
+      LoadedMember loaded;
+      loaded.source = item->source;
+      loaded.name = item->name;
+      switch (item->kind) {
+        case ContainerItem::Kind::Warning: loaded.warning = item->reason; break;
+        case ContainerItem::Kind::LargeMember: loaded = LoadLargeMember(*item, settings, cancelled); break;
+        case ContainerItem::Kind::Member:
+          loaded.kind = MemberReaderKind(item->name);
+          loaded.file = LoadMember(*item, loaded.kind, settings, cancelled);
+          break;
+      }
+      stop = IsCancel(loaded.file.error);
+      feed.Push(std::move(loaded));
+      if (stop) return;  // the member that saw it carries it
+    }
     return;
   } catch (const std::bad_alloc&) {
     ended.file.error = std::make_exception_ptr(EOutOfMemory());
-  } catch (const ECancel&) {
-    if (stop) return;  // the member that saw it carries it
-    ended.file.error = std::current_exception();
   } catch (...) {
     ended.file.error = std::current_exception();
   }
@@ -186,22 +189,21 @@ void LoadMembers(ContainerWalk& walk, const std::string& display, const LoadSett
 }
 
 // With archives read, a file some container reader recognises gives its members, walked on a
-// thread of their own (`bytes`, when given, are those the walk reads); an executable followed
-// by an archive is read as a file first. Null for any other file.
+// thread of their own; an executable followed by an archive is read as a file first. Null for
+// any other file.
 template <typename Open, typename ReadAsFile>
 std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const std::string& display,
-                                        const LoadSettings& settings,
-                                        std::shared_ptr<std::vector<uint8_t>> bytes = nullptr) {
+                                        const LoadSettings& settings) {
   LoadedFile file;
-  auto walk = std::make_shared<ContainerWalk>();
+  auto members = std::make_shared<MemberSource>();
   try {
-    if (!open(*walk)) return std::nullopt;
+    if (!open(*members)) return std::nullopt;
   } catch (...) {
     file.container = true;  // the module cannot be loaded: an error of this file
     file.error = std::current_exception();
     return file;
   }
-  if (walk->SelfExtracting()) {
+  if (members->SelfExtracting()) {
     LoadSettings plain = settings;
     plain.archives = false;
     file = readAsFile(plain);
@@ -210,8 +212,8 @@ std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const 
   file.container = true;
   if (IsCancel(file.error)) return file;
   try {
-    file.members = std::make_shared<MemberFeed>([walk, display, settings, bytes](MemberFeed& feed) {
-      LoadMembers(*walk, display, settings, feed);
+    file.members = std::make_shared<MemberFeed>([members, display, settings](MemberFeed& feed) {
+      LoadMembers(*members, display, settings, feed);
     });
   } catch (...) {
     if (!file.error) file.error = std::current_exception();  // no thread for the walk: an error of this file
@@ -225,9 +227,9 @@ template <typename Load>
 std::optional<LoadedFile> LoadContainerBytes(std::vector<uint8_t>& bytes, const std::string& name,
                                              const LoadSettings& settings, Load load) {
   auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-  std::optional<LoadedFile> container =
-      LoadContainer([&](ContainerWalk& walk) { return walk.OpenBytes(ByteView(*held), name); },
-                    [&](const LoadSettings& plain) { return load(*held, plain, name); }, name, settings, held);
+  std::optional<LoadedFile> container = LoadContainer(
+      [&](MemberSource& members) { return members.OpenBytes(MemberBytes(ByteView(*held), held), name); },
+      [&](const LoadSettings& plain) { return load(*held, plain, name); }, name, settings);
   if (!container) bytes = std::move(*held);
   return container;
 }
@@ -259,7 +261,7 @@ LoadedFile LoadFile(const std::string& path, ReaderKind kind, const LoadSettings
     opened.reset();
     std::optional<LoadedFile> container;
     if (candidate) {
-      container = LoadContainer([&](ContainerWalk& walk) { return walk.OpenFile(path, path); },
+      container = LoadContainer([&](MemberSource& members) { return members.OpenFile(path, path); },
                                 [&](const LoadSettings& plain) { return LoadFile(path, kind, plain, cancelled); }, path,
                                 settings);
     }

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "resource/container_walk.h"
+#include "resource/member_source.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/path_walk.h"
@@ -53,13 +53,15 @@ class DropGroupReader {
         file.bytes = hooks_.readFileBytes(path);
       }
       if (!hooks_.openArchives) return ReadGroups(file);
-      ContainerWalk walk;
+      MemberSource members;
+      members.SetStreamLargeMembers(false);
       const std::string display = file.standardInput ? ExtractionDriver::kStandardInputName : path;
-      const bool container = file.inMemory ? walk.OpenBytes(ByteView(file.bytes), display) : walk.OpenFile(path, path);
-      if (!container || walk.SelfExtracting()) ReadGroups(file);
+      const bool container = file.inMemory ? members.OpenBytes(MemberBytes(ByteView(file.bytes), nullptr), display)
+                                           : members.OpenFile(path, path);
+      if (!container || members.SelfExtracting()) ReadGroups(file);
       if (container) {
         Keep(file);
-        ReadMembers(walk);
+        ReadMembers(members);
       }
     });
     Keep(file);
@@ -85,31 +87,25 @@ class DropGroupReader {
   }
 
   // Each member, a file of its own read from its bytes in memory; its errors are a file's.
-  void ReadMembers(ContainerWalk& walk) {
-    ContainerVisit visit;
-    visit.onWarning = [this](const std::string& source, const std::string& reason) {
-      if (hooks_.onWarning) hooks_.onWarning(source, reason);
-    };
-    visit.onMember = [this](const ContainerMember& member) {
-      if (hooks_.onFile) hooks_.onFile(member.source, groupCount_);
+  void ReadMembers(MemberSource& members) {
+    while (std::optional<ContainerItem> item = members.Next()) {
+      if (item->kind == ContainerItem::Kind::Warning) {
+        if (hooks_.onWarning) hooks_.onWarning(item->source, item->reason);
+        continue;
+      }
+      if (hooks_.onFile) hooks_.onFile(item->source, groupCount_);
       GroupSourceFile file;
-      file.path = member.source;
-      file.stem = ExtractBaseName(member.name);
+      file.path = item->source;
+      file.stem = ExtractBaseName(item->name);
       file.inMemory = true;
-      Guard(member.source, [&] {
-        if (member.owned != nullptr) {
-          file.bytes = std::move(*member.owned);
-        } else if (!member.bytes.Empty()) {
-          const uint8_t* data = member.bytes.Bytes(0, member.bytes.Size());
-          file.bytes.assign(data, data + member.bytes.Size());
-        }
+      Guard(item->source, [&] {
+        file.bytes = item->bytes.Take();
         ReadGroups(file);
       });
       // Only a save of chosen groups opens the member again, after the walk.
       if (!hooks_.keepMemberBytes) file.bytes = {};
       Keep(file);
-    };
-    walk.Walk(visit);
+    }
   }
 
   void ReadGroups(GroupSourceFile& file) {

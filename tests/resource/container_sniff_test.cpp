@@ -1,7 +1,5 @@
-// The quick look before any archive reader: ordinary files are plainly no container; every
+// The module's quick look before any archive reader: ordinary files are plainly no container; every
 // kind of start a reader bids on, and an executable followed by an archive, may be one.
-#include "containers/container_sniff.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,15 +7,16 @@
 #include <vector>
 
 #include "platform/streams.h"
+#include "resource/container_module.h"
 #include "support/temp_dir.h"
 
 namespace pictrove {
 namespace {
 
 bool Sniff(const std::vector<uint8_t>& bytes) {
-  const size_t head = std::min(bytes.size(), kSniffHead);
-  const size_t tail = std::min(bytes.size(), kSniffTail);
-  return MayBeContainer(bytes.data(), head, bytes.data() + (bytes.size() - tail), tail, bytes.size());
+  const size_t head = std::min<size_t>(bytes.size(), PICTROVE_LOOK_HEAD);
+  const size_t tail = std::min<size_t>(bytes.size(), PICTROVE_LOOK_TAIL);
+  return ContainerApi().may_contain(bytes.data(), head, bytes.data() + (bytes.size() - tail), tail, bytes.size()) != 0;
 }
 
 std::vector<uint8_t> Random(size_t size, unsigned seed) {

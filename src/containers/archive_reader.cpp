@@ -1,0 +1,250 @@
+// The formats libarchive reads, as one format of the module: archives, disk images and single
+// files under a compression filter. Each libarchive format and filter is enabled by name; the
+// catch-all set-up is never used, since its mtree reader bids on ordinary text files and some
+// of its filters run outside programs. The raw format (a single compressed file) counts only
+// under one of the filters enabled here.
+#include "containers/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "containers/container_sniff.h"
+
+namespace pictrove::containers {
+
+namespace {
+
+constexpr size_t kBlockSize = size_t{64} << 10;
+
+void EnableFormats(archive* reader) {
+  archive_read_support_format_zip(reader);
+  archive_read_support_format_7zip(reader);
+  archive_read_support_format_cab(reader);
+  archive_read_support_format_rar(reader);
+  archive_read_support_format_rar5(reader);
+  archive_read_support_format_iso9660(reader);
+  archive_read_support_format_lha(reader);
+  archive_read_support_format_tar(reader);
+  archive_read_support_format_cpio(reader);
+  archive_read_support_format_xar(reader);
+  archive_read_support_format_ar(reader);
+  archive_read_support_format_raw(reader);
+  archive_read_support_filter_gzip(reader);
+  archive_read_support_filter_bzip2(reader);
+  archive_read_support_filter_xz(reader);
+  archive_read_support_filter_lzma(reader);
+  archive_read_support_filter_zstd(reader);
+  archive_read_support_filter_lz4(reader);
+  archive_read_support_filter_compress(reader);
+  archive_read_support_filter_rpm(reader);
+}
+
+const char* SuffixOf(int filter) {
+  switch (filter) {
+    case ARCHIVE_FILTER_GZIP: return ".gz";
+    case ARCHIVE_FILTER_BZIP2: return ".bz2";
+    case ARCHIVE_FILTER_XZ: return ".xz";
+    case ARCHIVE_FILTER_LZMA: return ".lzma";
+    case ARCHIVE_FILTER_ZSTD: return ".zst";
+    case ARCHIVE_FILTER_LZ4: return ".lz4";
+    case ARCHIVE_FILTER_COMPRESS: return ".Z";
+    default: return "";
+  }
+}
+
+std::string ErrorText(archive* reader, const char* fallback) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr && *text != '\0' ? text : fallback;
+}
+
+class ArchiveReader final : public FormatReader {
+ public:
+  explicit ArchiveReader(pictrove_source& source) : source_(source), reader_(archive_read_new()) {
+    if (reader_ == nullptr) throw std::bad_alloc();
+    EnableFormats(reader_);
+  }
+  ~ArchiveReader() override { archive_read_free(reader_); }
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // Opens libarchive over the source (the bytes themselves when they are in memory) and reads
+  // the first header, which tells whether some format recognised the bytes.
+  int Open();
+
+  int Next(pictrove_member& member) override;
+  int64_t Read(void* buffer, size_t size) override;
+  uint64_t Consumed() override {
+    const la_int64_t bytes = archive_filter_bytes(reader_, -1);
+    return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+  }
+  const char* SingleSuffix() override { return suffix_.c_str(); }
+  const char* Error() override { return error_.c_str(); }
+
+ private:
+  int Recognise();
+  int Describe(archive_entry* entry, pictrove_member& member);
+
+  static la_ssize_t ReadBlock(archive*, void* self, const void** buffer);
+  static la_int64_t Skip(archive*, void* self, la_int64_t request);
+  static la_int64_t Seek(archive*, void* self, la_int64_t offset, int whence);
+
+  pictrove_source& source_;
+  archive* reader_;
+  std::vector<unsigned char> block_;  // what ReadBlock last gave, for a source not in memory
+  uint64_t position_ = 0;             // where ReadBlock reads next
+  archive_entry* pending_ = nullptr;  // the first header, read by Open to recognise the bytes
+  int pendingStatus_ = ARCHIVE_OK;
+  std::string name_;
+  std::string error_;
+  std::string suffix_;
+};
+
+la_ssize_t ArchiveReader::ReadBlock(archive* reader, void* self, const void** buffer) {
+  auto& me = *static_cast<ArchiveReader*>(self);
+  me.block_.resize(kBlockSize);
+  const int64_t got = me.source_.api->read_at(&me.source_, me.position_, me.block_.data(), me.block_.size());
+  if (got < 0) {
+    archive_set_error(reader, EIO, "%s", got == PICTROVE_SOURCE_CANCELLED ? "cancelled" : "read error");
+    return ARCHIVE_FATAL;
+  }
+  me.position_ += static_cast<uint64_t>(got);
+  *buffer = me.block_.data();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t ArchiveReader::Skip(archive*, void* self, la_int64_t request) {
+  auto& me = *static_cast<ArchiveReader*>(self);
+  const uint64_t size = me.source_.api->length(&me.source_);
+  const uint64_t left = size > me.position_ ? size - me.position_ : 0;
+  const uint64_t skip = request > 0 ? std::min(static_cast<uint64_t>(request), left) : 0;
+  me.position_ += skip;
+  return static_cast<la_int64_t>(skip);
+}
+
+la_int64_t ArchiveReader::Seek(archive* reader, void* self, la_int64_t offset, int whence) {
+  auto& me = *static_cast<ArchiveReader*>(self);
+  const auto size = static_cast<la_int64_t>(me.source_.api->length(&me.source_));
+  la_int64_t target = offset;
+  if (whence == SEEK_CUR) target += static_cast<la_int64_t>(me.position_);
+  if (whence == SEEK_END) target += size;
+  if (target < 0) {
+    archive_set_error(reader, EINVAL, "seek before the start");
+    return ARCHIVE_FATAL;
+  }
+  me.position_ = static_cast<uint64_t>(target);
+  return target;
+}
+
+int ArchiveReader::Open() {
+  int opened = ARCHIVE_OK;
+  if (const void* base = source_.api->base(&source_)) {
+    opened = archive_read_open_memory(reader_, base, static_cast<size_t>(source_.api->length(&source_)));
+  } else {
+    archive_read_set_callback_data(reader_, this);
+    archive_read_set_read_callback(reader_, ReadBlock);
+    archive_read_set_skip_callback(reader_, Skip);
+    archive_read_set_seek_callback(reader_, Seek);
+    opened = archive_read_open1(reader_);
+  }
+  if (opened != ARCHIVE_OK) {
+    // Opening reads only through the filters: one that recognised its bytes and then failed
+    // on them (a truncated .xz) makes a damaged container; a source that cannot be read is no
+    // container, and its reading as a file says why.
+    // (libarchive's own "misc" and "file format" error numbers, which its header keeps private)
+    const int error = archive_errno(reader_);
+    if (error != -1 && error != EILSEQ) return PICTROVE_CONTAINER_NOT_CONTAINER;
+    pendingStatus_ = ARCHIVE_FATAL;
+    error_ = ErrorText(reader_, "damaged compressed data");
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  return Recognise();
+}
+
+// Reads the first header: a format must have recognised the bytes, and the raw format counts
+// only under a compression filter (filter 0 is then not "none").
+int ArchiveReader::Recognise() {
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(reader_, &entry);
+  const int format = archive_format(reader_);
+  // A compression filter recognised the bytes but what it gives cannot be read: a damaged
+  // compressed container (a truncated .tar.xz), not a plain file.
+  const bool filtered = archive_filter_count(reader_) >= 2 && *SuffixOf(archive_filter_code(reader_, 0)) != '\0';
+  if (status == ARCHIVE_EOF || (format == 0 && !(filtered && status < ARCHIVE_WARN))) {
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
+  }
+  if ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW) {
+    if (!filtered) return PICTROVE_CONTAINER_NOT_CONTAINER;
+    suffix_ = SuffixOf(archive_filter_code(reader_, 0));
+  }
+  if (status < ARCHIVE_WARN) {
+    pendingStatus_ = status;
+    error_ = ErrorText(reader_, "damaged header");
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  pending_ = entry;
+  return PICTROVE_CONTAINER_OK;
+}
+
+int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member) {
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) name = archive_entry_pathname(entry);
+  name_ = name != nullptr ? name : "";
+  member.name = name_.c_str();
+  member.name_size = name_.size();
+  member.size = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
+  const bool regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  member.kind = regular ? PICTROVE_MEMBER_FILE : PICTROVE_MEMBER_OTHER;
+  member.encrypted = archive_entry_is_encrypted(entry);
+  return PICTROVE_CONTAINER_OK;
+}
+
+int ArchiveReader::Next(pictrove_member& member) {
+  if (pendingStatus_ < ARCHIVE_WARN) return PICTROVE_CONTAINER_DAMAGED;
+  if (pending_ != nullptr) {
+    archive_entry* entry = pending_;
+    pending_ = nullptr;
+    return Describe(entry, member);
+  }
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(reader_, &entry);
+  if (status == ARCHIVE_EOF) return PICTROVE_CONTAINER_END;
+  if (status < ARCHIVE_WARN) {
+    pendingStatus_ = status;
+    error_ = ErrorText(reader_, "damaged header");
+    return PICTROVE_CONTAINER_DAMAGED;
+  }
+  return Describe(entry, member);
+}
+
+int64_t ArchiveReader::Read(void* buffer, size_t size) {
+  const la_ssize_t got = archive_read_data(reader_, buffer, size);
+  if (got >= 0) return got;
+  error_ = ErrorText(reader_, "undecodable data");
+  if (got == ARCHIVE_FATAL) {
+    pendingStatus_ = ARCHIVE_FATAL;
+    return PICTROVE_READ_DAMAGED;
+  }
+  return PICTROVE_READ_UNDECODABLE;
+}
+
+int Bid(const Look& look) {
+  return MayBeContainer(look.head, look.headSize, look.tail, look.tailSize, look.size) ? 32 : 0;
+}
+
+Opened Open(pictrove_source& source) {
+  Opened opened;
+  auto reader = std::make_unique<ArchiveReader>(source);
+  opened.status = reader->Open();
+  if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
+  return opened;
+}
+
+}  // namespace
+
+const FormatDescriptor kArchiveFormat = {"libarchive", Bid, Open};
+
+}  // namespace pictrove::containers

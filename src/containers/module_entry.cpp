@@ -1,0 +1,16 @@
+// The container module's entry: its formats, in the order equal bids are tried.
+#include "containers/archive_reader.h"
+#include "containers/compound_module.h"
+
+namespace {
+
+const pictrove::containers::FormatDescriptor* const kFormats[] = {
+    &pictrove::containers::kCompoundFormat,
+    &pictrove::containers::kArchiveFormat,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const pictrove_containers_api* pictrove_containers(void) {
+  return pictrove::containers::ModuleTable(kFormats, std::size(kFormats));
+}

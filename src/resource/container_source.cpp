@@ -1,0 +1,135 @@
+#include "resource/container_source.h"
+
+#include <new>
+
+#include "platform/errors.h"
+#include "resource/file_names.h"
+
+namespace pictrove {
+
+namespace {
+
+class FileContainerSource final : public ContainerSource {
+ public:
+  FileContainerSource(const std::string& path, std::shared_ptr<SourceCancel> cancel)
+      : ContainerSource(std::move(cancel)), path_(path), file_(path) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    if (offset >= Size()) return 0;
+    return file_.ReadAtUnbuffered(offset, static_cast<uint8_t*>(buffer), count);
+  }
+  uint64_t Size() const override { return file_.SizeHint(); }
+  const char* FilePath() const override { return path_.c_str(); }
+
+  // Only a plain name, in the same folder: a name from a container never leaves it.
+  std::unique_ptr<ContainerSource> Sibling(const std::string& name) const override {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+      return nullptr;
+    }
+    try {
+      return ForFile(ExtractFilePath(path_) + name, SharedCancel());
+    } catch (const EFOpenError&) {
+      return nullptr;
+    }
+  }
+
+ private:
+  std::string path_;
+  TFileReader file_;
+};
+
+class MemoryContainerSource final : public ContainerSource {
+ public:
+  MemoryContainerSource(ByteView bytes, std::shared_ptr<SourceCancel> cancel)
+      : ContainerSource(std::move(cancel)), bytes_(bytes) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    return bytes_.CopyAt(offset, static_cast<uint8_t*>(buffer), count);
+  }
+  uint64_t Size() const override { return bytes_.Size(); }
+  const void* Base() const override { return bytes_.Empty() ? nullptr : bytes_.Bytes(0, bytes_.Size()); }
+
+ private:
+  ByteView bytes_;
+};
+
+// [offset, offset + size) of another source, which must outlive it.
+class SubRangeSource final : public ContainerSource {
+ public:
+  SubRangeSource(ContainerSource& whole, uint64_t offset, uint64_t size)
+      : ContainerSource(whole.SharedCancel()), whole_(whole), offset_(std::min(offset, whole.Size())),
+        size_(std::min(size, whole.Size() - offset_)) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    if (offset >= size_) return 0;
+    return whole_.ReadAt(offset_ + offset, buffer, static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
+  }
+  uint64_t Size() const override { return size_; }
+  const void* Base() const override {
+    const auto* base = static_cast<const uint8_t*>(whole_.Base());
+    return base != nullptr ? base + offset_ : nullptr;
+  }
+
+ private:
+  ContainerSource& whole_;
+  const uint64_t offset_;
+  const uint64_t size_;
+};
+
+ContainerSource& Self(pictrove_source* source) { return *static_cast<ContainerSource*>(source); }
+
+int64_t ReadAtCall(pictrove_source* source, uint64_t offset, void* buffer, size_t count) {
+  ContainerSource& self = Self(source);
+  try {
+    if (self.Cancel().Asked()) return PICTROVE_SOURCE_CANCELLED;
+    return static_cast<int64_t>(self.ReadAt(offset, buffer, count));
+  } catch (...) {
+    return PICTROVE_SOURCE_FAILED;
+  }
+}
+
+uint64_t SizeCall(pictrove_source* source) { return Self(source).Size(); }
+const void* BaseCall(pictrove_source* source) { return Self(source).Base(); }
+const char* FilePathCall(pictrove_source* source) { return Self(source).FilePath(); }
+
+pictrove_source* SubRangeCall(pictrove_source* source, uint64_t offset, uint64_t size) {
+  return new (std::nothrow) SubRangeSource(Self(source), offset, size);
+}
+
+pictrove_source* OpenSiblingCall(pictrove_source* source, const char* name) {
+  try {
+    return name != nullptr ? Self(source).Sibling(name).release() : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int CancelledCall(pictrove_source* source) {
+  try {
+    return Self(source).Cancel().Asked() ? 1 : 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+void CloseCall(pictrove_source* source) { delete &Self(source); }
+
+const pictrove_source_api kSourceTable = {
+    sizeof(pictrove_source_api), PICTROVE_SOURCE_MAJOR, ReadAtCall, SizeCall, BaseCall, FilePathCall,
+    SubRangeCall, OpenSiblingCall, CancelledCall, CloseCall,
+};
+
+}  // namespace
+
+ContainerSource::ContainerSource(std::shared_ptr<SourceCancel> cancel) : pictrove_source{&kSourceTable}, cancel_(std::move(cancel)) {
+  if (!cancel_) cancel_ = std::make_shared<SourceCancel>();
+}
+
+std::unique_ptr<ContainerSource> ContainerSource::ForFile(const std::string& path,
+                                                          std::shared_ptr<SourceCancel> cancel) {
+  return std::make_unique<FileContainerSource>(path, std::move(cancel));
+}
+
+std::unique_ptr<ContainerSource> ContainerSource::ForBytes(ByteView bytes, std::shared_ptr<SourceCancel> cancel) {
+  return std::make_unique<MemoryContainerSource>(bytes, std::move(cancel));
+}
+
+}  // namespace pictrove

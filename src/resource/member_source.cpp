@@ -1,0 +1,409 @@
+#include "resource/member_source.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "resource/container_bounds.h"
+#include "resource/container_module.h"
+#include "resource/container_source.h"
+#include "resource/member_stream.h"
+
+namespace pictrove {
+
+using namespace container_bounds;
+
+// One open container of the module, and the source it reads, which outlives it.
+class ContainerReader {
+ public:
+  ContainerReader(const pictrove_containers_api& calls, std::unique_ptr<ContainerSource> read,
+                  pictrove_container* opened)
+      : api(calls), source(std::move(read)), handle(opened) {}
+  ~ContainerReader() { api.close(handle); }
+  ContainerReader(const ContainerReader&) = delete;
+  ContainerReader& operator=(const ContainerReader&) = delete;
+
+  // Opens `source` as a container; null when it is none. Raises EOutOfMemory when the module
+  // runs out of memory.
+  static std::unique_ptr<ContainerReader> Open(std::unique_ptr<ContainerSource> source) {
+    const pictrove_containers_api& api = ContainerApi();
+    pictrove_container* handle = nullptr;
+    const int status = api.open(source.get(), &handle);
+    if (status == PICTROVE_CONTAINER_NO_MEMORY) throw EOutOfMemory();
+    if (handle == nullptr) return nullptr;
+    return std::make_unique<ContainerReader>(api, std::move(source), handle);
+  }
+
+  // A failure of the module's reader that a cancel caused is the cancel.
+  void ThrowIfCancelled() const {
+    if (source->Cancel().Hit()) throw ECancel();
+  }
+
+  const pictrove_containers_api& api;
+  const std::unique_ptr<ContainerSource> source;
+  pictrove_container* const handle;
+};
+
+// A container being walked: the top-level one at the bottom of the stack, nested ones above.
+struct MemberSource::Frame {
+  std::unique_ptr<ContainerReader> reader;
+  std::string display;  // what its members' paths start with
+  std::string ownName;  // its own file name, which names a compressed single file's member
+  std::string single;   // the compression filter's suffix of a compressed single file
+  std::string last;     // what a damaged container's warning names
+  int level = 1;
+  MemberBytes bytes;  // a nested container's bytes, held while its members are read
+};
+
+// The state of the walk of one top-level file.
+struct MemberSource::Walk {
+  std::shared_ptr<SourceCancel> cancel = std::make_shared<SourceCancel>();
+  std::vector<Frame> stack;
+  std::deque<ContainerItem> ready;  // items made and not yet handed out
+  uint64_t total = 0;               // decompressed from the top-level file
+  size_t held = 0;                  // bytes of the nested containers being walked
+  uint64_t uncheckedBytes = 0;      // decompressed since the last cancel check
+  // The member handed out as a stream, finished by the next call.
+  std::unique_ptr<MemberStream> stream;
+  std::string streamSource;
+  size_t streamHeld = 0;
+  bool streamEndsFrame = false;
+};
+
+namespace {
+
+// How much is read at a time (the cancel check comes every kCancelInterval decompressed).
+constexpr size_t kPiece = size_t{1} << 20;
+
+// A member's path as shown: a leading '/' or "./" says nothing about the member.
+std::string ShownPath(std::string path) {
+  for (;;) {
+    if (path.starts_with("/")) {
+      path.erase(0, 1);
+    } else if (path.starts_with("./")) {
+      path.erase(0, 2);
+    } else {
+      return path;
+    }
+  }
+}
+
+std::string OwnName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  if (suffix.size() > text.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<ptrdiff_t>(suffix.size()),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The one member of a compressed single file is named after the container less the filter's
+// suffix (x.exe.gz holds x.exe); the reader itself only says "data".
+std::string SingleMemberName(const std::string& containerName, const std::string& suffix) {
+  if (EndsWithIgnoringCase(containerName, suffix) && containerName.size() > suffix.size()) {
+    return containerName.substr(0, containerName.size() - suffix.size());
+  }
+  return containerName;
+}
+
+enum class ReadOutcome { Done, Undecodable, Damaged, TooLarge };
+
+// The current member's bytes as they are decompressed, within the bounds: the total per
+// top-level file and the expansion ratio (a bound reached raises BoundReached), and the cancel
+// check (ECancel) every kCancelInterval.
+class MemberData {
+ public:
+  MemberData(ContainerReader& reader, std::string source, uint64_t& total, uint64_t& unchecked,
+             std::function<void()> checkCancel)
+      : reader_(reader), source_(std::move(source)), total_(total), unchecked_(unchecked),
+        checkCancel_(std::move(checkCancel)), start_(reader.api.consumed(reader.handle)) {}
+
+  long operator()(uint8_t* buffer, size_t size, std::string& why) {
+    const int64_t got = reader_.api.read(reader_.handle, buffer, size);
+    if (got < 0) {
+      reader_.ThrowIfCancelled();
+      if (got == PICTROVE_READ_NO_MEMORY) throw EOutOfMemory();
+      why = reader_.api.error(reader_.handle);
+      return static_cast<long>(got);
+    }
+    produced_ += static_cast<uint64_t>(got);
+    total_ += static_cast<uint64_t>(got);
+    if (total_ > kTotalBytes) throw BoundReached{source_, TotalReachedText()};
+    const uint64_t now = reader_.api.consumed(reader_.handle);
+    const uint64_t consumed = now > start_ ? now - start_ : 0;
+    if (produced_ > kRatioFreeBytes && produced_ / kMaxRatio > consumed) throw BoundReached{source_, RatioReachedText()};
+    unchecked_ += static_cast<uint64_t>(got);
+    if (unchecked_ >= kCancelInterval) checkCancel_();
+    return static_cast<long>(got);
+  }
+
+ private:
+  ContainerReader& reader_;
+  const std::string source_;
+  uint64_t& total_;
+  uint64_t& unchecked_;
+  std::function<void()> checkCancel_;
+  const uint64_t start_;
+  uint64_t produced_ = 0;
+};
+
+// Reads the current member into `out` while it fits in `room`; TooLarge leaves what was read
+// in `out`, for the rest to follow through a stream.
+ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<uint8_t>& out, std::string& why) {
+  if (size > 0 && static_cast<uint64_t>(size) > room) return ReadOutcome::TooLarge;
+  if (size > 0) out.reserve(static_cast<size_t>(size));
+  for (;;) {
+    const size_t old = out.size();
+    if (old >= room) return ReadOutcome::TooLarge;  // and more may follow: it is streamed
+    // Its end is found by a read into a small buffer of its own: growing the member's bytes
+    // past what it said it holds would move all of them for nothing.
+    constexpr size_t kEndProbe = 4096;
+    if (size >= 0 && old >= static_cast<uint64_t>(size)) {
+      uint8_t probe[kEndProbe];
+      const long got = data(probe, std::min(kEndProbe, room - old), why);
+      if (got < 0) {
+        out.clear();
+        return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
+      }
+      if (got == 0) return ReadOutcome::Done;
+      out.insert(out.end(), probe, probe + got);  // more than it said: read on as of unknown size
+      size = -1;
+      continue;
+    }
+    // What the member says it holds, else a little at a time: the buffer is zeroed as it
+    // grows, so it grows no further than the bytes coming.
+    const size_t expected = size >= 0 ? static_cast<size_t>(size) - old : kEndProbe;
+    const size_t want = std::min({kPiece, room - old, std::max(expected, kEndProbe)});
+    out.resize(old + want);
+    const long got = data(out.data() + old, want, why);
+    if (got < 0) {
+      out.clear();
+      return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
+    }
+    out.resize(old + static_cast<size_t>(got));
+    if (got == 0) return ReadOutcome::Done;
+  }
+}
+
+}  // namespace
+
+MemberSource::MemberSource() : walk_(std::make_unique<Walk>()) {}
+MemberSource::~MemberSource() = default;
+
+void MemberSource::SetCancel(std::function<bool()> cancelled) {
+  cancelled_ = cancelled;
+  walk_->cancel->Set(std::move(cancelled));
+}
+
+bool MemberSource::OpenFile(const std::string& path, const std::string& display) {
+  ContainerApi();  // a module that cannot be loaded is the error of this file
+  Frame frame;
+  try {
+    frame.reader = ContainerReader::Open(ContainerSource::ForFile(path, walk_->cancel));
+  } catch (const EFOpenError&) {
+    return false;  // only a file: its reading as a file says why
+  }
+  if (!frame.reader) return false;
+  uint8_t start[2] = {};
+  selfExtracting_ = frame.reader->source->ReadAt(0, start, 2) == 2 && LooksExecutable(ByteView(start, 2));
+  display_ = display;
+  frame.display = display;
+  frame.ownName = OwnName(display);
+  frame.last = display;
+  frame.single = frame.reader->api.single_suffix(frame.reader->handle);
+  walk_->stack.push_back(std::move(frame));
+  return true;
+}
+
+bool MemberSource::OpenBytes(MemberBytes bytes, const std::string& display) {
+  if (bytes.View().Empty()) return false;
+  Frame frame;
+  frame.reader = ContainerReader::Open(ContainerSource::ForBytes(bytes.View(), walk_->cancel));
+  if (!frame.reader) return false;
+  selfExtracting_ = LooksExecutable(bytes.View());
+  display_ = display;
+  frame.display = display;
+  frame.ownName = OwnName(display);
+  frame.last = display;
+  frame.single = frame.reader->api.single_suffix(frame.reader->handle);
+  frame.bytes = std::move(bytes);
+  walk_->stack.push_back(std::move(frame));
+  return true;
+}
+
+void MemberSource::CheckCancel() {
+  walk_->uncheckedBytes = 0;
+  if (cancelled_ && cancelled_()) throw ECancel();
+}
+
+void MemberSource::Warn(const std::string& source, const std::string& reason) {
+  ContainerItem item;
+  item.kind = ContainerItem::Kind::Warning;
+  item.source = source;
+  item.reason = reason;
+  walk_->ready.push_back(std::move(item));
+}
+
+void MemberSource::PopFrame() {
+  walk_->held -= walk_->stack.back().level > 1 ? walk_->stack.back().bytes.Size() : 0;
+  walk_->stack.pop_back();
+}
+
+std::optional<ContainerItem> MemberSource::Next() {
+  Walk& walk = *walk_;
+  try {
+    if (walk.stream) FinishStream();
+    while (walk.ready.empty() && !walk.stack.empty()) Step();
+  } catch (const BoundReached& bound) {
+    Warn(bound.source, bound.reason);
+    walk.stream.reset();
+    walk.stack.clear();
+  }
+  if (walk.ready.empty()) return std::nullopt;
+  ContainerItem item = std::move(walk.ready.front());
+  walk.ready.pop_front();
+  return item;
+}
+
+// The member handed out as a stream has been read as far as its reader wanted: what ended it
+// early is acted on now.
+void MemberSource::FinishStream() {
+  Walk& walk = *walk_;
+  const std::unique_ptr<MemberStream> stream = std::move(walk.stream);
+  walk.held -= walk.streamHeld;
+  walk.streamHeld = 0;
+  const std::string& source = walk.streamSource;
+  if (stream->cancelled) throw ECancel();
+  if (stream->bound) throw *stream->bound;
+  if (stream->cut()) Warn(source, ImageCutText());
+  if (stream->damaged) {
+    Warn(source, "the container cannot be read further: " + stream->failure);
+    PopFrame();
+    return;
+  }
+  if (!stream->failure.empty()) Warn(source, "cannot be decoded (" + stream->failure + ")");
+}
+
+void MemberSource::Step() {
+  Walk& walk = *walk_;
+  Frame& frame = walk.stack.back();
+  CheckCancel();
+  const pictrove_containers_api& api = frame.reader->api;
+  pictrove_member header{};
+  const int status = api.next(frame.reader->handle, &header);
+  if (status == PICTROVE_CONTAINER_END) return PopFrame();
+  if (status == PICTROVE_CONTAINER_NO_MEMORY) throw EOutOfMemory();
+  if (status != PICTROVE_CONTAINER_OK) {
+    frame.reader->ThrowIfCancelled();
+    Warn(frame.last, std::string("the container cannot be read further: ") + api.error(frame.reader->handle));
+    return PopFrame();
+  }
+  if (header.kind != PICTROVE_MEMBER_FILE) return;  // folders, links and devices hold nothing to read
+  const std::string path = frame.single.empty() ? ShownPath(std::string(header.name, header.name_size))
+                                                : SingleMemberName(frame.ownName, frame.single);
+  frame.last = frame.display + "!/" + path;
+  if (header.encrypted != 0) return Warn(frame.last, "encrypted; passed over");
+  ReadMember(frame, path, header.size);
+}
+
+// Reads the current member of the top frame: held in memory while it fits in what this walk
+// may still hold, else handed out as a stream. A member that is itself a container is walked
+// next, while the nesting bound allows; an executable followed by an archive is both.
+void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t size) {
+  Walk& walk = *walk_;
+  const std::string source = frame.last;
+  const std::string name = OwnName(path);
+  const size_t room = kBytesInMemory - std::min(walk.held, kBytesInMemory);
+  auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,
+                                           [this] { CheckCancel(); });
+  std::vector<uint8_t> bytes;
+  std::string why;
+  switch (ReadWhole(*data, size, room, bytes, why)) {
+    case ReadOutcome::Done: break;
+    case ReadOutcome::Undecodable: return Warn(source, "cannot be decoded (" + why + "); passed over");
+    case ReadOutcome::Damaged:
+      Warn(source, "the container cannot be read further: " + why);
+      return PopFrame();
+    case ReadOutcome::TooLarge: {
+      if (!streamLarge_) return Warn(source, TooLargeText());
+      const size_t limit = std::min(room, kStreamWindow + kStreamReadAhead);
+      walk.stream = std::make_unique<MemberStream>([data](uint8_t* buffer, size_t count, std::string& failure) {
+        return (*data)(buffer, count, failure);
+      }, std::move(bytes), size, limit);
+      walk.streamSource = source;
+      walk.streamHeld = limit;
+      walk.held += limit;
+      ContainerItem item;
+      item.kind = ContainerItem::Kind::LargeMember;
+      item.source = source;
+      item.name = name;
+      item.stream = walk.stream.get();
+      walk.ready.push_back(std::move(item));
+      return;
+    }
+  }
+  ContainerItem item;
+  item.source = source;
+  item.name = name;
+  item.bytes = MemberBytes(std::move(bytes));
+  if (frame.level < kMaxDepth) {
+    Frame nested;
+    nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
+    if (nested.reader) {
+      nested.display = source;
+      nested.ownName = name;
+      nested.last = source;
+      nested.level = frame.level + 1;
+      nested.single = nested.reader->api.single_suffix(nested.reader->handle);
+      nested.bytes = item.bytes.Share();
+      walk.held += nested.bytes.Size();
+      const bool executable = LooksExecutable(item.bytes.View());
+      walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
+      if (executable) walk.ready.push_back(std::move(item));
+      return;
+    }
+  }
+  walk.ready.push_back(std::move(item));
+}
+
+bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }
+
+namespace {
+
+bool StartsWith(const std::vector<uint8_t>& bytes, size_t size, size_t at, std::string_view magic) {
+  return at <= size && magic.size() <= size - at &&
+         std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+// Without the module, the core's own look: the starts of the common containers, which plainly
+// need it (their reading then says that it cannot be loaded); anything else is read as the
+// file it is.
+bool PlainlyContainer(const std::vector<uint8_t>& head, size_t size) {
+  using namespace std::string_view_literals;
+  for (const std::string_view magic :
+       {"PK\x03\x04"sv, "PK\x05\x06"sv, "7z\xBC\xAF\x27\x1C"sv, "MSCF"sv, "Rar!"sv, "\x1F\x8B"sv, "BZh"sv,
+        "\xFD" "7zXZ\x00"sv, "\x28\xB5\x2F\xFD"sv, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "!<arch>"sv, "xar!"sv}) {
+    if (StartsWith(head, size, 0, magic)) return true;
+  }
+  return StartsWith(head, size, 257, "ustar") || StartsWith(head, size, 32769, "CD001");
+}
+
+}  // namespace
+
+bool MayHoldContainer(TFileReader& file) {
+  thread_local std::vector<uint8_t> head(PICTROVE_LOOK_HEAD);
+  thread_local std::vector<uint8_t> tail(PICTROVE_LOOK_TAIL);
+  const size_t headSize = file.ReadAtUnbuffered(0, head.data(), head.size());
+  const pictrove_containers_api* api = LoadedContainerApi();
+  if (api == nullptr) return PlainlyContainer(head, headSize);
+  const uint64_t size = file.SizeHint();
+  if (size <= headSize) return api->may_contain(head.data(), headSize, head.data(), headSize, size) != 0;
+  const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
+  const size_t tailSize = file.ReadAtUnbuffered(tailStart, tail.data(), static_cast<size_t>(size - tailStart));
+  return api->may_contain(head.data(), headSize, tail.data(), tailSize, size) != 0;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,103 @@
+// A container's members are pulled one at a time on the caller's thread, in the container's
+// order; nested containers give their members in their place; a cancel asked between members
+// or inside a long decompression raises ECancel; a member's bytes are its own.
+#include "resource/member_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/errors.h"
+#include "platform/streams.h"
+#include "support/temp_dir.h"
+
+namespace pictrove {
+namespace {
+
+class MemberSourceTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+
+  void Run(const std::string& command) { ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && " + command).c_str()), 0) << command; }
+
+  // A zip of `count` small files m0 … m(count-1), each of its own content.
+  std::string Zip(int count, const std::string& zip = "z.zip") {
+    std::string command = "zip -q " + zip;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "m" + std::to_string(i);
+      dir.Write(name, std::vector<uint8_t>(size_t{1000} + static_cast<size_t>(i), static_cast<uint8_t>(i)));
+      command += " " + name;
+    }
+    Run(command);
+    return dir / zip;
+  }
+
+  static std::vector<std::string> Items(MemberSource& members) {
+    std::vector<std::string> seen;
+    while (std::optional<ContainerItem> item = members.Next()) {
+      if (item->kind == ContainerItem::Kind::Warning) {
+        seen.push_back("warning " + item->source + ": " + item->reason);
+      } else {
+        seen.push_back(item->source + " " + item->name + ":" + std::to_string(item->bytes.Size()));
+      }
+    }
+    return seen;
+  }
+};
+
+TEST_F(MemberSourceTest, MembersComeInTheirOrderWithBytesOfTheirOwn) {
+  MemberSource members;
+  ASSERT_TRUE(members.OpenFile(Zip(40), "z.zip"));
+  EXPECT_FALSE(members.SelfExtracting());
+  for (int i = 0; i < 40; ++i) {
+    std::optional<ContainerItem> item = members.Next();
+    ASSERT_TRUE(item);
+    const std::string name = "m" + std::to_string(i);
+    EXPECT_EQ(item->source, "z.zip!/" + name);
+    EXPECT_EQ(item->name, name);
+    const std::vector<uint8_t> bytes = item->bytes.Take();  // moved out, not copied
+    ASSERT_EQ(bytes.size(), size_t{1000} + static_cast<size_t>(i));
+    EXPECT_EQ(bytes.front(), static_cast<uint8_t>(i));
+  }
+  EXPECT_FALSE(members.Next());
+}
+
+// A zip inside a tar inside a file in memory: the inner members in place of the zip, whose
+// bytes the walk holds while they are read; a damaged container ends with a warning naming it.
+TEST_F(MemberSourceTest, NestedContainersAndDamageInOrder) {
+  Zip(2, "in.zip");
+  Run("printf 'plain' > p.txt && tar cf t.tar p.txt in.zip && head -c 1600 t.tar > cut.tar && tar cf all.tar t.tar cut.tar");
+  const std::vector<uint8_t> bytes = ReadWholeFile(dir / "all.tar");
+  MemberSource members;
+  ASSERT_TRUE(members.OpenBytes(MemberBytes(bytes), "all.tar"));
+  const std::vector<std::string> seen = Items(members);
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], "all.tar!/t.tar!/p.txt p.txt:5");
+  EXPECT_EQ(seen[1], "all.tar!/t.tar!/in.zip!/m0 m0:1000");
+  EXPECT_EQ(seen[2], "all.tar!/t.tar!/in.zip!/m1 m1:1001");
+  EXPECT_EQ(seen.back().rfind("warning all.tar!/cut.tar", 0), 0u) << seen.back();
+}
+
+TEST_F(MemberSourceTest, ACancelEndsTheWalkBetweenMembersAndInsideOne) {
+  {
+    MemberSource members;
+    ASSERT_TRUE(members.OpenFile(Zip(5), "z.zip"));
+    bool cancel = false;
+    members.SetCancel([&] { return cancel; });
+    ASSERT_TRUE(members.Next());
+    ASSERT_TRUE(members.Next());
+    cancel = true;
+    EXPECT_THROW(members.Next(), ECancel);
+  }
+  // 100 MiB of one line repeated compress to little: the cancel reaches the member's
+  // decompression.
+  Run("yes | head -c 104857600 | xz -0 > big.xz");
+  MemberSource members;
+  ASSERT_TRUE(members.OpenFile(dir / "big.xz", "big.xz"));
+  uint64_t asked = 0;
+  members.SetCancel([&] { return ++asked > 3; });
+  EXPECT_THROW(members.Next(), ECancel);
+}
+
+}  // namespace
+}  // namespace pictrove
