@@ -49,13 +49,19 @@ bool TarHeader(const unsigned char* b, size_t n) {
       break;
     }
   }
+  // Summed over the whole block first, with no test per byte, so that the loops vectorise:
+  // the look runs on every file of a folder. A byte of 128 or more counts 256 less signed.
   long sum = 0;
-  long signedSum = 0;
+  long high = 0;
   for (size_t i = 0; i < 512; ++i) {
-    const unsigned char byte = i >= 148 && i < 156 ? ' ' : b[i];
-    sum += byte;
-    signedSum += static_cast<signed char>(byte);
+    sum += b[i];
+    high += b[i] >> 7;
   }
+  for (size_t i = 148; i < 156; ++i) {
+    sum += ' ' - b[i];
+    high -= b[i] >> 7;
+  }
+  const long signedSum = sum - 256 * high;
   return stored == sum || stored == signedSum;
 }
 

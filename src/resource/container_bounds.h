@@ -20,6 +20,9 @@ inline constexpr uint64_t kMaxRatio = 1000;
 // Member bytes held in memory at once by one walk (a nested container's bytes included while
 // its members are read): a member larger than what is left is read front to back instead.
 inline constexpr size_t kBytesInMemory = size_t{256} << 20;
+// Members decompressed ahead of their search, in the whole process: enough to keep the
+// searching threads busy, little enough to stay in the processor's caches. It only delays.
+inline constexpr size_t kBytesAwaitingSearch = size_t{8} << 20;
 // A member read front to back: the window the search looks through, and how far ahead of it
 // the bytes of an image it takes may be read.
 inline constexpr size_t kStreamWindow = size_t{256} << 10;

@@ -1,7 +1,7 @@
 #include "workflow/extraction_driver.h"
 
 #include "resource/file_names.h"
-#include "workflow/member_feed.h"
+#include "workflow/member_pipeline.h"
 #include "workflow/path_walk.h"
 
 namespace pictrove {
@@ -231,9 +231,11 @@ void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, 
     std::rethrow_exception(file.error);
   }
   if (!file.members) return;
-  // Members come as they are read; waiting for one, the cancel check is asked.
-  MemberFeed& members = *file.members;
-  while (std::optional<LoadedMember> member = members.Next([this] { return progress_.Cancelled(); })) {
+  // Members come as they are read; waiting for one, the driver works on them itself where it
+  // reads files, and the cancel check is asked.
+  MemberPipeline& members = *file.members;
+  const bool help = Loads == nullptr || Loads->DriverReads();
+  while (std::optional<LoadedMember> member = members.Next([this] { return progress_.Cancelled(); }, help)) {
     if (member->warning) {
       if (OnWarning) OnWarning(member->source, *member->warning);
       continue;

@@ -1,7 +1,6 @@
 #include "workflow/file_loads.h"
 
 #include <atomic>
-#include <mutex>
 #include <new>
 
 #include "platform/file_reader.h"
@@ -13,7 +12,7 @@
 #include "resource/dll_image.h"
 #include "resource/file_names.h"
 #include "resource/res_image.h"
-#include "workflow/member_feed.h"
+#include "workflow/member_pipeline.h"
 
 namespace pictrove {
 
@@ -146,56 +145,14 @@ LoadedMember LoadLargeMember(ContainerItem& member, const LoadSettings& settings
   return loaded;
 }
 
-// One container is walked at a time in the whole program, so that the member bytes held in
-// memory stay within the bound however many files are read at once.
-std::mutex& WalkLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-// The members of an open container, each read as a file and handed on to the feed; the walk
-// ends when the feed is abandoned or a member's search is cancelled.
-void LoadMembers(MemberSource& members, const std::string& display, const LoadSettings& settings, MemberFeed& feed) {
-  bool stop = false;
-  const std::function<bool()> cancelled = [&] { return stop || feed.Abandoned(); };
-  members.SetCancel(cancelled);
-  LoadedMember ended;
-  ended.source = display;
-  try {
-    const std::lock_guard lock(WalkLock());
-    while (std::optional<ContainerItem> item = members.Next()) {
-      LoadedMember loaded;
-      loaded.source = item->source;
-      loaded.name = item->name;
-      switch (item->kind) {
-        case ContainerItem::Kind::Warning: loaded.warning = item->reason; break;
-        case ContainerItem::Kind::LargeMember: loaded = LoadLargeMember(*item, settings, cancelled); break;
-        case ContainerItem::Kind::Member:
-          loaded.kind = MemberReaderKind(item->name);
-          loaded.file = LoadMember(*item, loaded.kind, settings, cancelled);
-          break;
-      }
-      stop = IsCancel(loaded.file.error);
-      feed.Push(std::move(loaded));
-      if (stop) return;  // the member that saw it carries it
-    }
-    return;
-  } catch (const std::bad_alloc&) {
-    ended.file.error = std::make_exception_ptr(EOutOfMemory());
-  } catch (...) {
-    ended.file.error = std::current_exception();
-  }
-  feed.Push(std::move(ended));
-}
-
-// With archives read, a file some container reader recognises gives its members, walked on a
-// thread of their own; an executable followed by an archive is read as a file first. Null for
-// any other file.
+// With archives read, a file some container reader recognises gives its members through a
+// pipeline; an executable followed by an archive is read as a file first. Null for any other
+// file.
 template <typename Open, typename ReadAsFile>
 std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const std::string& display,
                                         const LoadSettings& settings) {
   LoadedFile file;
-  auto members = std::make_shared<MemberSource>();
+  auto members = std::make_unique<MemberSource>();
   try {
     if (!open(*members)) return std::nullopt;
   } catch (...) {
@@ -211,13 +168,7 @@ std::optional<LoadedFile> LoadContainer(Open open, ReadAsFile readAsFile, const 
   }
   file.container = true;
   if (IsCancel(file.error)) return file;
-  try {
-    file.members = std::make_shared<MemberFeed>([members, display, settings](MemberFeed& feed) {
-      LoadMembers(*members, display, settings, feed);
-    });
-  } catch (...) {
-    if (!file.error) file.error = std::current_exception();  // no thread for the walk: an error of this file
-  }
+  file.members = std::make_shared<MemberPipeline>(std::move(members), display, settings);
   return file;
 }
 
@@ -235,6 +186,21 @@ std::optional<LoadedFile> LoadContainerBytes(std::vector<uint8_t>& bytes, const 
 }
 
 }  // namespace
+
+LoadedMember LoadContainerItem(ContainerItem& item, const LoadSettings& settings,
+                               const std::function<bool()>& cancelled) {
+  if (item.kind == ContainerItem::Kind::LargeMember) return LoadLargeMember(item, settings, cancelled);
+  LoadedMember loaded;
+  loaded.source = item.source;
+  loaded.name = item.name;
+  if (item.kind == ContainerItem::Kind::Warning) {
+    loaded.warning = item.reason;
+  } else {
+    loaded.kind = MemberReaderKind(item.name);
+    loaded.file = LoadMember(item, loaded.kind, settings, cancelled);
+  }
+  return loaded;
+}
 
 ReaderKind MemberReaderKind(const std::string& name) {
   const std::string extension = ExtractFileExt(name);

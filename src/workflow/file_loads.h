@@ -27,7 +27,8 @@ struct LoadSettings {
 };
 
 struct LoadedMember;
-class MemberFeed;
+struct ContainerItem;
+class MemberPipeline;
 
 struct LoadedFile {
   std::vector<std::unique_ptr<TResource>> records;
@@ -38,13 +39,13 @@ struct LoadedFile {
   std::optional<std::string> unreadable;
   // With archives read: the file is a container (or the container reader module could not be
   // loaded: then `error` says so). Its members, each read as a file of its own, and the
-  // warnings of the walk, in order, as they are read (member_feed.h); a walk ended by an
+  // warnings of the walk, in order, as they are read (member_pipeline.h); a walk ended by an
   // error ends with a member holding that error. Its own records (above) are those of an
   // executable followed by an archive, which is read as a file too (`readAsFile`) before its
   // members.
   bool container = false;
   bool readAsFile = false;
-  std::shared_ptr<MemberFeed> members;
+  std::shared_ptr<MemberPipeline> members;
 };
 
 // A member of a container, read as the folder walk reads a file of its name and content; or,
@@ -56,6 +57,11 @@ struct LoadedMember {
   LoadedFile file;
   std::optional<std::string> warning;
 };
+
+// A container's item as the driver takes it: a member read by the reader its name chooses (a
+// member too large to hold by the header search alone, through its stream), or a warning.
+// `cancelled` is asked during long searches.
+LoadedMember LoadContainerItem(ContainerItem& item, const LoadSettings& settings, const std::function<bool()>& cancelled);
 
 // Reads `path` as the driver's step for `kind` does: the icon-file reader's records, or the
 // image finder's cursors and then its icons. `cancelled` is asked during long searches.
@@ -86,6 +92,9 @@ class IFileLoads {
   virtual ~IFileLoads() = default;
   virtual LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                           const std::function<bool()>& cancelled) = 0;
+  // Whether the driver's thread may read and search itself while it waits (a window's thread
+  // only waits, so that it stays live).
+  virtual bool DriverReads() const { return true; }
 };
 
 }  // namespace pictrove

@@ -127,27 +127,74 @@ ParallelLoads::Job* ParallelLoads::NextUnstarted() {
 void ParallelLoads::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    Job* job = nullptr;
-    ++idle_;
-    workReady_.wait(lock, [&] { return stop_ || givenUp_ || (job = NextUnstarted()) != nullptr; });
-    --idle_;
     if (stop_ || givenUp_) return;
-    Read(*job, lock, [this] { return stop_.load(); });
+    const uint64_t seen = memberWork_;
+    if (RunMemberWork(lock)) continue;
+    if (Job* job = NextUnstarted()) {
+      Read(*job, lock, [this] { return stop_.load(); });
+      continue;
+    }
+    ++idle_;
+    workReady_.wait(lock, [&] { return stop_ || givenUp_ || memberWork_ != seen || NextUnstarted() != nullptr; });
+    --idle_;
   }
 }
 
-// Reads the job with the lock released and publishes the result.
+bool ParallelLoads::RunMemberWork(std::unique_lock<std::mutex>& lock) {
+  std::vector<std::shared_ptr<MemberPipeline>> pipelines;
+  for (const std::weak_ptr<MemberPipeline>& weak : pipelines_) {
+    if (std::shared_ptr<MemberPipeline> pipeline = weak.lock()) pipelines.push_back(std::move(pipeline));
+  }
+  lock.unlock();
+  bool worked = false;
+  std::vector<const MemberPipeline*> finished;
+  for (const std::shared_ptr<MemberPipeline>& pipeline : pipelines) {
+    if (pipeline->RunOne()) {
+      worked = true;
+      break;
+    }
+    if (pipeline->Finished()) finished.push_back(pipeline.get());
+  }
+  lock.lock();
+  std::erase_if(pipelines_, [&](const std::weak_ptr<MemberPipeline>& weak) {
+    const std::shared_ptr<MemberPipeline> pipeline = weak.lock();
+    return !pipeline || std::find(finished.begin(), finished.end(), pipeline.get()) != finished.end();
+  });
+  lock.unlock();
+  pipelines.clear();  // a pipeline dropped meanwhile ends here, without the lock
+  lock.lock();
+  return worked;
+}
+
+void ParallelLoads::MemberWorkArrived() {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    ++memberWork_;
+    wake = idle_ > 0;
+  }
+  if (wake) workReady_.notify_all();
+}
+
+// Reads the job with the lock released and publishes the result. A container's pipeline is
+// run by the workers from then on, the earliest first.
 void ParallelLoads::Read(Job& job, std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled) {
   job.started = true;
   const std::string path = job.path;
   const ReaderKind kind = job.kind;
   lock.unlock();
   LoadedFile result = LoadFile(path, kind, settings_, cancelled);
+  if (result.members) result.members->OnWork([this] { MemberWorkArrived(); });
   lock.lock();
+  if (result.members) {
+    pipelines_.push_back(result.members);
+    ++memberWork_;
+  }
   // The job stays in the queue until the driver has taken it, which waits for `done`.
   job.result = std::move(result);
   job.done = true;
   if (&job == &jobs_.front()) frontReady_.notify_one();
+  if (job.result.members && idle_ > 0) workReady_.notify_all();
 }
 
 // The driver never sits idle while there is a file to read: waiting for the next file, it

@@ -1,7 +1,8 @@
 // Reads the files of a command ahead of the extraction driver on several threads. A planning
 // walk, the driver's own walk with no reading, lists the files in the order the driver will
 // reach them; workers read a bounded number of them ahead; the driver takes each one when it
-// reaches it. So rows, names, numbering and errors are those of a one-by-one run: a file's
+// reaches it. A container's members are decompressed and searched by the same workers
+// (member_pipeline.h), the earliest container first, before any further file is read. So rows, names, numbering and errors are those of a one-by-one run: a file's
 // error is raised when the driver reaches that file, and nothing read after it is shown.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "workflow/file_loads.h"
+#include "workflow/member_pipeline.h"
 
 namespace pictrove {
 
@@ -42,6 +44,7 @@ class ParallelLoads : public IFileLoads {
   // a file for the image finder is given up and comes back as cancelled (ECancel).
   LoadedFile Take(const std::string& path, ReaderKind kind, const LoadSettings& settings,
                   const std::function<bool()>& cancelled) override;
+  bool DriverReads() const override { return driverReads_; }
 
  private:
   struct Job {
@@ -59,6 +62,10 @@ class ParallelLoads : public IFileLoads {
   void Stop();
   // The first job within the lookahead that no one reads yet; null when there is none.
   Job* NextUnstarted();
+  // Runs one piece of the work of the containers read, the earliest first; false when none
+  // has work now. Called and returns with the lock held.
+  bool RunMemberWork(std::unique_lock<std::mutex>& lock);
+  void MemberWorkArrived();
 
   const LoadSettings settings_;
   const bool driverReads_;
@@ -71,6 +78,10 @@ class ParallelLoads : public IFileLoads {
   bool planDone_ = false;
   std::atomic<bool> givenUp_{false};  // also read by the planning walk, without the lock
   unsigned idle_ = 0;  // workers waiting for a job
+  // The containers read, in the order of their files, whose members are still being read; a
+  // pipeline the driver has dropped is gone.
+  std::vector<std::weak_ptr<MemberPipeline>> pipelines_;
+  uint64_t memberWork_ = 0;  // counts the times member work arrived
   std::atomic<bool> stop_{false};
   std::thread planner_;
   std::vector<std::thread> workers_;
