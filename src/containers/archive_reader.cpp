@@ -8,7 +8,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,8 @@ class ArchiveReader final : public FormatReader {
 
   int Next(pictrove_member& member) override;
   int64_t Read(void* buffer, size_t size) override;
+  bool DataExtent(uint64_t& offset, uint64_t& size) override;
+  int64_t ReadBlocks(unsigned char* buffer, size_t size);
   uint64_t Consumed() override {
     const la_int64_t bytes = archive_filter_bytes(reader_, -1);
     return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
@@ -86,6 +90,7 @@ class ArchiveReader final : public FormatReader {
 
  private:
   int Recognise();
+  static bool StoresInPlace(archive* reader);
   int Describe(archive_entry* entry, pictrove_member& member);
 
   static la_ssize_t ReadBlock(archive*, void* self, const void** buffer);
@@ -95,7 +100,20 @@ class ArchiveReader final : public FormatReader {
   pictrove_source& source_;
   archive* reader_;
   std::vector<unsigned char> block_;  // what ReadBlock last gave, for a source not in memory
+  uint64_t blockStart_ = 0;           // where in the source block_ starts
   uint64_t position_ = 0;             // where ReadBlock reads next
+  bool inPlace_ = false;              // the member may be one stored range of the source
+  bool skipData_ = false;             // the caller has read the member's range itself
+  int blockFailure_ = ARCHIVE_OK;     // how DataExtent's read of the first block failed
+  int64_t entrySize_ = -1;
+  // Once DataExtent has taken a member's first data block, Read goes on block by block (mixing
+  // in archive_read_data would take the bytes taken for a hole): the rest of the block at hand,
+  // and where the member's output stands.
+  bool blocks_ = false;
+  const unsigned char* held_ = nullptr;
+  size_t heldSize_ = 0;
+  uint64_t blockOffset_ = 0;  // where in the member the block at hand starts
+  uint64_t output_ = 0;       // bytes of the member given so far
   archive_entry* pending_ = nullptr;  // the first header, read by Open to recognise the bytes
   int pendingStatus_ = ARCHIVE_OK;
   std::string name_;
@@ -111,6 +129,7 @@ la_ssize_t ArchiveReader::ReadBlock(archive* reader, void* self, const void** bu
     archive_set_error(reader, EIO, "%s", got == PICTROVE_SOURCE_CANCELLED ? "cancelled" : "read error");
     return ARCHIVE_FATAL;
   }
+  me.blockStart_ = me.position_;
   me.position_ += static_cast<uint64_t>(got);
   *buffer = me.block_.data();
   return static_cast<la_ssize_t>(got);
@@ -199,7 +218,114 @@ int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member) {
   const bool regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
   member.kind = regular ? PICTROVE_MEMBER_FILE : PICTROVE_MEMBER_OTHER;
   member.encrypted = archive_entry_is_encrypted(entry);
+  blocks_ = false;
+  held_ = nullptr;
+  heldSize_ = 0;
+  blockOffset_ = 0;
+  output_ = 0;
+  skipData_ = false;
+  blockFailure_ = ARCHIVE_OK;
+  entrySize_ = member.size;
+  inPlace_ = regular && member.encrypted == 0 && member.size > 0 && archive_entry_sparse_count(entry) == 0 &&
+             StoresInPlace(reader_);
   return PICTROVE_CONTAINER_OK;
+}
+
+// The formats whose members' data, when it is not compressed, is one range of the archive;
+// a cabinet's is split into blocks with headers between them. Any compression filter over
+// the whole archive rules it out.
+bool ArchiveReader::StoresInPlace(archive* reader) {
+  if (archive_filter_count(reader) != 1) return false;
+  switch (archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_ISO9660:
+    case ARCHIVE_FORMAT_CPIO:
+    case ARCHIVE_FORMAT_AR:
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_7ZIP: return true;
+    default: return false;
+  }
+}
+
+// libarchive hands a member's data that needs no decoding as a pointer into the bytes it was
+// given: into the source itself when it is in memory, else into the block ReadBlock read last.
+// Where the first block lies there, and the member is stored in one range, that range is the
+// member. Anything else (decoded data, or bytes libarchive copied, as it does with the first
+// few KiB of a source while it tells the formats apart) is given by Read.
+bool ArchiveReader::DataExtent(uint64_t& offset, uint64_t& size) {
+  if (!inPlace_) return false;
+  inPlace_ = false;
+  blocks_ = true;
+  const void* block = nullptr;
+  size_t got = 0;
+  la_int64_t at = 0;
+  const int status = archive_read_data_block(reader_, &block, &got, &at);
+  if (status == ARCHIVE_EOF) {
+    skipData_ = true;  // nothing more to read
+    return false;
+  }
+  if (status != ARCHIVE_OK) {
+    blockFailure_ = status;  // Read reports it
+    error_ = ErrorText(reader_, "undecodable data");
+    return false;
+  }
+  held_ = static_cast<const unsigned char*>(block);
+  heldSize_ = got;
+  blockOffset_ = static_cast<uint64_t>(at);
+  if (at != 0 || got == 0) return false;
+  const uint64_t length = source_.api->length(&source_);
+  uint64_t start = UINT64_MAX;
+  if (const auto* base = static_cast<const unsigned char*>(source_.api->base(&source_))) {
+    if (held_ >= base && held_ < base + length) start = static_cast<uint64_t>(held_ - base);
+  } else if (!block_.empty() && held_ >= block_.data() && held_ < block_.data() + block_.size()) {
+    start = blockStart_ + static_cast<uint64_t>(held_ - block_.data());
+  }
+  const auto whole = static_cast<uint64_t>(entrySize_);
+  if (start == UINT64_MAX || start > length || whole > length - start) return false;
+  offset = start;
+  size = whole;
+  held_ = nullptr;
+  heldSize_ = 0;
+  skipData_ = true;  // the caller reads the range itself
+  return true;
+}
+
+int64_t ArchiveReader::ReadBlocks(unsigned char* buffer, size_t size) {
+  while (heldSize_ == 0 || output_ < blockOffset_) {
+    if (heldSize_ != 0) {
+      // A hole before the block: zeros, as archive_read_data gives them.
+      const auto count = static_cast<size_t>(std::min<uint64_t>(size, blockOffset_ - output_));
+      std::memset(buffer, 0, count);
+      output_ += count;
+      return static_cast<int64_t>(count);
+    }
+    const void* block = nullptr;
+    size_t got = 0;
+    la_int64_t at = 0;
+    const int status = archive_read_data_block(reader_, &block, &got, &at);
+    if (status == ARCHIVE_EOF) return 0;
+    if (status < ARCHIVE_OK) {
+      error_ = ErrorText(reader_, "undecodable data");
+      if (status == ARCHIVE_FATAL) pendingStatus_ = ARCHIVE_FATAL;
+      return status == ARCHIVE_FATAL ? PICTROVE_READ_DAMAGED : PICTROVE_READ_UNDECODABLE;
+    }
+    held_ = static_cast<const unsigned char*>(block);
+    heldSize_ = got;
+    blockOffset_ = static_cast<uint64_t>(at);
+    if (blockOffset_ < output_) {  // overlapping what was given: that part is passed over
+      const auto skip = static_cast<size_t>(std::min<uint64_t>(output_ - blockOffset_, heldSize_));
+      held_ += skip;
+      heldSize_ -= skip;
+      blockOffset_ += skip;
+    }
+  }
+  const size_t count = std::min(size, heldSize_);
+  std::memcpy(buffer, held_, count);
+  held_ += count;
+  heldSize_ -= count;
+  blockOffset_ += count;
+  output_ += count;
+  return static_cast<int64_t>(count);
 }
 
 int ArchiveReader::Next(pictrove_member& member) {
@@ -221,6 +347,14 @@ int ArchiveReader::Next(pictrove_member& member) {
 }
 
 int64_t ArchiveReader::Read(void* buffer, size_t size) {
+  if (blockFailure_ != ARCHIVE_OK) {
+    const bool fatal = blockFailure_ == ARCHIVE_FATAL;
+    blockFailure_ = ARCHIVE_OK;
+    if (fatal) pendingStatus_ = ARCHIVE_FATAL;
+    return fatal ? PICTROVE_READ_DAMAGED : PICTROVE_READ_UNDECODABLE;
+  }
+  if (skipData_) return 0;
+  if (blocks_) return ReadBlocks(static_cast<unsigned char*>(buffer), size);
   const la_ssize_t got = archive_read_data(reader_, buffer, size);
   if (got >= 0) return got;
   error_ = ErrorText(reader_, "undecodable data");

@@ -23,6 +23,10 @@ class MemberBytes {
 
   // The same bytes, held by one more holder.
   MemberBytes Share() const { return MemberBytes(view_, keep_); }
+  // `length` of them from `offset` (checked against the view), held by one more holder.
+  MemberBytes Part(uint64_t offset, uint64_t length) const {
+    return MemberBytes(view_.Sub(static_cast<int64_t>(offset), length), keep_);
+  }
 
   // The bytes as a vector of the caller's: moved out when this is their only holder, else
   // copied. This object is empty afterwards.

@@ -316,11 +316,15 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   const std::string source = frame.last;
   const std::string name = OwnName(path);
   const size_t room = kBytesInMemory - std::min(walk.held, kBytesInMemory);
+  ContainerItem item;
+  item.source = source;
+  item.name = name;
+  std::optional<MemberBytes> inPlace = ReadInPlace(frame, source, size, room);
   auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,
                                            [this] { CheckCancel(); });
   std::vector<uint8_t> bytes;
   std::string why;
-  switch (ReadWhole(*data, size, room, bytes, why)) {
+  switch (inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why)) {
     case ReadOutcome::Done: break;
     case ReadOutcome::Undecodable: return Warn(source, "cannot be decoded (" + why + "); passed over");
     case ReadOutcome::Damaged:
@@ -335,19 +339,13 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
       walk.streamSource = source;
       walk.streamHeld = limit;
       walk.held += limit;
-      ContainerItem item;
       item.kind = ContainerItem::Kind::LargeMember;
-      item.source = source;
-      item.name = name;
       item.stream = walk.stream.get();
       walk.ready.push_back(std::move(item));
       return;
     }
   }
-  ContainerItem item;
-  item.source = source;
-  item.name = name;
-  item.bytes = MemberBytes(std::move(bytes));
+  item.bytes = inPlace ? std::move(*inPlace) : MemberBytes(std::move(bytes));
   if (frame.level < kMaxDepth) {
     Frame nested;
     nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
@@ -366,6 +364,39 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     }
   }
   walk.ready.push_back(std::move(item));
+}
+
+// A member stored as one range of its container's source is taken from there: a part of the
+// bytes when they are in memory, else read where they lie, with no copy through the reader.
+std::optional<MemberBytes> MemberSource::ReadInPlace(Frame& frame, const std::string& source, int64_t size,
+                                                     size_t room) {
+  const ContainerReader& reader = *frame.reader;
+  if (reader.api.size < sizeof(pictrove_containers_api) || reader.api.data_extent == nullptr || size <= 0 ||
+      static_cast<uint64_t>(size) > room) {
+    return std::nullopt;
+  }
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  if (reader.api.data_extent(reader.handle, &offset, &length) == 0) return std::nullopt;
+  // From here the member is the range: the reader passes over its data.
+  const uint64_t sourceSize = reader.source->Size();
+  if (offset > sourceSize) offset = sourceSize;
+  length = std::min({length, sourceSize - offset, static_cast<uint64_t>(room)});
+  Walk& walk = *walk_;
+  walk.total += length;
+  if (walk.total > kTotalBytes) throw BoundReached{source, TotalReachedText()};
+  walk.uncheckedBytes += length;
+  if (walk.uncheckedBytes >= kCancelInterval) CheckCancel();
+  if (!frame.bytes.View().Empty()) return frame.bytes.Part(offset, length);
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const size_t read = reader.source->ReadAt(offset + got, bytes.data() + got, bytes.size() - got);
+    if (read == 0) break;  // a file that shrank ends sooner
+    got += read;
+  }
+  bytes.resize(got);
+  return MemberBytes(std::move(bytes));
 }
 
 bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }

@@ -61,10 +61,13 @@ bool MemberPipeline::MayDecompress() const {
 
 void MemberPipeline::Done(uint64_t sequence, LoadedMember member) { done_.emplace(sequence, std::move(member)); }
 
+// The decompression comes first: it is the one part of the work that cannot be shared, so a
+// thread that is free takes it up again at once while the others search.
 bool MemberPipeline::RunOne() {
   std::unique_lock lock(mutex_);
   if (abandoned_) return false;
-  if (searches_.empty()) return Decompress(lock);
+  if (Decompress(lock)) return true;
+  if (searches_.empty()) return false;
   Search search = std::move(searches_.front());
   searches_.pop_front();
   ++running_;

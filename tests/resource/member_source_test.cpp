@@ -78,6 +78,32 @@ TEST_F(MemberSourceTest, NestedContainersAndDamageInOrder) {
   EXPECT_EQ(seen.back().rfind("warning all.tar!/cut.tar", 0), 0u) << seen.back();
 }
 
+// A member stored as one range of a container in memory is that range itself, not a copy (past
+// the first few KiB, which libarchive copies while it tells the formats apart); a compressed
+// one is decompressed into bytes of its own. Both hold the member's bytes.
+TEST_F(MemberSourceTest, StoredMembersAreTheirRangeOfTheSource) {
+  dir.Write("pad", std::vector<uint8_t>(size_t{100} << 10, 'p'));
+  std::vector<uint8_t> big(size_t{300} << 10);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  dir.Write("big", big);
+  Run("gzip -k big && tar cf both.tar pad big big.gz");
+  const std::vector<uint8_t> tar = ReadWholeFile(dir / "both.tar");
+  MemberSource members;
+  ASSERT_TRUE(members.OpenBytes(MemberBytes(ByteView(tar), nullptr), "both.tar"));
+  ASSERT_TRUE(members.Next());  // pad
+  for (const std::string name : {"big", "big.gz!/big"}) {
+    std::optional<ContainerItem> item = members.Next();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->source, "both.tar!/" + name);
+    const ByteView bytes = item->bytes.View();
+    ASSERT_EQ(bytes.Size(), big.size());
+    const uint8_t* at = bytes.Bytes(0, bytes.Size());
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), at));
+    EXPECT_EQ(at >= tar.data() && at + bytes.Size() <= tar.data() + tar.size(), name == "big");
+  }
+  EXPECT_FALSE(members.Next());
+}
+
 TEST_F(MemberSourceTest, ACancelEndsTheWalkBetweenMembersAndInsideOne) {
   {
     MemberSource members;
