@@ -1,6 +1,8 @@
 #include "containers/msi_package.h"
 
 #include <archive_entry.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-input-stdio.h>
 
 #include <mutex>
 
@@ -9,14 +11,15 @@ namespace {
 void Quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // libmsi and libgsf report a damaged package on standard error besides returning its error;
-// the container's warning already says it, so their messages are dropped. (libmsi logs
-// without a domain of its own, so the default domain of this process is quieted too.)
+// the container's warning already says it, so the messages of their own domains are dropped.
+// libmsi also logs in the default domain, which is the host program's: a compound file is
+// opened with libgsf first (Compound below), so that libmsi never sees one it cannot open.
 void QuietenLibraries() {
   static std::once_flag once;
   std::call_once(once, [] {
     const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                                     G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-    for (const char* domain : {"libgsf:msole", "libgsf", "libmsi", static_cast<const char*>(nullptr)}) {
+    for (const char* domain : {"libgsf:msole", "libgsf", "libmsi"}) {
       g_log_set_handler(domain, levels, Quiet, nullptr);
     }
   });
@@ -49,8 +52,31 @@ MsiPackage::~MsiPackage() {
   if (database_ != nullptr) g_object_unref(database_);
 }
 
+namespace {
+
+// True when libgsf opens the compound file at `path`, as libmsi will.
+bool Compound(const char* path) {
+  GError* error = nullptr;
+  GsfInput* input = gsf_input_stdio_new(path, &error);
+  if (input == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return false;
+  }
+  GsfInfile* file = gsf_infile_msole_new(input, &error);
+  g_object_unref(input);
+  if (file == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return false;
+  }
+  g_object_unref(file);
+  return true;
+}
+
+}  // namespace
+
 bool MsiPackage::Open(const char* path) {
   QuietenLibraries();
+  if (!Compound(path)) return false;
   GError* error = nullptr;
   database_ = libmsi_database_new(path, LIBMSI_DB_FLAGS_READONLY, nullptr, &error);
   if (database_ == nullptr) {
