@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/streams.h"
 #include "support/icon_bytes.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/parallel_loads.h"
 
 namespace pictrove {
 namespace {
@@ -66,6 +68,44 @@ TEST_F(ContainerMembersTest, ACancelKeepsTheRowsBeforeItAndNothingAfter) {
   driver.FOpenArchives = true;
   EXPECT_NO_THROW(driver.ExtractFileList({zip}));
   EXPECT_EQ(Sources(items), (std::vector<std::string>{"a(0) " + zip + "!/a.ico"}));
+}
+
+size_t Entries(const std::string& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+// Read ahead on several threads and cancelled at the first row, while large members are being
+// decompressed and searched: once the command is over, no thread or descriptor of its reading
+// is left.
+TEST_F(ContainerMembersTest, ACancelLeavesNoThreadOrDescriptorBehind) {
+  Icon("a.ico");
+  Bytes big(size_t{24} << 20, 0xAA);
+  const Bytes image = test::ImageData(32, 4);
+  std::copy(image.begin(), image.end(), big.begin() + (size_t{20} << 20));
+  dir.Write("big.bin", big);
+  std::filesystem::create_directories(dir / "in");
+  for (int i = 0; i < 3; ++i) Zip("in/z" + std::to_string(i) + ".zip", {"a.ico", "big.bin"});
+  ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && tar cJf in/t.tar.xz big.bin a.ico").c_str()), 0);
+  const size_t threads = Entries("/proc/self/task");
+  const size_t descriptors = Entries("/proc/self/fd");
+  for (const bool driverReads : {true, false}) {
+    TLVItemList items;
+    CancelOnFirstRow progress(items);
+    test::RecordingView view;
+    ExtractionDriver driver(items, progress, view);
+    driver.FOpenArchives = true;
+    {
+      ParallelLoads loads(2, driver.Settings(), driverReads);
+      loads.PlanDrop({dir / "in"});
+      driver.Loads = &loads;
+      EXPECT_NO_THROW(driver.FileDrop({dir / "in"}));
+    }
+    EXPECT_EQ(items.Count(), 1u);
+    EXPECT_EQ(Entries("/proc/self/task"), threads) << driverReads;
+    EXPECT_EQ(Entries("/proc/self/fd"), descriptors) << driverReads;
+  }
 }
 
 // A member's error is the error of a file of that path: with a handler the command goes on
