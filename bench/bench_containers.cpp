@@ -4,7 +4,10 @@
 //   bench/make_pe_folder.sh, repeated), against `bsdtar -xOf ARCHIVE > /dev/null`, the
 //   decompression alone by the same library;
 // - `list` over the unpacked tree itself: what finding the icons costs without any container;
+// - `list --archives` over a .tar and an ISO 9660 image of the same, against `list` of the tree:
+//   their members are read where they lie;
 // - `list --archives` over 10,000 small files that are no containers, against `list`;
+// - 150 small stored zips with one and two reading threads: peak memory and threads;
 // - the peak memory of `list --archives` over a 2 GiB ISO image holding a 1.5 GiB member.
 #include <benchmark/benchmark.h>
 
@@ -76,6 +79,14 @@ const std::string& TarXz() {
   static const std::string archive = Archive("programs.tar.xz", "tar cJf ARCHIVE .");
   return archive;
 }
+const std::string& Tar() {
+  static const std::string archive = Archive("programs.tar", "tar cf ARCHIVE .");
+  return archive;
+}
+const std::string& Iso() {
+  static const std::string archive = Archive("programs.iso", "xorriso -as mkisofs -quiet -J -R -o ARCHIVE .");
+  return archive;
+}
 const std::string& Cabinet() {
   static const std::string archive = Archive("programs.cab", "gcab -cz ARCHIVE $(find . -type f)");
   return archive;
@@ -109,6 +120,11 @@ void BsdtarTarXz(benchmark::State& state) { Bsdtar(state, TarXz()); }
 void ListArchivesTarXz(benchmark::State& state) { ListArchives(state, TarXz()); }
 void BsdtarCab(benchmark::State& state) { Bsdtar(state, Cabinet()); }
 void ListArchivesCab(benchmark::State& state) { ListArchives(state, Cabinet()); }
+// Stored formats: the members are read where they lie, so the floor is ListTree's.
+void ListArchivesTar(benchmark::State& state) { ListArchives(state, Tar()); }
+void ListArchivesIso(benchmark::State& state) { ListArchives(state, Iso()); }
+BENCHMARK(ListArchivesTar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesIso)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BsdtarZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Bsdtar7z)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -147,6 +163,38 @@ void ListArchivesSmallFiles(benchmark::State& state) {
 }
 BENCHMARK(ListSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 150 small zips, each storing the two distlib launchers (or, without them, the first programs
+// of the tree): many containers read ahead at once.
+const std::string& SmallZips() {
+  static const std::string folder = [] {
+    const std::string tree = ProgramTree();
+    const fs::path path = WorkFolder() / "zips";
+    if (fs::exists(WorkFolder() / "zips.done")) return path.string();
+    fs::create_directories(path);
+    const std::string make = "cd '" + (WorkFolder() / "programs").string() +
+                             "' && for i in $(seq 1 150); do zip -q0 '" + path.string() +
+                             "'/z$i.zip $(ls | head -2) || exit 1; done";
+    if (std::system(make.c_str()) != 0) return std::string();
+    WriteWholeFile((WorkFolder() / "zips.done").string(), ByteView());
+    return path.string();
+  }();
+  return folder;
+}
+
+// Whole runs over the 150 zips with 1 and 2 reading threads: wall time, peak memory and the
+// most threads alive at once (the read-ahead's workers and the program's own, no thread per
+// container).
+void ListArchivesSmallZips(benchmark::State& state) {
+  const std::string jobs = "--jobs=" + std::to_string(state.range(0));
+  bench::ChildRun run;
+  for (auto _ : state) run = bench::RunChild({PICTROVE_CLI, "list", "--archives", jobs, SmallZips()}, true);
+  if (!run.ok) state.SkipWithError("list --archives failed on the zips");
+  state.counters["peak_MiB"] = static_cast<double>(run.peakKiB) / 1024.0;
+  state.counters["threads"] = static_cast<double>(run.peakThreads);
+  state.counters["wall_s"] = run.wallSeconds;
+}
+BENCHMARK(ListArchivesSmallZips)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // A 2 GiB ISO image: a 1.5 GiB member of zeros with an icon image near its end (streamed to the
 // header search, never held whole), the programs once, and 0.5 GiB of zeros after them.
