@@ -318,6 +318,21 @@ TEST_F(ArchivesCliTest, WithoutTheOptionContainersAreFiles) {
               HasSubstr("the container reader module pictrove-containers.so cannot be loaded"));
 }
 
+// A module of this major version at least as new as the core serves, calls added at its end
+// and all; one of another major version is not used.
+TEST_F(ArchivesCliTest, ANewerModuleServesAndOneOfAnotherMajorVersionDoesNot) {
+  const std::string zip = Build("w.zip", "zip -qr '" + dir / "w.zip" + "' .");
+  const std::string cli = "'" + std::string(PICTROVE_CLI) + "' list --archives w.zip";
+  const std::string expected = test::CaptureText("cd '" + dir.Path() + "' && " + cli);
+  ASSERT_NE(expected.find("w.zip!/"), std::string::npos);
+  EXPECT_EQ(test::CaptureText("cd '" + dir.Path() + "' && PICTROVE_CONTAINER_MODULE=" PICTROVE_MODULE_NEWER " " + cli),
+            expected);
+  const std::string other = "PICTROVE_CONTAINER_MODULE=" PICTROVE_MODULE_NEXT_MAJOR " " + cli;
+  EXPECT_EQ(Shell(dir.Path(), other + " > /dev/null 2>&1"), 1);
+  EXPECT_THAT(test::CaptureText("cd '" + dir.Path() + "' && " + other + " 2>&1 || true"),
+              HasSubstr("not a container reader module of this version"));
+}
+
 // A FIFO in a walked folder is no container and is never opened for reading (which would wait
 // for a writer); ordinary files are only files, without the module being asked.
 TEST_F(ArchivesCliTest, SpecialAndOrdinaryFilesStayFiles) {
