@@ -49,6 +49,14 @@ void MemberPipeline::Wake() {
   if (wake) wake();
 }
 
+void MemberPipeline::Abandon() {
+  {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  ready_.notify_all();
+}
+
 bool MemberPipeline::Finished() const {
   const std::lock_guard lock(mutex_);
   return abandoned_ || (ended_ && searches_.empty() && running_ == 0);

@@ -42,6 +42,8 @@ class MemberPipeline {
   std::optional<LoadedMember> Next(const std::function<bool()>& cancelled, bool help = true);
   // True once the driver's cancel has ended the members.
   bool Abandoned() const { return abandoned_.load(); }
+  // Ends the members: the work under way stops at its next cancel check, and none comes back.
+  void Abandon();
 
   // For helpers: runs one piece of work (a member's search, or decompressing the next
   // members); false when there is none to run now.

@@ -52,11 +52,17 @@ ParallelLoads::~ParallelLoads() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+// The containers' work under way stops too, at its next cancel check.
 void ParallelLoads::Stop() {
+  std::vector<std::shared_ptr<MemberPipeline>> pipelines;
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;
+    for (const std::weak_ptr<MemberPipeline>& weak : pipelines_) {
+      if (std::shared_ptr<MemberPipeline> pipeline = weak.lock()) pipelines.push_back(std::move(pipeline));
+    }
   }
+  for (const std::shared_ptr<MemberPipeline>& pipeline : pipelines) pipeline->Abandon();
   workReady_.notify_all();
   frontReady_.notify_all();
 }
