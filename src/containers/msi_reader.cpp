@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,17 +58,34 @@ class MemoryFile {
   int fd_;
 };
 
+// libmsi and libgsf are not made for use from several threads at once (GObject types are
+// registered on first use without a lock of their own), and packages may be read on any thread
+// of the host: every call into them holds this lock. Packages are few; they are read one at a
+// time.
+std::recursive_mutex& LibraryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 class MsiReader final : public FormatReader {
  public:
+  ~MsiReader() override {
+    const std::lock_guard lock(LibraryLock());
+    package_.reset();
+  }
+
   // False when the source is no package, or holds no member.
   bool Open(pictrove_source& source) {
-    if (const char* path = source.api->file_path(&source)) return package_.Open(path);
+    const std::lock_guard lock(LibraryLock());
+    package_ = std::make_unique<MsiPackage>();
+    if (const char* path = source.api->file_path(&source)) return package_->Open(path);
     memoryFile_ = std::make_unique<MemoryFile>();
-    return memoryFile_->Fill(source) && package_.Open(memoryFile_->Path().c_str());
+    return memoryFile_->Fill(source) && package_->Open(memoryFile_->Path().c_str());
   }
 
   int Next(pictrove_member& member) override {
-    const int status = package_.Next(name_);
+    const std::lock_guard lock(LibraryLock());
+    const int status = package_->Next(name_);
     if (status != 0) return status > 0 ? PICTROVE_CONTAINER_END : PICTROVE_CONTAINER_DAMAGED;
     member.name = name_.c_str();
     member.name_size = name_.size();
@@ -78,17 +96,21 @@ class MsiReader final : public FormatReader {
   }
 
   int64_t Read(void* buffer, size_t size) override {
-    const long got = package_.Read(buffer, size);
+    const std::lock_guard lock(LibraryLock());
+    const long got = package_->Read(buffer, size);
     if (got == -2) return PICTROVE_READ_DAMAGED;
     return got < 0 ? int64_t{PICTROVE_READ_UNDECODABLE} : got;
   }
 
-  uint64_t Consumed() override { return package_.Consumed(); }
-  const char* Error() override { return package_.Error().c_str(); }
+  uint64_t Consumed() override {
+    const std::lock_guard lock(LibraryLock());
+    return package_->Consumed();
+  }
+  const char* Error() override { return package_->Error().c_str(); }
 
  private:
   std::unique_ptr<MemoryFile> memoryFile_;  // closed after the package
-  MsiPackage package_;
+  std::unique_ptr<MsiPackage> package_;
   std::string name_;
 };
 
