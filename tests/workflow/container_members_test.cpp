@@ -29,6 +29,14 @@ class ContainerMembersTest : public ::testing::Test {
     return dir / name;
   }
 
+  // big.bin: 24 MiB with an icon image 20 MiB in, long to decompress and to search.
+  void BigMember() {
+    Bytes big(size_t{24} << 20, 0xAA);
+    const Bytes image = test::ImageData(32, 4);
+    std::copy(image.begin(), image.end(), big.begin() + (size_t{20} << 20));
+    dir.Write("big.bin", big);
+  }
+
   std::string Icon(const std::string& name) const {
     return dir.Write(name, test::IconFile(kResIcon, {{test::ImageData(32, 4), 32, 32}}));
   }
@@ -55,10 +63,7 @@ class CancelOnFirstRow : public IProgress {
 // decompressed or searched, or waits) comes.
 TEST_F(ContainerMembersTest, ACancelKeepsTheRowsBeforeItAndNothingAfter) {
   Icon("a.ico");
-  Bytes big(size_t{24} << 20, 0xAA);
-  const Bytes image = test::ImageData(32, 4);
-  std::copy(image.begin(), image.end(), big.begin() + (size_t{20} << 20));
-  dir.Write("big.bin", big);
+  BigMember();
   Icon("c.ico");
   const std::string zip = Zip("z.zip", {"a.ico", "big.bin", "c.ico"});
   TLVItemList items;
@@ -81,10 +86,7 @@ size_t Entries(const std::string& folder) {
 // is left.
 TEST_F(ContainerMembersTest, ACancelLeavesNoThreadOrDescriptorBehind) {
   Icon("a.ico");
-  Bytes big(size_t{24} << 20, 0xAA);
-  const Bytes image = test::ImageData(32, 4);
-  std::copy(image.begin(), image.end(), big.begin() + (size_t{20} << 20));
-  dir.Write("big.bin", big);
+  BigMember();
   std::filesystem::create_directories(dir / "in");
   for (int i = 0; i < 3; ++i) Zip("in/z" + std::to_string(i) + ".zip", {"a.ico", "big.bin"});
   ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && tar cJf in/t.tar.xz big.bin a.ico").c_str()), 0);
