@@ -19,6 +19,20 @@ constexpr std::chrono::milliseconds kCancelPoll{10};
 constexpr size_t kPieceMembers = 16;
 constexpr size_t kPieceBytes = size_t{1} << 20;
 
+// The driver's cancel check while the driver itself works on a pipeline: asked by the reading and
+// the searches it runs as by those of a file it reads, so that a window whose thread reads
+// stays live and its cancel is prompt.
+thread_local const std::function<bool()>* tDriverCancel = nullptr;
+
+// Sets tDriverCancel for as long as the driver runs a piece of work.
+class DriverWorks {
+ public:
+  explicit DriverWorks(const std::function<bool()>& cancelled) { tDriverCancel = cancelled ? &cancelled : nullptr; }
+  ~DriverWorks() { tDriverCancel = nullptr; }
+  DriverWorks(const DriverWorks&) = delete;
+  DriverWorks& operator=(const DriverWorks&) = delete;
+};
+
 }  // namespace
 
 ByteBudget& ByteBudget::Process() {
@@ -29,7 +43,10 @@ ByteBudget& ByteBudget::Process() {
 MemberPipeline::MemberPipeline(std::unique_ptr<MemberSource> source, std::string display,
                                const LoadSettings& settings)
     : source_(std::move(source)), display_(std::move(display)), settings_(settings),
-      cancelled_([this] { return abandoned_.load(); }) {
+      cancelled_([this] {
+        if (!abandoned_ && tDriverCancel != nullptr && (*tDriverCancel)()) abandoned_ = true;
+        return abandoned_.load();
+      }) {
   source_->SetCancel(cancelled_);
 }
 
@@ -186,7 +203,11 @@ std::optional<LoadedMember> MemberPipeline::Next(const std::function<bool()>& ca
     }
     if (help) {
       lock.unlock();
-      const bool worked = RunOne();
+      bool worked = false;
+      {
+        const DriverWorks driverWorks(cancelled);
+        worked = RunOne();
+      }
       lock.lock();
       if (worked) {
         askCancel();  // the work may be long: the cancel is asked after each piece
