@@ -219,6 +219,14 @@ void ExtractionDriver::AddAnyFile(const std::string& path, LoadedFile& file) {
 // container's order, as the file of its name and content it is: its errors end the command
 // or are handed to the error handler with its path CONTAINER!/MEMBER.
 void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, LoadedFile& file) {
+  // However the driver leaves the container (its members done, a cancel, an error), work on
+  // the members no one will take stops: the read-ahead's workers may still hold the pipeline.
+  struct AbandonOnExit {
+    MemberPipeline* members;
+    ~AbandonOnExit() {
+      if (members != nullptr) members->Abandon();
+    }
+  } abandon{file.members.get()};
   if (file.readAsFile) {
     if (kind == ReaderKind::IconFile) {
       AddIconFile(source, source, file);
