@@ -62,7 +62,10 @@ void ParallelLoads::Stop() {
       if (std::shared_ptr<MemberPipeline> pipeline = weak.lock()) pipelines.push_back(std::move(pipeline));
     }
   }
-  for (const std::shared_ptr<MemberPipeline>& pipeline : pipelines) pipeline->Abandon();
+  for (const std::shared_ptr<MemberPipeline>& pipeline : pipelines) {
+    pipeline->OnWork(nullptr);  // a pipeline the driver still holds no longer calls back here
+    pipeline->Abandon();
+  }
   workReady_.notify_all();
   frontReady_.notify_all();
 }
