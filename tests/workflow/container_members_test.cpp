@@ -90,33 +90,29 @@ TEST_F(ContainerMembersTest, ACancelLeavesNoThreadOrDescriptorBehind) {
   std::filesystem::create_directories(dir / "in");
   for (int i = 0; i < 3; ++i) Zip("in/z" + std::to_string(i) + ".zip", {"a.ico", "big.bin"});
   ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && tar cJf in/t.tar.xz big.bin a.ico").c_str()), 0);
+  // Reads `path` as a drop with archives read, ahead on two threads.
+  const auto readAhead = [](TLVItemList& items, IProgress& progress, const std::string& path, bool driverReads) {
+    test::RecordingView view;
+    ExtractionDriver driver(items, progress, view);
+    driver.FOpenArchives = true;
+    ParallelLoads loads(2, driver.Settings(), driverReads);
+    loads.PlanDrop({path});
+    driver.Loads = &loads;
+    EXPECT_NO_THROW(driver.FileDrop({path}));
+  };
   {
     // What the process starts once and keeps (the container module, a sanitizer's own thread)
     // is there before the counts.
     TLVItemList items;
     test::RecordingProgress progress;
-    test::RecordingView view;
-    ExtractionDriver driver(items, progress, view);
-    driver.FOpenArchives = true;
-    ParallelLoads loads(2, driver.Settings(), true);
-    loads.PlanDrop({dir / "a.ico"});
-    driver.Loads = &loads;
-    driver.FileDrop({dir / "a.ico"});
+    readAhead(items, progress, dir / "a.ico", true);
   }
   const size_t threads = Entries("/proc/self/task");
   const size_t descriptors = Entries("/proc/self/fd");
   for (const bool driverReads : {true, false}) {
     TLVItemList items;
     CancelOnFirstRow progress(items);
-    test::RecordingView view;
-    ExtractionDriver driver(items, progress, view);
-    driver.FOpenArchives = true;
-    {
-      ParallelLoads loads(2, driver.Settings(), driverReads);
-      loads.PlanDrop({dir / "in"});
-      driver.Loads = &loads;
-      EXPECT_NO_THROW(driver.FileDrop({dir / "in"}));
-    }
+    readAhead(items, progress, dir / "in", driverReads);
     EXPECT_EQ(items.Count(), 1u);
     EXPECT_EQ(Entries("/proc/self/task"), threads) << driverReads;
     EXPECT_EQ(Entries("/proc/self/fd"), descriptors) << driverReads;
