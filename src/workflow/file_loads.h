@@ -21,7 +21,7 @@ struct LoadSettings {
   bool headerSearch = true;
   bool structAnalysis = false;
   bool modern = false;
-  bool archives = false;  // a container gives its members' records (container_walk.h)
+  bool archives = false;  // a container gives its members' records (member_source.h)
   bool readAni = false;  // animated cursors give their frames' rows, not the header search's
   bool operator==(const LoadSettings&) const = default;
 };
