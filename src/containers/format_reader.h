@@ -7,10 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
-#include <iterator>
 #include <memory>
-#include <string>
 
 #include "containers/container_api.h"
 

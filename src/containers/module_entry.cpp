@@ -1,4 +1,6 @@
 // The container module's entry: its formats, in the order equal bids are tried.
+#include <iterator>
+
 #include "containers/archive_reader.h"
 #include "containers/compound_module.h"
 

@@ -2,9 +2,10 @@
 // with the UTF-8 character type (names are converted by libarchive through it; a handle may
 // move between threads, so it is set around each call, never for the process), and catches
 // whatever the readers raise: out of memory is an error of its own, never "no container".
-#include <clocale>
-#include <cstring>
 #include <locale.h>
+
+#include <algorithm>
+#include <clocale>
 #include <new>
 #include <string>
 #include <vector>

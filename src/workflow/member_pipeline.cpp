@@ -35,11 +35,6 @@ class DriverWorks {
 
 }  // namespace
 
-ByteBudget& ByteBudget::Process() {
-  static ByteBudget budget(container_bounds::kBytesAwaitingSearch);
-  return budget;
-}
-
 MemberPipeline::MemberPipeline(std::unique_ptr<MemberSource> source, std::string display,
                                const LoadSettings& settings)
     : source_(std::move(source)), display_(std::move(display)), settings_(settings),

@@ -150,6 +150,7 @@ void ParallelLoads::Work() {
 }
 
 bool ParallelLoads::RunMemberWork(std::unique_lock<std::mutex>& lock) {
+  if (pipelines_.empty()) return false;  // no container read: plain files cost nothing here
   std::vector<std::shared_ptr<MemberPipeline>> pipelines;
   for (const std::weak_ptr<MemberPipeline>& weak : pipelines_) {
     if (std::shared_ptr<MemberPipeline> pipeline = weak.lock()) pipelines.push_back(std::move(pipeline));
