@@ -148,12 +148,14 @@ la_int64_t ArchiveReader::Skip(archive*, void* self, la_int64_t request) {
 
 la_int64_t ArchiveReader::Seek(archive* reader, void* self, la_int64_t offset, int whence) {
   auto& me = *static_cast<ArchiveReader*>(self);
+  // The offset comes from the archive's own fields: the sum is checked, not trusted.
   const auto size = static_cast<la_int64_t>(me.source_.api->length(&me.source_));
-  la_int64_t target = offset;
-  if (whence == SEEK_CUR) target += static_cast<la_int64_t>(me.position_);
-  if (whence == SEEK_END) target += size;
-  if (target < 0) {
-    archive_set_error(reader, EINVAL, "seek before the start");
+  la_int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<la_int64_t>(me.position_);
+  if (whence == SEEK_END) base = size;
+  la_int64_t target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) {
+    archive_set_error(reader, EINVAL, "seek outside the archive");
     return ARCHIVE_FATAL;
   }
   me.position_ = static_cast<uint64_t>(target);
