@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/file_reader.h"
+#include "resource/container_bounds.h"
 #include "resource/file_names.h"
 #include "resource/group_file.h"
 #include "resource/group_thumbnail.h"
@@ -80,6 +81,17 @@ void LibraryFile::LoadRows() {
   ExtractionDriver driver(items, progress, view);
   driver.UseSettings(settings_);
   driver.OnWarning = [this](const std::string& source, const std::string& reason) { AddWarning(source, reason); };
+  if (settings_.archives) {
+    LoadSettings settings = settings_;
+    settings.memberGroups = true;
+    driver.UseSettings(settings);
+    walkGroups_.emplace();
+    driver.OnContainer = [this](bool readAsFile) {
+      walkGroups_->container = true;
+      walkGroups_->readAsFile = readAsFile;
+    };
+    driver.OnMember = [this](LoadedMember& member) { TakeMemberGroups(member); };
+  }
   MemoryLoads loads(bytes_);
   const std::string name = ReadName();
   if (standardInput_) {
@@ -97,7 +109,38 @@ void LibraryFile::LoadRows() {
     TLVItem& item = items.Items(i);
     rows_.push_back({std::move(item.FResource), std::move(item.FName), item.FSource.str()});
   }
-  if (error) std::rethrow_exception(error);
+  if (error) {
+    walkGroups_.reset();
+    std::rethrow_exception(error);
+  }
+}
+
+// Keeps what the groups' own walk would make of a container's item: a member's groups and its
+// bytes, or a warning; an error ends it, as it would end that walk.
+void LibraryFile::TakeMemberGroups(LoadedMember& member) {
+  // What a walk for rows and groups may hold beyond the rows: as much as one member may be.
+  constexpr size_t kMaxBytes = container_bounds::kBytesInMemory;
+  if (!walkGroups_ || walkGroups_->error) return;
+  WalkGroups& walk = *walkGroups_;
+  if (!member.groups) {
+    if (member.warning) {
+      walk.warnings.push_back(member.source + ": " + *member.warning);
+    } else {
+      walk.error = member.file.error;  // the error that ended the container's walk
+    }
+    return;
+  }
+  MemberGroups& read = *member.groups;
+  if (read.passedOver) return walk.warnings.push_back(member.source + ": " + *read.passedOver);
+  if (read.error) {
+    walk.error = read.error;
+    return;
+  }
+  if (read.read.groups.empty()) return;
+  walk.bytes += read.bytes.size();
+  if (walk.bytes > kMaxBytes) return walkGroups_.reset();
+  GroupOrigin origin{member.source, ExtractBaseName(member.name), false, std::move(read.bytes)};
+  walk.members.emplace_back(std::move(origin), std::move(read.read.groups));
 }
 
 const std::vector<LibraryRow>& LibraryFile::Rows() {
@@ -194,11 +237,34 @@ void LibraryFile::ReadArchiveGroups() {
   }
 }
 
+// The groups the rows' walk kept, after the file's own when it is no container or is read as a
+// file too: as ReadArchiveGroups would read them.
+void LibraryFile::UseWalkGroups() {
+  WalkGroups walk = std::move(*walkGroups_);
+  walkGroups_.reset();
+  const auto add = [this](GroupOrigin origin, std::vector<IconGroup>& groups) {
+    for (IconGroup& group : groups) {
+      groups_.push_back(std::move(group));
+      groupOrigin_.push_back(origins_.size());
+    }
+    origins_.push_back(std::move(origin));
+  };
+  if (!walk.container || walk.readAsFile) {
+    FileGroups own = ReadFileGroups(Source_());
+    if (!own.groups.empty()) add({source_, stem_, true, {}}, own.groups);
+  }
+  for (auto& [origin, groups] : walk.members) add(std::move(origin), groups);
+  readWarnings_ = std::move(walk.warnings);
+  if (walk.error) std::rethrow_exception(walk.error);
+}
+
 const std::vector<IconGroup>& LibraryFile::Groups() {
   if (!groupsRead_) {
     groupsRead_ = true;
     try {
-      if (settings_.archives) {
+      if (settings_.archives && walkGroups_) {
+        UseWalkGroups();
+      } else if (settings_.archives) {
         ReadArchiveGroups();
       } else {
         std::vector<IconName> names;

@@ -82,6 +82,8 @@ class LibraryFile {
   std::string ReadName() const;
   void ReadOwnGroups(std::vector<IconGroup>& groups, std::vector<IconName>& names);
   void ReadArchiveGroups();
+  void TakeMemberGroups(LoadedMember& member);
+  void UseWalkGroups();
   RandomSource& Source_();
   template <typename Use>
   auto WithSource(size_t group, Use use);
@@ -105,6 +107,18 @@ class LibraryFile {
   std::vector<size_t> groupOrigin_;  // by group, its index in origins_
   std::vector<GroupOrigin> origins_;
   std::optional<std::vector<IconName>> iconNames_;
+  // With archives read, the members' groups as the rows' walk read them, so that Groups()
+  // need not walk the container again. Dropped when that walk ended with an error or the
+  // members' bytes would hold too much; Groups() then walks on its own.
+  struct WalkGroups {
+    bool container = false;
+    bool readAsFile = false;
+    std::vector<std::pair<GroupOrigin, std::vector<IconGroup>>> members;
+    std::vector<std::string> warnings;  // those the groups' own walk would give
+    std::exception_ptr error;           // what would end the groups' own walk
+    size_t bytes = 0;                   // the members' bytes held
+  };
+  std::optional<WalkGroups> walkGroups_;
   std::deque<std::string> warnings_;  // a deque: texts handed out stay where they are
   std::vector<std::string> readWarnings_;  // those of the read under way
   std::unique_ptr<RandomSource> random_;

@@ -136,10 +136,13 @@ void ExtractionDriver::UseSettings(const LoadSettings& settings) {
   FModernImages = settings.modern;
   FOpenArchives = settings.archives;
   FReadAni = settings.readAni;
+  memberGroups_ = settings.memberGroups;
 }
 
 LoadSettings ExtractionDriver::Settings() const {
-  return LoadSettings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives, FReadAni};
+  LoadSettings settings{FBmpHdrSearch, FDLL32Analize, FModernImages, FOpenArchives, FReadAni};
+  settings.memberGroups = memberGroups_;
+  return settings;
 }
 
 LoadedFile ExtractionDriver::Load(const std::string& path, ReaderKind kind) {
@@ -227,6 +230,7 @@ void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, 
       if (members != nullptr) members->Abandon();
     }
   } abandon{file.members.get()};
+  if (OnContainer) OnContainer(file.readAsFile);
   if (file.readAsFile) {
     if (kind == ReaderKind::IconFile) {
       AddIconFile(source, source, file);
@@ -244,6 +248,7 @@ void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, 
   MemberPipeline& members = *file.members;
   const bool help = Loads == nullptr || Loads->DriverReads();
   while (std::optional<LoadedMember> member = members.Next([this] { return progress_.Cancelled(); }, help)) {
+    if (OnMember) OnMember(*member);
     if (member->warning) {
       if (OnWarning) OnWarning(member->source, *member->warning);
       continue;

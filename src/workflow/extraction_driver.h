@@ -48,6 +48,12 @@ class ExtractionDriver {
   // ended early (damaged, a bound reached): the path CONTAINER!/MEMBER and the reason.
   std::function<void(const std::string& source, const std::string& reason)> OnWarning;
 
+  // For a reader of rows and groups in one walk (the load settings' memberGroups): told of each
+  // container the driver reaches (whether it is read as a file too), then of each item its
+  // walk gives (LoadedMember), before the item's rows.
+  std::function<void(bool readAsFile)> OnContainer;
+  std::function<void(LoadedMember& member)> OnMember;
+
   // With a reader set, the path "-" in a drop or file list is standard input: read by the
   // general reader as a file of that content named "stdin". A read that fails raises its
   // error like any file's.
@@ -101,6 +107,7 @@ class ExtractionDriver {
   std::string FBaseName;
   int32_t FFileItemCount = 0;
   bool cancelled_ = false;
+  bool memberGroups_ = false;  // the load settings' memberGroups
 };
 
 }  // namespace pictrove

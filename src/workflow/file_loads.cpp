@@ -101,10 +101,28 @@ LoadedFile Keep(Read read) {
   return file;
 }
 
+// A member's groups, read from its bytes before its search takes them; the bytes are kept
+// (moved when the search does not run) when it has groups.
+MemberGroups ReadMemberGroups(MemberBytes& bytes, const LoadSettings& settings) {
+  MemberGroups read;
+  try {
+    MemorySource source{bytes.View()};
+    read.read = ReadFileGroups(source);
+    // A copy when the search takes them too.
+    if (!read.read.groups.empty()) read.bytes = settings.memberRows ? bytes.Share().Take() : bytes.Take();
+  } catch (const std::bad_alloc&) {
+    read.error = std::make_exception_ptr(EOutOfMemory());
+  } catch (...) {
+    read.error = std::current_exception();
+  }
+  return read;
+}
+
 // A member's bytes, read by the reader its name chooses.
 LoadedFile LoadMember(ContainerItem& member, ReaderKind kind, const LoadSettings& settings,
                       const std::function<bool()>& cancelled) {
   return Keep([&](LoadedFile& file) {
+    if (!settings.memberRows) return;
     std::vector<uint8_t> bytes = member.bytes.Take();
     if (kind == ReaderKind::IconFile) {
       TResImage reader;
@@ -129,6 +147,8 @@ LoadedMember LoadLargeMember(ContainerItem& member, const LoadSettings& settings
   loaded.source = member.source;
   loaded.name = member.name;
   loaded.kind = MemberReaderKind(member.name);
+  if (settings.memberGroups) loaded.groups.emplace().passedOver = container_bounds::TooLargeText();
+  if (!settings.memberRows) return loaded;
   if (loaded.kind == ReaderKind::IconFile) {
     loaded.warning = container_bounds::TooLargeIconFileText();
   } else if (!settings.headerSearch && settings.structAnalysis) {
@@ -197,6 +217,7 @@ LoadedMember LoadContainerItem(ContainerItem& item, const LoadSettings& settings
     loaded.warning = item.reason;
   } else {
     loaded.kind = MemberReaderKind(item.name);
+    if (settings.memberGroups) loaded.groups = ReadMemberGroups(item.bytes, settings);
     loaded.file = LoadMember(item, loaded.kind, settings, cancelled);
   }
   return loaded;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resource/resource.h"
+#include "workflow/file_groups.h"
 
 namespace pictrove {
 
@@ -23,6 +24,10 @@ struct LoadSettings {
   bool modern = false;
   bool archives = false;  // a container gives its members' records (member_source.h)
   bool readAni = false;  // animated cursors give their frames' rows, not the header search's
+  // With archives read: whether a member's search makes its records, and whether it reads the
+  // member's groups too (MemberGroups), so that one walk serves rows and groups.
+  bool memberRows = true;
+  bool memberGroups = false;
   bool operator==(const LoadSettings&) const = default;
 };
 
@@ -48,14 +53,27 @@ struct LoadedFile {
   std::shared_ptr<MemberPipeline> members;
 };
 
+// A member's groups, read with the load settings' memberGroups as list --groups reads a file.
+struct MemberGroups {
+  FileGroups read;
+  // The member's bytes, kept when it has groups: their images are read from them.
+  std::vector<uint8_t> bytes;
+  // Why no groups were read: the member is too large to hold (container_bounds.h), or an
+  // error other than malformed data (out of memory) ended the read.
+  std::optional<std::string> passedOver;
+  std::exception_ptr error;
+};
+
 // A member of a container, read as the folder walk reads a file of its name and content; or,
-// with `warning` set, a member passed over or a container that ended early.
+// with `warning` set, a member passed over or a container that ended early. An item with
+// neither records nor groups read whose `file.error` is set is the error that ended the walk.
 struct LoadedMember {
   std::string source;  // CONTAINER!/MEMBER
   std::string name;    // the member's own file name
   ReaderKind kind = ReaderKind::AnyFile;
   LoadedFile file;
   std::optional<std::string> warning;
+  std::optional<MemberGroups> groups;  // with memberGroups, for each member
 };
 
 // A container's item as the driver takes it: a member read by the reader its name chooses (a

@@ -5,6 +5,7 @@
 #include "resource/member_source.h"
 #include "resource/file_names.h"
 #include "workflow/extraction_driver.h"
+#include "workflow/member_pipeline.h"
 #include "workflow/path_walk.h"
 
 namespace pictrove {
@@ -53,18 +54,27 @@ class DropGroupReader {
         file.bytes = hooks_.readFileBytes(path);
       }
       if (!hooks_.openArchives) return ReadGroups(file);
-      MemberSource members;
-      members.SetStreamLargeMembers(false);
+      auto members = std::make_unique<MemberSource>();
+      members->SetStreamLargeMembers(false);
       const std::string display = file.standardInput ? ExtractionDriver::kStandardInputName : path;
-      const bool container = file.inMemory ? members.OpenBytes(MemberBytes(ByteView(file.bytes), nullptr), display)
-                                           : members.OpenFile(path, path);
-      if (!container || members.SelfExtracting()) ReadGroups(file);
+      const bool container = file.inMemory ? members->OpenBytes(MemberBytes(ByteView(file.bytes), nullptr), display)
+                                           : members->OpenFile(path, path);
+      if (!container || members->SelfExtracting()) ReadGroups(file);
       if (container) {
         Keep(file);
-        ReadMembers(members);
+        ReadMembers(MemberPipeline(std::move(members), display, MemberGroupSettings()));
       }
     });
     Keep(file);
+  }
+
+  // The member pipeline reads each member's groups, and nothing else.
+  static LoadSettings MemberGroupSettings() {
+    LoadSettings settings;
+    settings.archives = true;
+    settings.memberRows = false;
+    settings.memberGroups = true;
+    return settings;
   }
 
   template <typename Work>
@@ -87,20 +97,32 @@ class DropGroupReader {
   }
 
   // Each member, a file of its own read from its bytes in memory; its errors are a file's.
-  void ReadMembers(MemberSource& members) {
-    while (std::optional<ContainerItem> item = members.Next()) {
-      if (item->kind == ContainerItem::Kind::Warning) {
-        if (hooks_.onWarning) hooks_.onWarning(item->source, item->reason);
+  // The pipeline reads the groups; they are told here, in the container's order.
+  void ReadMembers(MemberPipeline&& members) {
+    while (std::optional<LoadedMember> member = members.Next(nullptr)) {
+      if (member->warning) {
+        if (hooks_.onWarning) hooks_.onWarning(member->source, *member->warning);
         continue;
       }
-      if (hooks_.onFile) hooks_.onFile(item->source, groupCount_);
+      if (!member->groups) {  // the error that ended the walk
+        if (member->file.error) std::rethrow_exception(member->file.error);
+        continue;
+      }
+      MemberGroups& read = *member->groups;
+      if (read.passedOver) {
+        if (hooks_.onWarning) hooks_.onWarning(member->source, *read.passedOver);
+        continue;
+      }
+      if (hooks_.onFile) hooks_.onFile(member->source, groupCount_);
       GroupSourceFile file;
-      file.path = item->source;
-      file.stem = ExtractBaseName(item->name);
+      file.path = member->source;
+      file.stem = ExtractBaseName(member->name);
       file.inMemory = true;
-      Guard(item->source, [&] {
-        file.bytes = item->bytes.Take();
-        ReadGroups(file);
+      Guard(member->source, [&] {
+        if (read.error) std::rethrow_exception(read.error);
+        file.bytes = std::move(read.bytes);
+        MemorySource source{ByteView(file.bytes)};
+        Report(file, std::move(read.read), source);
       });
       // Only a save of chosen groups opens the member again, after the walk.
       if (!hooks_.keepMemberBytes) file.bytes = {};
@@ -120,30 +142,14 @@ class DropGroupReader {
         return PassOver(file.path, error.Cause().empty() ? error.what() : error.Cause());
       }
     }
-    GroupReadOptions options;
-    options.onGroup = [&](IconGroup&& group) {
-      file.groups.push_back(std::move(group));
-      return true;
-    };
-    options.onPassedOver = [&](const PassedOverGroup& skipped) {
-      IconGroup group;
-      group.type = skipped.type;
-      group.name = skipped.name;
-      group.source = skipped.source;
-      group.language = skipped.language;
-      std::string what = skipped.type == kResCursor ? "cursor group " : "icon group ";
-      if (!group.IsFileGroup()) what += GroupNameText(group) + " ";
-      if (group.language) what += "language " + GroupLanguageText(group) + " ";
-      PassOver(file.path, what + "passed over: " + skipped.reason);
-    };
-    options.onSequence = [&](AnimationSequence&& sequence) { file.sequence = std::move(sequence); };
-    try {
-      ReadIconGroups(*source, options);
-    } catch (const EAbort&) {
-      PassOver(file.path, "malformed data");
-    } catch (const EBoundsError&) {
-      PassOver(file.path, "malformed data");
-    }
+    Report(file, ReadFileGroups(*source), *source);
+  }
+
+  // Tells the hooks what reading the file's groups gave, and keeps the groups.
+  void Report(GroupSourceFile& file, FileGroups&& read, RandomSource& source) {
+    for (const std::string& reason : read.passedOver) PassOver(file.path, reason);
+    file.groups = std::move(read.groups);
+    file.sequence = std::move(read.sequence);
     if (hooks_.onNote && file.sequence) {
       for (const std::string& note : file.sequence->notes) hooks_.onNote(file.path, note);
       for (size_t i = 0; i < file.sequence->steps.size(); ++i) {
@@ -152,7 +158,7 @@ class DropGroupReader {
                                      std::to_string(step.jiffies) + " jiffies");
       }
     }
-    if (hooks_.onFileRead && !file.groups.empty()) hooks_.onFileRead(file, *source);
+    if (hooks_.onFileRead && !file.groups.empty()) hooks_.onFileRead(file, source);
   }
 
   bool Handled(const std::string& path, const std::exception& error) const {
@@ -173,16 +179,6 @@ std::vector<GroupSourceFile> ReadDropGroups(const std::vector<std::string>& name
 std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file) {
   if (file.inMemory) return std::make_unique<MemorySource>(ByteView(file.bytes));
   return std::make_unique<FileSource>(file.path);
-}
-
-std::string GroupNameText(const IconGroup& group) {
-  if (group.IsFileGroup()) return "-";
-  if (group.name.isString) return "'" + PrintableText(group.name.text) + "'";
-  return std::to_string(group.name.id);
-}
-
-std::string GroupLanguageText(const IconGroup& group) {
-  return group.language ? std::to_string(*group.language) : std::string("-");
 }
 
 std::string GroupImagesText(const IconGroup& group) {

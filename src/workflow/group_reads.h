@@ -12,6 +12,7 @@
 
 #include "platform/random_source.h"
 #include "resource/icon_groups.h"
+#include "workflow/file_groups.h"
 
 namespace pictrove {
 
@@ -62,14 +63,6 @@ std::vector<GroupSourceFile> ReadDropGroups(const std::vector<std::string>& name
 // The bytes of a file read by ReadDropGroups, opened again to read its images; raises
 // EFOpenError when the file cannot be opened any more.
 std::unique_ptr<RandomSource> OpenGroupSource(const GroupSourceFile& file);
-
-// How a group's name is listed: a number in decimal, a string in single quotes (so that '101'
-// and 101 differ), "-" for an icon or cursor file's own group. Control characters show as '_'.
-std::string GroupNameText(const IconGroup& group);
-
-// The language listed: decimal, "-" for an NE group (NE has no languages) and for an icon or
-// cursor file's own group.
-std::string GroupLanguageText(const IconGroup& group);
 
 // The images as "WxH/bits", in group order, separated by blanks.
 std::string GroupImagesText(const IconGroup& group);

@@ -73,6 +73,25 @@ def test_archives_give_the_members_as_list_archives_does(tmp_path):
     assert ["pictrove-cli: warning: " + w for w in f.warnings] == warned and len(warned) == 1
 
 
+def test_rows_then_groups_walk_the_container_once(tmp_path):
+    inner = tmp_path / "inner.zip"
+    subprocess.run(["zip", "-q", "-j", inner, FIXTURES / "quoted_number.dll"], check=True)
+    archive = tmp_path / "icons.zip"
+    subprocess.run(["zip", "-q", "-j", archive, FIXTURES / "groups.dll", inner, FIXTURES / "three.ico"], check=True)
+    subprocess.run(["zip", "-q", "-j", "-P", "secret", archive, FIXTURES / "arrow.cur"], check=True)
+
+    def groups(f):
+        return [(g.stem, g.source, g.name, g.type, g.ico_bytes()) for g in f.groups]
+
+    with pictrove.open(archive, archives=True) as alone:
+        expected, expected_warnings = groups(alone), alone.warnings
+    assert any(g[1].endswith("inner.zip!/quoted_number.dll") for g in expected) and len(expected_warnings) == 1
+    with pictrove.open(archive, archives=True) as f:
+        assert len(f.rows) > 0
+        archive.write_bytes(b"")  # the groups come from the rows' walk, not from a second one
+        assert groups(f) == expected and f.warnings == expected_warnings
+
+
 def test_group_files_equal_save_groups(tmp_path):
     for name in ["groups.dll", "groups64.dll", "quoted_number.dll", "arrow.cur"]:
         out = tmp_path / name
