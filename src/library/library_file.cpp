@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/file_reader.h"
-#include "resource/container_bounds.h"
 #include "resource/file_names.h"
 #include "resource/group_file.h"
 #include "resource/group_thumbnail.h"
@@ -118,8 +117,6 @@ void LibraryFile::LoadRows() {
 // Keeps what the groups' own walk would make of a container's item: a member's groups and its
 // bytes, or a warning; an error ends it, as it would end that walk.
 void LibraryFile::TakeMemberGroups(LoadedMember& member) {
-  // What a walk for rows and groups may hold beyond the rows: as much as one member may be.
-  constexpr size_t kMaxBytes = container_bounds::kBytesInMemory;
   if (!walkGroups_ || walkGroups_->error) return;
   WalkGroups& walk = *walkGroups_;
   if (!member.groups) {
@@ -137,9 +134,7 @@ void LibraryFile::TakeMemberGroups(LoadedMember& member) {
     return;
   }
   if (read.read.groups.empty()) return;
-  walk.bytes += read.bytes.size();
-  if (walk.bytes > kMaxBytes) return walkGroups_.reset();
-  GroupOrigin origin{member.source, ExtractBaseName(member.name), false, std::move(read.bytes)};
+  GroupOrigin origin{member.source, ExtractBaseName(member.name), false, {}};
   walk.members.emplace_back(std::move(origin), std::move(read.read.groups));
 }
 
@@ -209,53 +204,75 @@ void LibraryFile::ReadOwnGroups(std::vector<IconGroup>& groups, std::vector<Icon
   }
 }
 
-// As list --groups --archives reads the one file: a container's members each as a file of its
-// own, read from its bytes, after the file's own groups when it is read as a file too.
-void LibraryFile::ReadArchiveGroups() {
-  if (!path_.empty()) Source_();  // a file that cannot be opened is an error, as without archives
-  const std::string name = ReadName();
+// The groups of list --groups --archives for the one file: a container's members each as a
+// file of its own, read from its bytes (kept), after the file's own groups when it is read as
+// a file too. Warnings go to the read under way when `warn`.
+std::vector<GroupSourceFile> LibraryFile::WalkArchiveGroups(bool warn) {
   GroupReadHooks hooks;
   hooks.openArchives = true;
   hooks.keepMemberBytes = true;
-  hooks.onWarning = [this](const std::string& source, const std::string& reason) { AddWarning(source, reason); };
+  if (warn) hooks.onWarning = [this](const std::string& source, const std::string& reason) { AddWarning(source, reason); };
   if (standardInput_) {
     hooks.readStandardInput = [this] { return bytes_; };
   } else if (path_.empty()) {
     hooks.readFileBytes = [this](const std::string&) { return bytes_; };
   }
-  for (GroupSourceFile& file : ReadDropGroups({name}, hooks)) {
+  return ReadDropGroups({ReadName()}, hooks);
+}
+
+void LibraryFile::AddGroups(GroupOrigin origin, std::vector<IconGroup>& groups) {
+  for (IconGroup& group : groups) {
+    groups_.push_back(std::move(group));
+    groupOrigin_.push_back(origins_.size());
+  }
+  origins_.push_back(std::move(origin));
+}
+
+void LibraryFile::ReadArchiveGroups() {
+  if (!path_.empty()) Source_();  // a file that cannot be opened is an error, as without archives
+  const std::string name = ReadName();
+  for (GroupSourceFile& file : WalkArchiveGroups(true)) {
     GroupOrigin origin;
     origin.source = file.standardInput ? kStandardInputName : file.path;
     origin.stem = file.stem;
     origin.own = file.path == name;  // a member's path is CONTAINER!/MEMBER
     if (!origin.own) origin.bytes = std::move(file.bytes);
-    for (IconGroup& group : file.groups) {
-      groups_.push_back(std::move(group));
-      groupOrigin_.push_back(origins_.size());
-    }
-    origins_.push_back(std::move(origin));
+    AddGroups(std::move(origin), file.groups);
   }
 }
 
 // The groups the rows' walk kept, after the file's own when it is no container or is read as a
-// file too: as ReadArchiveGroups would read them.
+// file too: as ReadArchiveGroups would read them, without the members' bytes.
 void LibraryFile::UseWalkGroups() {
   WalkGroups walk = std::move(*walkGroups_);
   walkGroups_.reset();
-  const auto add = [this](GroupOrigin origin, std::vector<IconGroup>& groups) {
-    for (IconGroup& group : groups) {
-      groups_.push_back(std::move(group));
-      groupOrigin_.push_back(origins_.size());
-    }
-    origins_.push_back(std::move(origin));
-  };
   if (!walk.container || walk.readAsFile) {
     FileGroups own = ReadFileGroups(Source_());
-    if (!own.groups.empty()) add({source_, stem_, true, {}}, own.groups);
+    if (!own.groups.empty()) AddGroups({source_, stem_, true, {}}, own.groups);
   }
-  for (auto& [origin, groups] : walk.members) add(std::move(origin), groups);
+  for (auto& [origin, groups] : walk.members) AddGroups(std::move(origin), groups);
+  memberBytesPending_ = !walk.members.empty();
   readWarnings_ = std::move(walk.warnings);
   if (walk.error) std::rethrow_exception(walk.error);
+}
+
+// The members' bytes, for the images of their groups, when the groups came from the rows'
+// walk: the container's groups are walked again, and must be the groups listed.
+void LibraryFile::FetchMemberBytes() {
+  const std::string name = ReadName();
+  std::vector<GroupSourceFile> files = WalkArchiveGroups(false);
+  std::erase_if(files, [&](const GroupSourceFile& file) { return file.path == name; });
+  std::vector<size_t> counts(origins_.size());
+  for (const size_t origin : groupOrigin_) ++counts[origin];
+  size_t next = 0;
+  for (size_t i = 0; i < origins_.size(); ++i) {
+    if (origins_[i].own) continue;
+    if (next == files.size() || files[next].path != origins_[i].source || files[next].groups.size() != counts[i]) {
+      throw Error(source_ + ": the file changed while it was read");
+    }
+    origins_[i].bytes = std::move(files[next++].bytes);
+  }
+  memberBytesPending_ = false;
 }
 
 const std::vector<IconGroup>& LibraryFile::Groups() {
@@ -318,6 +335,7 @@ template <typename Use>
 auto LibraryFile::WithSource(size_t group, Use use) {
   const GroupOrigin& origin = OriginOf(group);
   if (origin.own) return use(Source_());
+  if (memberBytesPending_) FetchMemberBytes();
   MemorySource member{ByteView(origin.bytes)};
   return use(member);
 }

@@ -16,6 +16,7 @@
 #include "resource/icon_groups.h"
 #include "resource/resource.h"
 #include "workflow/file_loads.h"
+#include "workflow/group_reads.h"
 
 namespace pictrove::library {
 
@@ -43,7 +44,7 @@ struct GroupOrigin {
   std::string source;  // as list --groups shows it
   std::string stem;
   bool own = false;
-  std::vector<uint8_t> bytes;  // a member's
+  std::vector<uint8_t> bytes;  // a member's (read when first needed)
 };
 
 class LibraryFile {
@@ -82,8 +83,11 @@ class LibraryFile {
   std::string ReadName() const;
   void ReadOwnGroups(std::vector<IconGroup>& groups, std::vector<IconName>& names);
   void ReadArchiveGroups();
+  std::vector<GroupSourceFile> WalkArchiveGroups(bool warn);
+  void AddGroups(GroupOrigin origin, std::vector<IconGroup>& groups);
   void TakeMemberGroups(LoadedMember& member);
   void UseWalkGroups();
+  void FetchMemberBytes();
   RandomSource& Source_();
   template <typename Use>
   auto WithSource(size_t group, Use use);
@@ -107,18 +111,19 @@ class LibraryFile {
   std::vector<size_t> groupOrigin_;  // by group, its index in origins_
   std::vector<GroupOrigin> origins_;
   std::optional<std::vector<IconName>> iconNames_;
-  // With archives read, the members' groups as the rows' walk read them, so that Groups()
-  // need not walk the container again. Dropped when that walk ended with an error or the
-  // members' bytes would hold too much; Groups() then walks on its own.
+  // With archives read, the members' groups as the rows' walk read them, so that listing the
+  // groups does not walk the container again; their bytes are not kept (a program that asks
+  // only for rows holds no more), and are read again when an image is asked for. Dropped when
+  // that walk ended with an error: Groups() then walks on its own.
   struct WalkGroups {
     bool container = false;
     bool readAsFile = false;
     std::vector<std::pair<GroupOrigin, std::vector<IconGroup>>> members;
     std::vector<std::string> warnings;  // those the groups' own walk would give
     std::exception_ptr error;           // what would end the groups' own walk
-    size_t bytes = 0;                   // the members' bytes held
   };
   std::optional<WalkGroups> walkGroups_;
+  bool memberBytesPending_ = false;  // the members' origins still lack their bytes
   std::deque<std::string> warnings_;  // a deque: texts handed out stay where they are
   std::vector<std::string> readWarnings_;  // those of the read under way
   std::unique_ptr<RandomSource> random_;

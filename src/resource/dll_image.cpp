@@ -26,7 +26,8 @@ void TDLLImage::LoadFromFile(const std::string& fileName) {
 }
 
 void TDLLImage::ClearFound() {
-  FStream.Clear();
+  FOwned = {};
+  FLoaded = {};
   FIcons.clear();
   FCursors.clear();
   FIconImages.clear();
@@ -97,9 +98,21 @@ void TDLLImage::SearchSource(IScanSource& source) {
 
 void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   ClearFound();
-  FStream.Assign(std::move(bytes));
+  FOwned = std::move(bytes);
+  FLoaded = ByteView(FOwned);
+  Search();
+}
+
+void TDLLImage::LoadFromView(ByteView bytes) {
+  ClearFound();
+  FLoaded = bytes;
+  Search();
+}
+
+// The search over the loaded bytes, with the outcome LoadFromFile gives.
+void TDLLImage::Search() {
   try {
-    Search();
+    SearchLoaded();
   } catch (const ECancel&) {
     ClearFound();  // a cancelled file keeps nothing
     throw;
@@ -112,9 +125,9 @@ void TDLLImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   }
 }
 
-void TDLLImage::Search() {
+void TDLLImage::SearchLoaded() {
   if (FHeaderSearch) {
-    SearchBytes(FStream.View());
+    SearchBytes(FLoaded);
   } else if (FStructAnalysis) {
     AnalyzeStructure();
   }
@@ -187,7 +200,7 @@ void TDLLImage::GetImage(const std::vector<size_t>& list, const std::vector<uint
   // Images found by a search over a file hold their own bytes; otherwise they are positions
   // in the loaded file.
   const bool own = &list == &FIcons && !FIconImages.empty();
-  const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FStream.View();
+  const ByteView file = own ? ByteView(FIconImages[static_cast<size_t>(index)]) : FLoaded;
   const size_t position = own ? 0 : list[static_cast<size_t>(index)];
   const uint32_t pngSize = static_cast<size_t>(index) < pngSizes.size() ? pngSizes[static_cast<size_t>(index)] : 0;
   // Cursors come from RT_CURSOR resources only, whose image follows the 4-byte hot spot; the

@@ -37,6 +37,9 @@ class TDLLImage {
   void LoadFromReader(TFileReader& reader);
   // Loads from bytes already in memory; same outcome as LoadFromFile without the file open.
   void LoadFromBytes(std::vector<uint8_t> bytes);
+  // Same for bytes the caller holds, which must stay valid until the images are taken
+  // (GetIcon, GetCursor): nothing is copied.
+  void LoadFromView(ByteView bytes);
   // The header search alone over bytes read front to back (a container's member too large to
   // hold); with the header search off, nothing is read.
   void LoadFromScan(IScanSource& source);
@@ -63,6 +66,7 @@ class TDLLImage {
   // Forgets the loaded bytes and every image found in them.
   void ClearFound();
   void Search();
+  void SearchLoaded();
   void SearchFile(TFileReader& reader);
   void SearchSource(IScanSource& source);
   void AnalyzeStructure();
@@ -70,7 +74,8 @@ class TDLLImage {
                 uint16_t typeCode, TResource& res) const;
   void SearchBytes(ByteView file);
 
-  TMemoryStream FStream;
+  std::vector<uint8_t> FOwned;  // bytes loaded as the image's own
+  ByteView FLoaded;             // the bytes loaded: FOwned, or the caller's
   std::vector<size_t> FIcons;
   std::vector<size_t> FCursors;
   std::vector<std::vector<uint8_t>> FIconImages;  // a header search over a file: the images

@@ -159,7 +159,7 @@ std::optional<int64_t> FindSection(ByteView file, int64_t ntHeaders, int64_t sec
 }  // namespace
 
 void TDLLImage::AnalyzeStructure() {
-  const ByteView file = FStream.View();
+  const ByteView file = FLoaded;
   if (!file.Matches(0, "MZ") || !file.Contains(kDosLfanewOffset, 4)) throw EAbort();
   const int64_t ntHeaders = file.I32(kDosLfanewOffset);
   // As specified the section table is taken to start 248 bytes after the NT headers, the

@@ -101,15 +101,12 @@ LoadedFile Keep(Read read) {
   return file;
 }
 
-// A member's groups, read from its bytes before its search takes them; the bytes are kept
-// (moved when the search does not run) when it has groups.
-MemberGroups ReadMemberGroups(MemberBytes& bytes, const LoadSettings& settings) {
+// A member's groups, read from its bytes; the bytes are kept once the search is done.
+MemberGroups ReadMemberGroups(const MemberBytes& bytes) {
   MemberGroups read;
   try {
     MemorySource source{bytes.View()};
     read.read = ReadFileGroups(source);
-    // A copy when the search takes them too.
-    if (!read.read.groups.empty()) read.bytes = settings.memberRows ? bytes.Share().Take() : bytes.Take();
   } catch (const std::bad_alloc&) {
     read.error = std::make_exception_ptr(EOutOfMemory());
   } catch (...) {
@@ -118,24 +115,24 @@ MemberGroups ReadMemberGroups(MemberBytes& bytes, const LoadSettings& settings) 
   return read;
 }
 
-// A member's bytes, read by the reader its name chooses.
+// A member's bytes, read by the reader its name chooses. The image finder searches them where
+// they are; the icon-file reader takes them (a copy when `keep`).
 LoadedFile LoadMember(ContainerItem& member, ReaderKind kind, const LoadSettings& settings,
-                      const std::function<bool()>& cancelled) {
+                      const std::function<bool()>& cancelled, bool keep) {
   return Keep([&](LoadedFile& file) {
     if (!settings.memberRows) return;
-    std::vector<uint8_t> bytes = member.bytes.Take();
     if (kind == ReaderKind::IconFile) {
       TResImage reader;
       reader.FModernImages = settings.modern;
-      reader.LoadFromBytes(std::move(bytes), ExtractFileExt(member.name));
+      reader.LoadFromBytes(keep ? member.bytes.Share().Take() : member.bytes.Take(), ExtractFileExt(member.name));
       return TakeRecords(reader, file);
     }
-    MemorySource source{ByteView(bytes)};
+    MemorySource source{member.bytes.View()};
     if (ReadAnimatedCursor(source, settings, file)) return;
     TDLLImage reader;
     SetMethod(reader, settings);
     reader.FCancelled = cancelled;
-    reader.LoadFromBytes(std::move(bytes));
+    reader.LoadFromView(member.bytes.View());
     TakeRecords(reader, file);
   });
 }
@@ -217,8 +214,16 @@ LoadedMember LoadContainerItem(ContainerItem& item, const LoadSettings& settings
     loaded.warning = item.reason;
   } else {
     loaded.kind = MemberReaderKind(item.name);
-    if (settings.memberGroups) loaded.groups = ReadMemberGroups(item.bytes, settings);
-    loaded.file = LoadMember(item, loaded.kind, settings, cancelled);
+    if (settings.memberGroups) loaded.groups = ReadMemberGroups(item.bytes);
+    const bool keep = loaded.groups && !loaded.groups->read.groups.empty();
+    loaded.file = LoadMember(item, loaded.kind, settings, cancelled, keep);
+    if (keep) {
+      try {
+        loaded.groups->bytes = item.bytes.Take();
+      } catch (const std::bad_alloc&) {
+        loaded.groups->error = std::make_exception_ptr(EOutOfMemory());
+      }
+    }
   }
   return loaded;
 }

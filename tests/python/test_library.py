@@ -80,16 +80,22 @@ def test_rows_then_groups_walk_the_container_once(tmp_path):
     subprocess.run(["zip", "-q", "-j", archive, FIXTURES / "groups.dll", inner, FIXTURES / "three.ico"], check=True)
     subprocess.run(["zip", "-q", "-j", "-P", "secret", archive, FIXTURES / "arrow.cur"], check=True)
 
-    def groups(f):
-        return [(g.stem, g.source, g.name, g.type, g.ico_bytes()) for g in f.groups]
+    def listed(f):
+        return [(g.stem, g.source, g.name, g.type, [(i.width, i.bits) for i in g.images]) for g in f.groups]
 
     with pictrove.open(archive, archives=True) as alone:
-        expected, expected_warnings = groups(alone), alone.warnings
+        expected, expected_files, expected_warnings = listed(alone), [g.ico_bytes() for g in alone.groups], alone.warnings
     assert any(g[1].endswith("inner.zip!/quoted_number.dll") for g in expected) and len(expected_warnings) == 1
     with pictrove.open(archive, archives=True) as f:
         assert len(f.rows) > 0
-        archive.write_bytes(b"")  # the groups come from the rows' walk, not from a second one
-        assert groups(f) == expected and f.warnings == expected_warnings
+        kept = archive.read_bytes()
+        archive.write_bytes(b"")  # the groups listed come from the rows' walk, not from a second one
+        assert listed(f) == expected and f.warnings == expected_warnings
+        # Their images are read again when asked for, from the container as it was.
+        with pytest.raises(pictrove.Error, match="changed"):
+            f.groups[0].ico_bytes()
+        archive.write_bytes(kept)
+        assert [g.ico_bytes() for g in f.groups] == expected_files
 
 
 def test_group_files_equal_save_groups(tmp_path):
