@@ -125,7 +125,10 @@ void ParallelLoads::PlanDone() {
   frontReady_.notify_one();
 }
 
+// Containers read ahead stay open, with their readers' buffers, until the driver takes them:
+// beyond a few of them, only the next file the driver takes is started.
 ParallelLoads::Job* ParallelLoads::NextUnstarted() {
+  if (containersAhead_ >= workers_.size() + 2) return !jobs_.empty() && !jobs_[0].started ? &jobs_[0] : nullptr;
   const size_t end = std::min(jobs_.size(), lookahead_);
   for (size_t i = 0; i < end; ++i) {
     if (!jobs_[i].started) return &jobs_[i];
@@ -198,6 +201,7 @@ void ParallelLoads::Read(Job& job, std::unique_lock<std::mutex>& lock, const std
   lock.lock();
   if (result.members) {
     pipelines_.push_back(result.members);
+    ++containersAhead_;
     ++memberWork_;
   }
   // The job stays in the queue until the driver has taken it, which waits for `done`.
@@ -249,10 +253,13 @@ LoadedFile ParallelLoads::Take(const std::string& path, ReaderKind kind, const L
       }
       LoadedFile result = std::move(front.result);
       jobs_.pop_front();
+      const bool container = result.members != nullptr;
+      if (container) --containersAhead_;
       size_t unstarted = 0;
       for (size_t i = 0; i < std::min(jobs_.size(), lookahead_); ++i) unstarted += jobs_[i].started ? 0 : 1;
-      // Once the plan is complete no batch will wake them, so the last files wake them too.
-      const bool wake = idle_ > 0 && unstarted > 0 && (unstarted >= lookahead_ / 2 || planDone_);
+      // Once the plan is complete no batch will wake them, so the last files wake them too; a
+      // container taken may let them start files again.
+      const bool wake = idle_ > 0 && unstarted > 0 && (unstarted >= lookahead_ / 2 || planDone_ || container);
       lock.unlock();
       if (wake) workReady_.notify_all();
       return result;

@@ -82,6 +82,7 @@ class ParallelLoads : public IFileLoads {
   // pipeline the driver has dropped is gone.
   std::vector<std::weak_ptr<MemberPipeline>> pipelines_;
   uint64_t memberWork_ = 0;  // counts the times member work arrived
+  size_t containersAhead_ = 0;  // containers read and not yet taken by the driver
   std::atomic<bool> stop_{false};
   std::thread planner_;
   std::vector<std::thread> workers_;
