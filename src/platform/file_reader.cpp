@@ -22,7 +22,7 @@ constexpr uint64_t kLargeFile = uint64_t{1} << 20;
 
 TFileReader::TFileReader(const std::string& path) : path_(path) {
   // Opened without blocking so that a FIFO or device met in a folder cannot stall the read;
-  // only regular files are read.
+  // only regular files are read, and their reads never heed the flag, so it stays.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw EFOpenError(path, SystemReason(errno));
   struct stat st {};
@@ -32,17 +32,25 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
     ::close(fd_);
     throw EFOpenError(path, cause);
   }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   sizeHint_ = static_cast<uint64_t>(st.st_size);
   if (sizeHint_ > kLargeFile) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 TFileReader::~TFileReader() { ::close(fd_); }
 
+// Reads at the position with positioned reads, so that the bytes Head keeps can stand for the
+// file's start.
 size_t TFileReader::Read(uint8_t* buffer, size_t count) {
   size_t filled = 0;
+  if (position_ < head_.size()) {
+    filled = std::min(count, head_.size() - static_cast<size_t>(position_));
+    std::memcpy(buffer, head_.data() + position_, filled);
+    if (filled < count && headIsFile_) count = filled;
+  } else if (headIsFile_) {
+    return 0;
+  }
   while (filled < count) {
-    const ssize_t n = ::read(fd_, buffer + filled, count - filled);
+    const ssize_t n = ::pread(fd_, buffer + filled, count - filled, static_cast<off_t>(position_ + filled));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EFOpenError(path_, SystemReason(errno));
@@ -85,10 +93,16 @@ size_t TFileReader::ReadDirectlyAt(uint64_t offset, uint8_t* buffer, size_t coun
   return filled;
 }
 
-void TFileReader::Rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) throw EFOpenError(path_, SystemReason(errno));
-  position_ = 0;
+const std::vector<uint8_t>& TFileReader::Head(size_t count) {
+  // Asking for no more than the file holds spares the read that would find its end.
+  head_.resize(static_cast<size_t>(std::min<uint64_t>(count, sizeHint_)));
+  head_.resize(ReadDirectlyAt(0, head_.data(), head_.size()));
+  // The file as it was opened ends within them: reads past them find nothing.
+  headIsFile_ = head_.size() < count || head_.size() >= sizeHint_;
+  return head_;
 }
+
+void TFileReader::Rewind() { position_ = 0; }
 
 void TFileReader::ReadToEnd(std::vector<uint8_t>& out, const std::function<void()>& afterPiece) {
   constexpr size_t kPiece = size_t{4} << 20;

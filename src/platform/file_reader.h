@@ -43,6 +43,11 @@ class TFileReader {
     return ReadDirectlyAt(offset, buffer, count);
   }
 
+  // The first `count` bytes (all of a shorter file), kept: the reads front to back that
+  // follow are served from them, so a look at a file's start costs no second read. Valid
+  // until the next call of Head.
+  const std::vector<uint8_t>& Head(size_t count);
+
   // Goes back to the start of the file, for another pass over it.
   void Rewind();
 
@@ -55,6 +60,8 @@ class TFileReader {
   std::string path_;
   uint64_t position_ = 0;
   uint64_t sizeHint_ = 0;
+  std::vector<uint8_t> head_;   // Head's bytes
+  bool headIsFile_ = false;     // the file ended within them
   std::vector<uint8_t> block_;  // ReadAt's block: blockHeld_ bytes from blockStart_
   uint64_t blockStart_ = 0;
   size_t blockHeld_ = 0;

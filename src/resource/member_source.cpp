@@ -425,16 +425,27 @@ bool PlainlyContainer(const std::vector<uint8_t>& head, size_t size) {
 }  // namespace
 
 bool MayHoldContainer(TFileReader& file) {
-  thread_local std::vector<uint8_t> head(PICTROVE_LOOK_HEAD);
-  thread_local std::vector<uint8_t> tail(PICTROVE_LOOK_TAIL);
-  const size_t headSize = file.ReadAtUnbuffered(0, head.data(), head.size());
-  const pictrove_containers_api* api = LoadedContainerApi();
-  if (api == nullptr) return PlainlyContainer(head, headSize);
+  constexpr size_t kHead = PICTROVE_LOOK_HEAD;
+  constexpr size_t kTail = PICTROVE_LOOK_TAIL;
   const uint64_t size = file.SizeHint();
-  if (size <= headSize) return api->may_contain(head.data(), headSize, head.data(), headSize, size) != 0;
-  const uint64_t tailStart = size > tail.size() ? size - tail.size() : 0;
-  const size_t tailSize = file.ReadAtUnbuffered(tailStart, tail.data(), static_cast<size_t>(size - tailStart));
-  return api->may_contain(head.data(), headSize, tail.data(), tailSize, size) != 0;
+  // The reader keeps what is read here, so a file that is only a file is searched without
+  // reading it again; one little larger than the look is read whole, its tail with it.
+  const std::vector<uint8_t>& look = file.Head(size <= kHead + kTail ? static_cast<size_t>(size) : kHead);
+  const ByteView head = ByteView(look).Sub(0, std::min(look.size(), kHead));
+  const pictrove_containers_api* api = LoadedContainerApi();
+  if (api == nullptr) return PlainlyContainer(look, head.Size());
+  thread_local std::vector<uint8_t> tailBytes(kTail);
+  ByteView tail;
+  if (look.size() < size) {
+    const uint64_t tailStart = size > kTail ? size - kTail : 0;  // the file shrank: what there is
+    tail = ByteView(tailBytes.data(), file.ReadAtUnbuffered(tailStart, tailBytes.data(), kTail));
+  } else {
+    const size_t tailSize = std::min(look.size(), kTail);
+    tail = ByteView(look).Sub(static_cast<int64_t>(look.size() - tailSize), tailSize);
+  }
+  static const uint8_t kEmpty = 0;  // what an empty file's look points at: never null
+  const auto at = [](ByteView bytes) { return bytes.Empty() ? &kEmpty : bytes.Bytes(0, bytes.Size()); };
+  return api->may_contain(at(head), head.Size(), at(tail), tail.Size(), size) != 0;
 }
 
 }  // namespace pictrove

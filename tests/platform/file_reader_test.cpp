@@ -40,5 +40,29 @@ TEST(FileReader, ReadsAtAnyOffsetGiveTheFilesBytes) {
   EXPECT_EQ(next, bytes[10]);
 }
 
+// The bytes a look at the start keeps stand for the file's start: reads front to back after
+// it, in pieces that cross its end or not, give the whole file and then nothing, whether the
+// file is shorter than the look, as long or longer; and again after a rewind.
+TEST(FileReader, ReadsAfterALookAtTheHeadGiveTheWholeFile) {
+  test::TempDir dir;
+  for (const size_t size : {0, 1, 999, 1000, 1001, 5000}) {
+    std::vector<uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), uint8_t{3});
+    TFileReader reader(dir.Write("f" + std::to_string(size), bytes));
+    const auto headEnd = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(size, 1000));
+    ASSERT_EQ(reader.Head(1000), std::vector<uint8_t>(bytes.begin(), headEnd));
+    for (const size_t piece : {7, 1000, 4096}) {
+      reader.Rewind();
+      std::vector<uint8_t> got;
+      std::vector<uint8_t> buffer(piece);
+      while (const size_t n = reader.Read(buffer.data(), piece)) {
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+      EXPECT_EQ(got, bytes) << size << " " << piece;
+      EXPECT_EQ(reader.Position(), size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictrove
