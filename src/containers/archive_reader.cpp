@@ -60,16 +60,25 @@ const char* SuffixOf(int filter) {
   }
 }
 
+// libarchive's reason, without the line end some of its readers put after it.
 std::string ErrorText(archive* reader, const char* fallback) {
   const char* text = archive_error_string(reader);
-  return text != nullptr && *text != '\0' ? text : fallback;
+  std::string reason = text != nullptr ? text : "";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+  return reason.empty() ? fallback : reason;
 }
+
+// LHA headers do not say how their names are encoded: most archives come from Japan and use
+// Shift_JIS (CP932), which libarchive must be told; names that are not valid CP932 are read as
+// ISO-8859-1, in which every byte is a character.
+constexpr const char* kLhaCharsets[] = {"CP932", "ISO-8859-1"};
 
 class ArchiveReader final : public FormatReader {
  public:
-  explicit ArchiveReader(pictrove_source& source) : source_(source), reader_(archive_read_new()) {
+  ArchiveReader(pictrove_source& source, const char* lhaCharset) : source_(source), reader_(archive_read_new()) {
     if (reader_ == nullptr) throw std::bad_alloc();
     EnableFormats(reader_);
+    archive_read_set_format_option(reader_, "lha", "hdrcharset", lhaCharset);
   }
   ~ArchiveReader() override { archive_read_free(reader_); }
   ArchiveReader(const ArchiveReader&) = delete;
@@ -78,6 +87,7 @@ class ArchiveReader final : public FormatReader {
   // Opens libarchive over the source (the bytes themselves when they are in memory) and reads
   // the first header, which tells whether some format recognised the bytes.
   int Open();
+  bool IsLha() const { return (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA; }
 
   int Next(pictrove_member& member) override;
   int64_t Read(void* buffer, size_t size) override;
@@ -375,9 +385,16 @@ int Bid(const Look& look) {
 
 Opened Open(pictrove_source& source) {
   Opened opened;
-  auto reader = std::make_unique<ArchiveReader>(source);
-  opened.status = reader->Open();
-  if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
+  for (const char* charset : kLhaCharsets) {
+    auto reader = std::make_unique<ArchiveReader>(source, charset);
+    opened.status = reader->Open();
+    // An LHA archive whose first name is no CP932 is read again with the next charset.
+    if (opened.status == PICTROVE_CONTAINER_DAMAGED && reader->IsLha() && charset != std::end(kLhaCharsets)[-1]) {
+      continue;
+    }
+    if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
+    break;
+  }
   return opened;
 }
 

@@ -261,6 +261,53 @@ TEST_F(ArchivesCliTest, AStoredLhaArchive) {
   EXPECT_EQ(r.out, expected);
 }
 
+// Member names outside ASCII: UTF-8 where the archive says so (zip's flag, 7z, cab); an LHA
+// archive's as CP932, or as ISO-8859-1 when they are no CP932; a zip's without the flag as
+// their bytes, as a loose file's name. Each against bsdtar told the same charset.
+TEST_F(ArchivesCliTest, NamesOutsideAsciiAsTheirArchivesStateThem) {
+  const std::vector<uint8_t> cursor = ReadWholeFile(tree + "/res/arrow.cur");
+  const std::string memo = "\xE3\x83\xA1\xE3\x83\xA2\xE5\xB8\xB3";  // メモ帳
+  const std::string memoCp932 = "\x83\x81\x83\x82\x92\xA0";
+  dir.Write("sjis.lzh", StoredLha({{memoCp932 + ".cur", cursor}}));
+  dir.Write("latin1.lzh", StoredLha({{"\xFDte.cur", cursor}}));  // 0xFD is no CP932
+  ASSERT_EQ(Shell(tree, "cp res/arrow.cur '" + memo + ".cur' && zip -q '" + dir / "utf8.zip" + "' '" + memo +
+                            ".cur' && 7z a '" + dir / "utf8.7z" + "' '" + memo + ".cur' && gcab -c '" + dir / "utf8.cab" +
+                            "' '" + memo + ".cur'"),
+            0);
+  // A zip of Python's zipfile with the name written in CP932 and the UTF-8 flag cleared.
+  ASSERT_EQ(Shell(dir.Path(), "python3 -c \"import zipfile\n"
+                              "class I(zipfile.ZipInfo):\n"
+                              "  def _encodeFilenameFlags(self): return bytes.fromhex('8381838292a0')+b'.cur', 0\n"
+                              "zipfile.ZipFile('sjis.zip','w').writestr(I('x'), open('" + tree + "/res/arrow.cur','rb').read())\""),
+            0);
+  const struct {
+    std::string archive;
+    std::string member;       // the name we show
+    std::string bsdtarCharset;  // "" for bsdtar's own reading
+    std::string bsdtarSays;     // bsdtar's listing, where it differs (bytes not UTF-8 in octal)
+  } cases[] = {
+      {"sjis.lzh", memo + ".cur", "CP932", ""},
+      {"latin1.lzh", "\xC3\xBDte.cur", "ISO-8859-1", ""},
+      {"utf8.zip", memo + ".cur", "", ""},
+      {"utf8.7z", memo + ".cur", "", ""},
+      {"utf8.cab", memo + ".cur", "", ""},
+      {"sjis.zip", memoCp932 + ".cur", "", "\\203\\201\\203\\202\\222\\240.cur"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string archive = dir / c.archive;
+    const Result r = Invoke({"list", "--archives", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string options = c.bsdtarCharset.empty() ? "" : "--options hdrcharset=" + c.bsdtarCharset + " ";
+    EXPECT_EQ(test::CaptureText("LC_ALL=C.UTF-8 bsdtar " + options + "-tf '" + archive + "'"),
+              (c.bsdtarSays.empty() ? c.member : c.bsdtarSays) + "\n");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::EndsWith("\t" + archive + "!/" + c.member));
+  }
+}
+
 TEST_F(ArchivesCliTest, NestedSelfExtractingAndCompressedSingleFiles) {
   const std::string zip = Build("w.zip", "zip -qr '" + dir / "w.zip" + "' .");
   // An executable followed by a zip, and by a cabinet: read as the file it is, then its members.
@@ -452,6 +499,20 @@ TEST_F(ArchivesCliTest, EncryptedMembersArePassedOver) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "arrow(0)\t32 x 32\t2\tCursor\t" + dir / "e.zip!/res/arrow.cur\n");
   EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "e.zip!/bin/w32.exe: encrypted; passed over\n");
+}
+
+// libarchive ends some reasons with a line end: the warning stays one line.
+TEST_F(ArchivesCliTest, AReasonEndingInALineEndStaysOnOneLine) {
+  ASSERT_EQ(Shell(tree, "zip -q -9 '" + dir / "size.zip" + "' res/arrow.cur"), 0);
+  std::vector<uint8_t> zip = ReadWholeFile(dir / "size.zip");
+  const auto sizeUp = [&](size_t at) { ++zip.at(at); };  // the uncompressed size, one byte more
+  sizeUp(22);
+  const std::string central = "PK\x01\x02";
+  sizeUp(static_cast<size_t>(std::search(zip.begin(), zip.end(), central.begin(), central.end()) - zip.begin()) + 24);
+  const Result r = Invoke({"list", "--archives", dir.Write("size.zip", zip)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "size.zip!/res/arrow.cur: cannot be decoded (ZIP uncompressed "
+                       "data is wrong size (read 326, expected 327)); passed over\n");
 }
 
 // Names are data: shown as stored, and nothing is written from them but through the safe
