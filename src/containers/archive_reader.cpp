@@ -229,7 +229,11 @@ int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member) {
   member.name = name_.c_str();
   member.name_size = name_.size();
   member.size = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
-  const bool regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  // A mode with no file-type bits (ar's deterministic mode, as build tools write it) is a
+  // regular file's, unless the name is a folder's.
+  const unsigned type = archive_entry_filetype(entry);
+  const bool folderName = !name_.empty() && name_.back() == '/';
+  const bool regular = (type == AE_IFREG || (type == 0 && !folderName)) && archive_entry_hardlink(entry) == nullptr;
   member.kind = regular ? PICTROVE_MEMBER_FILE : PICTROVE_MEMBER_OTHER;
   member.encrypted = archive_entry_is_encrypted(entry);
   blocks_ = false;

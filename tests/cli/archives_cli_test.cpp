@@ -158,6 +158,12 @@ TEST_F(ArchivesCliTest, APackageIsReadThroughItsDataArchive) {
   const Result plain = Invoke({"list", dir / "pkg/usr/share/w"});
   EXPECT_EQ(ByMember(r.out, dir / "w.deb!/data.tar.xz!/usr/share/w/").rows,
             ByMember(plain.out, dir / "pkg/usr/share/w/").rows);
+  // The same package made with ar's deterministic mode, whose modes have no file-type bits.
+  ASSERT_EQ(Shell(dir.Path(), "mkdir ar && cd ar && ar x ../w.deb && ar rcD ../d.deb debian-binary control.tar.* data.tar.xz"),
+            0);
+  const Result deterministic = Invoke({"list", "--archives", dir / "d.deb"});
+  EXPECT_EQ(deterministic.status, 0) << deterministic.err;
+  EXPECT_EQ(ByMember(deterministic.out, dir / "d.deb!/").rows, ByMember(r.out, dir / "w.deb!/").rows);
 }
 
 // An MSI package made by wixl: its Icon and Binary streams and the files of its embedded
