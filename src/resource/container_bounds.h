@@ -48,6 +48,9 @@ inline std::string TooLargeIconFileText() {
 inline std::string TooLargeToAnalyseText() {
   return "larger than " + SizeText(kBytesInMemory) + ": the structure analysis is passed over";
 }
+inline std::string TooDeepText() {
+  return "a container nested more than " + std::to_string(kMaxDepth) + " levels deep; read as a file";
+}
 inline std::string ImageCutText() {
   return "an image longer than " + SizeText(kStreamReadAhead) + " ahead of the search not taken";
 }

@@ -346,22 +346,24 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     }
   }
   item.bytes = inPlace ? std::move(*inPlace) : MemberBytes(std::move(bytes));
-  if (frame.level < kMaxDepth) {
-    Frame nested;
-    nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
-    if (nested.reader) {
-      nested.display = source;
-      nested.ownName = name;
-      nested.last = source;
-      nested.level = frame.level + 1;
-      nested.single = nested.reader->api.single_suffix(nested.reader->handle);
-      nested.bytes = item.bytes.Share();
-      walk.held += nested.bytes.Size();
-      const bool executable = LooksExecutable(item.bytes.View());
-      walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
-      if (executable) walk.ready.push_back(std::move(item));
-      return;
-    }
+  Frame nested;
+  nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
+  if (nested.reader && frame.level >= kMaxDepth) {  // beyond the bound, a container is a file
+    nested.reader.reset();
+    Warn(source, TooDeepText());
+  }
+  if (nested.reader) {
+    nested.display = source;
+    nested.ownName = name;
+    nested.last = source;
+    nested.level = frame.level + 1;
+    nested.single = nested.reader->api.single_suffix(nested.reader->handle);
+    nested.bytes = item.bytes.Share();
+    walk.held += nested.bytes.Size();
+    const bool executable = LooksExecutable(item.bytes.View());
+    walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
+    if (executable) walk.ready.push_back(std::move(item));
+    return;
   }
   walk.ready.push_back(std::move(item));
 }

@@ -350,10 +350,18 @@ TEST_F(ArchivesCliTest, NestedSelfExtractingAndCompressedSingleFiles) {
   EXPECT_THAT(nested.out, HasSubstr(dir / "n2.zip!/n1.zip!/w.cab!/res/arrow.cur\n"));
   EXPECT_THAT(nested.out, HasSubstr("x(0)\t32 x 32\t16\tIcon\t" + dir / "n2.zip!/n1.zip!/x.exe.gz!/x.exe\n"));
   EXPECT_THAT(Invoke({"list", "--archives", dir / "n3.zip"}).out, HasSubstr("n3.zip!/n2.zip!/n1.zip!/w.zip!/bin/w32.exe\n"));
-  // Beyond 4 levels, containers are read as files (the cabinet stores its members as they are).
+  // Beyond 4 levels, containers are read as files (the cabinet stores its members as they are),
+  // each with a warning naming it.
   const Result deep = Invoke({"list", "--archives", dir / "n4.zip"});
   EXPECT_THAT(deep.out, ::testing::Not(HasSubstr("w.cab!/")));
   EXPECT_THAT(deep.out, HasSubstr(dir / "n4.zip!/n3.zip!/n2.zip!/n1.zip!/w.cab\n"));
+  EXPECT_EQ(deep.status, 1);
+  std::string warned;
+  for (const char* member : {"w.zip", "w.cab", "x.exe.gz"}) {
+    warned += "pictrove-cli: warning: " + dir / "n4.zip!/n3.zip!/n2.zip!/n1.zip!/" + member +
+              ": a container nested more than 4 levels deep; read as a file\n";
+  }
+  EXPECT_EQ(deep.err, warned);
 }
 
 TEST_F(ArchivesCliTest, WithoutTheOptionContainersAreFiles) {
