@@ -54,18 +54,18 @@ MsiPackage::~MsiPackage() {
 
 namespace {
 
-// True when libgsf opens the compound file at `path`, as libmsi will.
-bool Compound(const char* path) {
+// True when libgsf opens the compound file at `path`, as libmsi will; else `why` says why.
+bool Compound(const char* path, std::string& why) {
   GError* error = nullptr;
   GsfInput* input = gsf_input_stdio_new(path, &error);
   if (input == nullptr) {
-    if (error != nullptr) g_error_free(error);
+    why = Message(error, "cannot be read");
     return false;
   }
   GsfInfile* file = gsf_infile_msole_new(input, &error);
   g_object_unref(input);
   if (file == nullptr) {
-    if (error != nullptr) g_error_free(error);
+    why = Message(error, "damaged compound file");
     return false;
   }
   g_object_unref(file);
@@ -74,14 +74,16 @@ bool Compound(const char* path) {
 
 }  // namespace
 
-bool MsiPackage::Open(const char* path) {
+// A compound file whose structure libgsf cannot read is damaged, whatever it held; one that
+// reads but is no package (an Office document) is only a file.
+MsiPackage::Opened MsiPackage::Open(const char* path) {
   QuietenLibraries();
-  if (!Compound(path)) return false;
+  if (!Compound(path, error_)) return Opened::Damaged;
   GError* error = nullptr;
   database_ = libmsi_database_new(path, LIBMSI_DB_FLAGS_READONLY, nullptr, &error);
   if (database_ == nullptr) {
     if (error != nullptr) g_error_free(error);
-    return false;
+    return Opened::NotPackage;
   }
   for (const char* table : {"Binary", "Icon"}) {
     for (std::string& key : Column((std::string("SELECT `Name` FROM `") + table + "`").c_str())) {
@@ -94,7 +96,7 @@ bool MsiPackage::Open(const char* path) {
   const std::vector<std::string> keys = Column("SELECT `File` FROM `File`");
   const std::vector<std::string> names = Column("SELECT `FileName` FROM `File`");
   for (size_t i = 0; i < keys.size() && i < names.size(); ++i) longNames_[keys[i]] = LongName(names[i]);
-  return !entries_.empty();
+  return entries_.empty() ? Opened::NotPackage : Opened::Package;
 }
 
 // The first column of every row of `query`; none when the table is missing.

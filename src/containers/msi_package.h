@@ -19,8 +19,10 @@ class MsiPackage {
   MsiPackage(const MsiPackage&) = delete;
   MsiPackage& operator=(const MsiPackage&) = delete;
 
-  // Opens the package at `path`; false when it is none or holds no member.
-  bool Open(const char* path);
+  enum class Opened { Package, NotPackage, Damaged };
+  // Opens the package at `path`: none when it is no package or holds no member; damaged (Error
+  // says why) when its compound file cannot be read.
+  Opened Open(const char* path);
   // The next member: 0 with its name, 1 at the end, -1 when the package cannot be read on.
   int Next(std::string& name);
   // The current member's bytes: a count, 0 at its end, -1 undecodable, -2 damaged.

@@ -74,16 +74,26 @@ class MsiReader final : public FormatReader {
     package_.reset();
   }
 
-  // False when the source is no package, or holds no member.
-  bool Open(pictrove_source& source) {
+  // OK, NOT_CONTAINER when the source is no package or holds no member, DAMAGED when its
+  // compound file cannot be read.
+  int Open(pictrove_source& source) {
     const std::lock_guard lock(LibraryLock());
     package_ = std::make_unique<MsiPackage>();
-    if (const char* path = source.api->file_path(&source)) return package_->Open(path);
-    memoryFile_ = std::make_unique<MemoryFile>();
-    return memoryFile_->Fill(source) && package_->Open(memoryFile_->Path().c_str());
+    const char* path = source.api->file_path(&source);
+    if (path == nullptr) {
+      memoryFile_ = std::make_unique<MemoryFile>();
+      if (!memoryFile_->Fill(source)) return PICTROVE_CONTAINER_NOT_CONTAINER;
+    }
+    switch (package_->Open(path != nullptr ? path : memoryFile_->Path().c_str())) {
+      case MsiPackage::Opened::Package: return PICTROVE_CONTAINER_OK;
+      case MsiPackage::Opened::Damaged: damaged_ = true; return PICTROVE_CONTAINER_DAMAGED;
+      case MsiPackage::Opened::NotPackage: break;
+    }
+    return PICTROVE_CONTAINER_NOT_CONTAINER;
   }
 
   int Next(pictrove_member& member) override {
+    if (damaged_) return PICTROVE_CONTAINER_DAMAGED;
     const std::lock_guard lock(LibraryLock());
     const int status = package_->Next(name_);
     if (status != 0) return status > 0 ? PICTROVE_CONTAINER_END : PICTROVE_CONTAINER_DAMAGED;
@@ -111,6 +121,7 @@ class MsiReader final : public FormatReader {
  private:
   std::unique_ptr<MemoryFile> memoryFile_;  // closed after the package
   std::unique_ptr<MsiPackage> package_;
+  bool damaged_ = false;  // the compound file could not be read
   std::string name_;
 };
 
@@ -119,9 +130,8 @@ int Bid(const Look& look) { return IsCompoundFile(look.head, look.headSize) ? 64
 Opened Open(pictrove_source& source) {
   Opened opened;
   auto reader = std::make_unique<MsiReader>();
-  if (!reader->Open(source)) return opened;
-  opened.status = PICTROVE_CONTAINER_OK;
-  opened.reader = std::move(reader);
+  opened.status = reader->Open(source);
+  if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
   return opened;
 }
 

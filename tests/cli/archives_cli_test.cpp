@@ -204,13 +204,15 @@ TEST_F(ArchivesCliTest, AnMsiPackageGivesItsStreamsAndItsCabinetsFiles) {
   const MemberRows got = ByMember(renamed, msi + "!/");
   EXPECT_EQ(got.rows, ByMember(Invoke({"list", out}).out, out + "/").rows);
   EXPECT_EQ(got.order, (std::vector<std::string>{"Icon.app.ico", "cab/w32.exe", "cab/cursors_and_icons.dll"}));
-  // Damaged, it ends with a warning or is only a file; nothing worse, and the libraries say
-  // nothing of their own on standard error.
+  // Cut, it ends with a warning naming it and the reason, and the libraries say nothing of
+  // their own on standard error.
   const std::vector<uint8_t> bytes = ReadWholeFile(msi);
   for (size_t cut : {bytes.size() / 2, bytes.size() - 4096}) {
     const std::string damaged = dir.Write("cut.msi", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
     const Result r = Invoke({"list", "--archives", damaged});
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << cut;
+    EXPECT_EQ(r.status, 1) << cut;
+    EXPECT_EQ(r.err, "pictrove-cli: warning: " + damaged +
+                         ": the container cannot be read further: Inconsistent block allocation table\n");
     const std::string said = test::CaptureText("'" + std::string(PICTROVE_CLI) + "' list --archives '" + damaged + "' 2>&1 >/dev/null");
     EXPECT_EQ(said.find("**"), std::string::npos) << said;
   }
