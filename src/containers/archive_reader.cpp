@@ -102,6 +102,7 @@ class ArchiveReader final : public FormatReader {
 
  private:
   int Recognise();
+  bool Executable();
   static bool StoresInPlace(archive* reader);
   int Describe(archive_entry* entry, pictrove_member& member);
 
@@ -214,12 +215,20 @@ int ArchiveReader::Recognise() {
     suffix_ = SuffixOf(archive_filter_code(reader_, 0));
   }
   if (status < ARCHIVE_WARN) {
+    // In an executable, libarchive's readers look for an archive's header inside it: one whose
+    // first header does not read is bytes that only resemble it.
+    if (Executable()) return PICTROVE_CONTAINER_NOT_CONTAINER;
     pendingStatus_ = status;
     error_ = ErrorText(reader_, "damaged header");
     return PICTROVE_CONTAINER_DAMAGED;
   }
   pending_ = entry;
   return PICTROVE_CONTAINER_OK;
+}
+
+bool ArchiveReader::Executable() {
+  unsigned char start[2] = {};
+  return source_.api->read_at(&source_, 0, start, sizeof start) == 2 && start[0] == 'M' && start[1] == 'Z';
 }
 
 int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member) {

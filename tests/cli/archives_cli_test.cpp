@@ -517,6 +517,39 @@ TEST_F(ArchivesCliTest, EncryptedMembersArePassedOver) {
   EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "e.zip!/bin/w32.exe: encrypted; passed over\n");
 }
 
+// A program holding bytes that resemble an LHA header, followed by bytes that resemble a zip's
+// start, is a program: the same rows as without --archives, from its path, from standard
+// input and as a member, and no warning.
+TEST_F(ArchivesCliTest, BytesResemblingAnArchiveInAProgramAreNoArchive) {
+  std::vector<uint8_t> program = ReadWholeFile(tree + "/bin/w32.exe");
+  std::vector<uint8_t> lha = {0x22, 0x00, '-', 'l', 'h', '5', '-'};
+  lha.resize(lha.size() + 20);
+  std::copy(lha.begin(), lha.end(), program.begin() + 0x600);  // in its code: its resources stay
+  const std::vector<uint8_t> zip = {'P', 'K', 3, 4};
+  program.insert(program.end(), zip.begin(), zip.end());
+  program.resize(program.size() + 60);
+  const std::string path = dir.Write("p.exe", program);
+  ASSERT_EQ(Shell(dir.Path(), "tar cf p.tar p.exe"), 0);
+  const Result plain = Invoke({"list", path});
+  ASSERT_FALSE(plain.out.empty());
+  const std::string fromStdin = "'" + std::string(PICTROVE_CLI) + "' list --archives - < '" + path + "' 2>&1";
+  const std::string inTar = "'" + std::string(PICTROVE_CLI) + "' list --archives '" + dir / "p.tar" + "' 2>&1";
+  const Result ours = Invoke({"list", "--archives", path});
+  EXPECT_EQ(ours.status, 0);
+  EXPECT_EQ(ours.err, "");
+  EXPECT_EQ(ours.out, plain.out);
+  std::string member = plain.out;
+  for (size_t at = 0; (at = member.find(path, at)) != std::string::npos;) member.replace(at, path.size(), "stdin");
+  for (size_t at = 0; (at = member.find("p(", at)) != std::string::npos;) member.replace(at, 2, "stdin(");
+  EXPECT_EQ(test::CaptureText(fromStdin), member);
+  member = plain.out;
+  const std::string inside = dir / "p.tar!/p.exe";
+  for (size_t at = 0; (at = member.find(path, at)) != std::string::npos; at += inside.size()) {
+    member.replace(at, path.size(), inside);
+  }
+  EXPECT_EQ(test::CaptureText(inTar), member);
+}
+
 // libarchive ends some reasons with a line end: the warning stays one line.
 TEST_F(ArchivesCliTest, AReasonEndingInALineEndStaysOnOneLine) {
   ASSERT_EQ(Shell(tree, "zip -q -9 '" + dir / "size.zip" + "' res/arrow.cur"), 0);
