@@ -112,13 +112,14 @@ enum class ReadOutcome { Done, Undecodable, Damaged, TooLarge };
 
 // The current member's bytes as they are decompressed, within the bounds: the total per
 // top-level file and the expansion ratio (a bound reached raises BoundReached), and the cancel
-// check (ECancel) every kCancelInterval.
+// check (ECancel) every kCancelInterval. A container held in memory counts as consumed whole
+// (`held` bytes): its reader may hand a stored member over as one block without counting it.
 class MemberData {
  public:
   MemberData(ContainerReader& reader, std::string source, uint64_t& total, uint64_t& unchecked,
-             std::function<void()> checkCancel)
+             std::function<void()> checkCancel, uint64_t held)
       : reader_(reader), source_(std::move(source)), total_(total), unchecked_(unchecked),
-        checkCancel_(std::move(checkCancel)), start_(reader.api.consumed(reader.handle)) {}
+        checkCancel_(std::move(checkCancel)), start_(reader.api.consumed(reader.handle)), held_(held) {}
 
   long operator()(uint8_t* buffer, size_t size, std::string& why) {
     const int64_t got = reader_.api.read(reader_.handle, buffer, size);
@@ -132,7 +133,7 @@ class MemberData {
     total_ += static_cast<uint64_t>(got);
     if (total_ > kTotalBytes) throw BoundReached{source_, TotalReachedText()};
     const uint64_t now = reader_.api.consumed(reader_.handle);
-    const uint64_t consumed = now > start_ ? now - start_ : 0;
+    const uint64_t consumed = std::max(now > start_ ? now - start_ : 0, held_);
     if (produced_ > kRatioFreeBytes && produced_ / kMaxRatio > consumed) throw BoundReached{source_, RatioReachedText()};
     unchecked_ += static_cast<uint64_t>(got);
     if (unchecked_ >= kCancelInterval) checkCancel_();
@@ -146,6 +147,7 @@ class MemberData {
   uint64_t& unchecked_;
   std::function<void()> checkCancel_;
   const uint64_t start_;
+  const uint64_t held_;
   uint64_t produced_ = 0;
 };
 
@@ -321,7 +323,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   item.name = name;
   std::optional<MemberBytes> inPlace = ReadInPlace(frame, source, size, room);
   auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,
-                                           [this] { CheckCancel(); });
+                                           [this] { CheckCancel(); }, frame.bytes.Size());
   std::vector<uint8_t> bytes;
   std::string why;
   switch (inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why)) {

@@ -452,6 +452,15 @@ TEST_F(ArchivesCliTest, AMemberTooLargeToHoldIsSearchedAsItComes) {
   const std::string plain = Invoke({"list", dir / "big.bin"}).out;
   EXPECT_EQ(ByMember(ours.out, dir / "big.zip!/").rows, ByMember(plain, dir.Path() + "/").rows);
   EXPECT_EQ(Lines(ours.out).size(), 15u);
+  // Stored in a tar held in memory, inside another: too large to hold beside it, it is
+  // streamed, and the tar's stored bytes do not count as an expansion.
+  ASSERT_EQ(Shell(dir.Path(), "truncate -s 140M big.bin && tar cf in.tar big.bin -C '" + tree +
+                                  "/bin' w32.exe && tar cf out.tar in.tar && rm in.tar"),
+            0);
+  const Result nested = Invoke({"list", "--archives", dir / "out.tar"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_THAT(nested.out, HasSubstr("w32(6)\t16 x 16\t0\tIcon\t" + dir / "out.tar!/in.tar!/w32.exe\n"));
+  fs::remove(dir / "out.tar");
   fs::remove(dir / "big.bin");
   const Result pe = Invoke({"list", "--archives", "--method=pe", dir / "big.zip"});
   EXPECT_EQ(pe.status, 1);
