@@ -152,7 +152,8 @@ class MemberData {
 };
 
 // Reads the current member into `out` while it fits in `room`; TooLarge leaves what was read
-// in `out`, for the rest to follow through a stream.
+// in `out`, for the rest to follow through a stream, and so does a failure, for what came
+// before it.
 ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<uint8_t>& out, std::string& why) {
   if (size > 0 && static_cast<uint64_t>(size) > room) return ReadOutcome::TooLarge;
   if (size > 0) out.reserve(static_cast<size_t>(size));
@@ -165,10 +166,7 @@ ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<u
     if (size >= 0 && old >= static_cast<uint64_t>(size)) {
       uint8_t probe[kEndProbe];
       const long got = data(probe, std::min(kEndProbe, room - old), why);
-      if (got < 0) {
-        out.clear();
-        return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
-      }
+      if (got < 0) return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
       if (got == 0) return ReadOutcome::Done;
       out.insert(out.end(), probe, probe + got);  // more than it said: read on as of unknown size
       size = -1;
@@ -181,7 +179,7 @@ ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<u
     out.resize(old + want);
     const long got = data(out.data() + old, want, why);
     if (got < 0) {
-      out.clear();
+      out.resize(old);
       return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
     }
     out.resize(old + static_cast<size_t>(got));
@@ -326,12 +324,17 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
                                            [this] { CheckCancel(); }, frame.bytes.Size());
   std::vector<uint8_t> bytes;
   std::string why;
+  const int level = frame.level;
   switch (inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why)) {
     case ReadOutcome::Done: break;
     case ReadOutcome::Undecodable: return Warn(source, "cannot be decoded (" + why + "); passed over");
     case ReadOutcome::Damaged:
+      // The container ends here; what came of the member before its data ended is read as the
+      // member, as far as it goes, as the search reads a file cut short.
       Warn(source, "the container cannot be read further: " + why);
-      return PopFrame();
+      PopFrame();  // `frame` is no longer valid
+      if (bytes.empty()) return;
+      break;
     case ReadOutcome::TooLarge: {
       if (!streamLarge_) return Warn(source, TooLargeText());
       const size_t limit = std::min(room, kStreamWindow + kStreamReadAhead);
@@ -350,7 +353,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   item.bytes = inPlace ? std::move(*inPlace) : MemberBytes(std::move(bytes));
   Frame nested;
   nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
-  if (nested.reader && frame.level >= kMaxDepth) {  // beyond the bound, a container is a file
+  if (nested.reader && level >= kMaxDepth) {  // beyond the bound, a container is a file
     nested.reader.reset();
     Warn(source, TooDeepText());
   }
@@ -358,7 +361,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     nested.display = source;
     nested.ownName = name;
     nested.last = source;
-    nested.level = frame.level + 1;
+    nested.level = level + 1;
     nested.single = nested.reader->api.single_suffix(nested.reader->handle);
     nested.bytes = item.bytes.Share();
     walk.held += nested.bytes.Size();

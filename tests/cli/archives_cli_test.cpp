@@ -166,6 +166,27 @@ TEST_F(ArchivesCliTest, APackageIsReadThroughItsDataArchive) {
   EXPECT_EQ(ByMember(deterministic.out, dir / "d.deb!/").rows, ByMember(r.out, dir / "w.deb!/").rows);
 }
 
+// A package cut short inside its data archive: the members before the cut give their rows, the
+// member being read when the data ends is searched as far as it came, and warnings name both.
+TEST_F(ArchivesCliTest, ACutPackageKeepsWhatCameBeforeTheCut) {
+  ASSERT_EQ(Shell(tree, "head -c 1M /dev/urandom > z.bin && cp bin/w32.exe y.exe && "
+                        "tar cJf '" + dir / "data.tar.xz" + "' bin res y.exe z.bin && "
+                        "cd '" + dir.Path() + "' && ar rc w.deb data.tar.xz"),
+            0);
+  const std::vector<uint8_t> whole = ReadWholeFile(dir / "w.deb");
+  const std::string cut = dir.Write("cut.deb", std::vector<uint8_t>(whole.begin(), whole.end() - (300 << 10)));
+  const Result r = Invoke({"list", "--archives", cut});
+  EXPECT_EQ(r.status, 1);
+  const Result plain = Invoke({"list", tree + "/bin", tree + "/res", tree + "/y.exe"});
+  EXPECT_EQ(ByMember(r.out, cut + "!/data.tar.xz!/").rows, ByMember(plain.out, tree + "/").rows);
+  const std::vector<std::string> warnings = Lines(r.err);
+  ASSERT_EQ(warnings.size(), 2u) << r.err;
+  EXPECT_THAT(warnings[0], ::testing::StartsWith("pictrove-cli: warning: " + cut + "!/data.tar.xz: the container "
+                                                 "cannot be read further: "));
+  EXPECT_THAT(warnings[1], ::testing::StartsWith("pictrove-cli: warning: " + cut + "!/data.tar.xz!/z.bin: the "
+                                                 "container cannot be read further: "));
+}
+
 // An MSI package made by wixl: its Icon and Binary streams and the files of its embedded
 // cabinet, named by the File table, against what msiinfo extracts and bsdtar unpacks.
 TEST_F(ArchivesCliTest, AnMsiPackageGivesItsStreamsAndItsCabinetsFiles) {

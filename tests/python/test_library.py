@@ -68,7 +68,7 @@ def test_archives_give_the_members_as_list_archives_does(tmp_path):
     cut = tmp_path / "cut.zip"
     cut.write_bytes(archive.read_bytes()[:3000])
     f = pictrove.open(cut.read_bytes(), name=str(cut), archives=True)
-    assert listed_rows(f.rows) == []
+    assert listed_rows(f.rows) == cli("list", "--archives", cut)[1].splitlines()
     warned = cli("list", "--archives", cut)[2].splitlines()
     assert ["pictrove-cli: warning: " + w for w in f.warnings] == warned and len(warned) == 1
 

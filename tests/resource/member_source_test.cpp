@@ -63,7 +63,8 @@ TEST_F(MemberSourceTest, MembersComeInTheirOrderWithBytesOfTheirOwn) {
 }
 
 // A zip inside a tar inside a file in memory: the inner members in place of the zip, whose
-// bytes the walk holds while they are read; a damaged container ends with a warning naming it.
+// bytes the walk holds while they are read; a damaged container ends with a warning naming the
+// member it was reading.
 TEST_F(MemberSourceTest, NestedContainersAndDamageInOrder) {
   Zip(2, "in.zip");
   Run("printf 'plain' > p.txt && tar cf t.tar p.txt in.zip && head -c 1600 t.tar > cut.tar && tar cf all.tar t.tar cut.tar");
@@ -71,11 +72,18 @@ TEST_F(MemberSourceTest, NestedContainersAndDamageInOrder) {
   MemberSource members;
   ASSERT_TRUE(members.OpenBytes(MemberBytes(bytes), "all.tar"));
   const std::vector<std::string> seen = Items(members);
-  ASSERT_GE(seen.size(), 4u);
-  EXPECT_EQ(seen[0], "all.tar!/t.tar!/p.txt p.txt:5");
-  EXPECT_EQ(seen[1], "all.tar!/t.tar!/in.zip!/m0 m0:1000");
-  EXPECT_EQ(seen[2], "all.tar!/t.tar!/in.zip!/m1 m1:1001");
-  EXPECT_EQ(seen.back().rfind("warning all.tar!/cut.tar", 0), 0u) << seen.back();
+  // The cut tar ends inside the zip's data: what came of the zip is walked as far as it goes,
+  // and what came of its member is that member, each end with a warning naming it.
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "all.tar!/t.tar!/p.txt p.txt:5",
+                      "all.tar!/t.tar!/in.zip!/m0 m0:1000",
+                      "all.tar!/t.tar!/in.zip!/m1 m1:1001",
+                      "all.tar!/cut.tar!/p.txt p.txt:5",
+                      "warning all.tar!/cut.tar!/in.zip: the container cannot be read further: Truncated tar archive",
+                      "warning all.tar!/cut.tar!/in.zip!/m0: the container cannot be read further: ZIP decompression "
+                      "failed (-5)",
+                      "all.tar!/cut.tar!/in.zip!/m0 m0:260",
+                  }));
 }
 
 // A member stored as one range of a container in memory is that range itself, not a copy (past
