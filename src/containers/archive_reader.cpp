@@ -12,11 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "containers/container_sniff.h"
+#include "containers/zip_stored_check.h"
 
 namespace pictrove::containers {
 
@@ -68,17 +71,28 @@ std::string ErrorText(archive* reader, const char* fallback) {
   return reason.empty() ? fallback : reason;
 }
 
-// LHA headers do not say how their names are encoded: most archives come from Japan and use
-// Shift_JIS (CP932), which libarchive must be told; names that are not valid CP932 are read as
-// ISO-8859-1, in which every byte is a character.
-constexpr const char* kLhaCharsets[] = {"CP932", "ISO-8859-1"};
+// How libarchive is set up for one attempt at opening a source. A first attempt that fails on
+// its first header may be made again another way:
+// - LHA headers do not say how their names are encoded: most archives come from Japan and use
+//   Shift_JIS (CP932), which libarchive must be told; names that are not valid CP932 are read
+//   as ISO-8859-1, in which every byte is a character.
+// - A zip is read through its central directory; when that is damaged, through the local
+//   header before each member, front to back, as 7-Zip does.
+struct Attempt {
+  const char* lhaCharset = "CP932";
+  bool zipLocalHeaders = false;
+};
 
 class ArchiveReader final : public FormatReader {
  public:
-  ArchiveReader(pictrove_source& source, const char* lhaCharset) : source_(source), reader_(archive_read_new()) {
+  ArchiveReader(pictrove_source& source, const Attempt& attempt) : source_(source), reader_(archive_read_new()) {
     if (reader_ == nullptr) throw std::bad_alloc();
-    EnableFormats(reader_);
-    archive_read_set_format_option(reader_, "lha", "hdrcharset", lhaCharset);
+    if (attempt.zipLocalHeaders) {
+      archive_read_support_format_zip_streamable(reader_);
+    } else {
+      EnableFormats(reader_);
+      archive_read_set_format_option(reader_, "lha", "hdrcharset", attempt.lhaCharset);
+    }
   }
   ~ArchiveReader() override { archive_read_free(reader_); }
   ArchiveReader(const ArchiveReader&) = delete;
@@ -87,11 +101,15 @@ class ArchiveReader final : public FormatReader {
   // Opens libarchive over the source (the bytes themselves when they are in memory) and reads
   // the first header, which tells whether some format recognised the bytes.
   int Open();
-  bool IsLha() const { return (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA; }
+  int Format() const { return archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK; }
 
   int Next(pictrove_member& member) override;
   int64_t Read(void* buffer, size_t size) override;
   bool DataExtent(uint64_t& offset, uint64_t& size) override;
+  bool ExtentCrc(uint32_t& crc) override {
+    if (extentCrc_) crc = *extentCrc_;
+    return extentCrc_.has_value();
+  }
   int64_t ReadBlocks(unsigned char* buffer, size_t size);
   uint64_t Consumed() override {
     const la_int64_t bytes = archive_filter_bytes(reader_, -1);
@@ -99,6 +117,14 @@ class ArchiveReader final : public FormatReader {
   }
   const char* SingleSuffix() override { return suffix_.c_str(); }
   const char* Error() override { return error_.c_str(); }
+  const char* Warning() override {
+    if (warnings_.empty()) return nullptr;
+    warning_ = std::move(warnings_.front());
+    warnings_.pop_front();
+    return warning_.c_str();
+  }
+  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
+  void CheckFailed() { Warn(ErrorText(reader_, "its data fails its check") + "; read as it is"); }
 
  private:
   int Recognise();
@@ -132,6 +158,9 @@ class ArchiveReader final : public FormatReader {
   std::string name_;
   std::string error_;
   std::string suffix_;
+  std::optional<uint32_t> extentCrc_;  // the CRC-32 stated for the range DataExtent gave
+  std::deque<std::string> warnings_;  // not yet asked for
+  std::string warning_;               // the one handed out last
 };
 
 la_ssize_t ArchiveReader::ReadBlock(archive* reader, void* self, const void** buffer) {
@@ -280,6 +309,7 @@ bool ArchiveReader::StoresInPlace(archive* reader) {
 // member. Anything else (decoded data, or bytes libarchive copied, as it does with the first
 // few KiB of a source while it tells the formats apart) is given by Read.
 bool ArchiveReader::DataExtent(uint64_t& offset, uint64_t& size) {
+  extentCrc_.reset();
   if (!inPlace_) return false;
   inPlace_ = false;
   blocks_ = true;
@@ -291,7 +321,8 @@ bool ArchiveReader::DataExtent(uint64_t& offset, uint64_t& size) {
     skipData_ = true;  // nothing more to read
     return false;
   }
-  if (status != ARCHIVE_OK) {
+  if (status == ARCHIVE_WARN) CheckFailed();  // the block is there, as Read says
+  if (status < ARCHIVE_WARN) {
     blockFailure_ = status;  // Read reports it
     error_ = ErrorText(reader_, "undecodable data");
     return false;
@@ -314,6 +345,7 @@ bool ArchiveReader::DataExtent(uint64_t& offset, uint64_t& size) {
   held_ = nullptr;
   heldSize_ = 0;
   skipData_ = true;  // the caller reads the range itself
+  extentCrc_ = Format() == ARCHIVE_FORMAT_ZIP ? StoredZipCrc(source_, start, whole) : std::nullopt;
   return true;
 }
 
@@ -331,7 +363,8 @@ int64_t ArchiveReader::ReadBlocks(unsigned char* buffer, size_t size) {
     la_int64_t at = 0;
     const int status = archive_read_data_block(reader_, &block, &got, &at);
     if (status == ARCHIVE_EOF) return 0;
-    if (status < ARCHIVE_OK) {
+    if (status == ARCHIVE_WARN) CheckFailed();  // the block is there, as Read says
+    if (status < ARCHIVE_WARN) {
       error_ = ErrorText(reader_, "undecodable data");
       if (status == ARCHIVE_FATAL) pendingStatus_ = ARCHIVE_FATAL;
       return status == ARCHIVE_FATAL ? PICTROVE_READ_DAMAGED : PICTROVE_READ_UNDECODABLE;
@@ -382,7 +415,13 @@ int64_t ArchiveReader::Read(void* buffer, size_t size) {
   }
   if (skipData_) return 0;
   if (blocks_) return ReadBlocks(static_cast<unsigned char*>(buffer), size);
-  const la_ssize_t got = archive_read_data(reader_, buffer, size);
+  la_ssize_t got = archive_read_data(reader_, buffer, size);
+  if (got == ARCHIVE_WARN) {
+    // The data came and failed a check (a zip member's CRC): libarchive keeps it for the next
+    // call. The bytes say what they say; they are read, with a warning.
+    CheckFailed();
+    got = archive_read_data(reader_, buffer, size);
+  }
   if (got >= 0) return got;
   error_ = ErrorText(reader_, "undecodable data");
   if (got == ARCHIVE_FATAL) {
@@ -398,16 +437,27 @@ int Bid(const Look& look) {
 
 Opened Open(pictrove_source& source) {
   Opened opened;
-  for (const char* charset : kLhaCharsets) {
-    auto reader = std::make_unique<ArchiveReader>(source, charset);
-    opened.status = reader->Open();
-    // An LHA archive whose first name is no CP932 is read again with the next charset.
-    if (opened.status == PICTROVE_CONTAINER_DAMAGED && reader->IsLha() && charset != std::end(kLhaCharsets)[-1]) {
-      continue;
+  auto reader = std::make_unique<ArchiveReader>(source, Attempt{});
+  opened.status = reader->Open();
+  if (opened.status == PICTROVE_CONTAINER_DAMAGED) {
+    std::optional<Attempt> again;
+    if (reader->Format() == ARCHIVE_FORMAT_LHA) again = Attempt{"ISO-8859-1", false};
+    if (reader->Format() == ARCHIVE_FORMAT_ZIP) again = Attempt{"CP932", true};
+    if (again) {
+      auto other = std::make_unique<ArchiveReader>(source, *again);
+      const int status = other->Open();
+      // The first attempt's reason stands when the second finds nothing either.
+      if (status == PICTROVE_CONTAINER_OK) {
+        if (again->zipLocalHeaders) {
+          other->Warn(std::string("the central directory cannot be read (") + reader->Error() +
+                      "); the members are read through their local headers");
+        }
+        reader = std::move(other);
+        opened.status = status;
+      }
     }
-    if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
-    break;
   }
+  if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
   return opened;
 }
 

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -77,6 +78,14 @@ class ForwardedReader final : public FormatReader {
   uint64_t Consumed() override { return api_.consumed(handle_); }
   const char* SingleSuffix() override { return api_.single_suffix(handle_); }
   const char* Error() override { return api_.error(handle_); }
+  const char* Warning() override {
+    const bool has = api_.size >= offsetof(pictrove_containers_api, warning) + sizeof api_.warning;
+    return has && api_.warning != nullptr ? api_.warning(handle_) : nullptr;
+  }
+  bool ExtentCrc(uint32_t& crc) override {
+    const bool has = api_.size >= offsetof(pictrove_containers_api, extent_crc) + sizeof api_.extent_crc;
+    return has && api_.extent_crc != nullptr && api_.extent_crc(handle_, &crc) != 0;
+  }
 
  private:
   static int Checked(int status) {

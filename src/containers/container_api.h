@@ -130,6 +130,14 @@ typedef struct pictrove_containers_api {
   /* Optional: non-zero when the current member, not read yet, is one stored, contiguous range
      of the source, set in *offset and *size, so that its bytes may be read where they lie. */
   int (*data_extent)(pictrove_container* container, uint64_t* offset, uint64_t* size);
+  /* Optional, minor 1: what the reader noticed and read past (a damaged index it did without),
+     in English, once each; NULL when there is nothing more. Asked after open and after each
+     next(); the text is valid until the next call. */
+  const char* (*warning)(pictrove_container* container);
+  /* Optional, minor 1: after data_extent answered, non-zero when the container states the
+     CRC-32 of the member's range (a zip member stored as it is), set in *crc: libarchive does
+     not check what it does not read, so the caller checks the bytes it reads. */
+  int (*extent_crc)(pictrove_container* container, uint32_t* crc);
 } pictrove_containers_api;
 
 typedef const pictrove_containers_api* (*pictrove_containers_entry)(void);

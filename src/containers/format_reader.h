@@ -34,9 +34,13 @@ class FormatReader {
   virtual int64_t Read(void* buffer, size_t size) = 0;
   // True when the current member, not read yet, is one stored range of the source.
   virtual bool DataExtent(uint64_t& /*offset*/, uint64_t& /*size*/) { return false; }
+  // After DataExtent answered: true when the container states the range's CRC-32.
+  virtual bool ExtentCrc(uint32_t& /*crc*/) { return false; }
   virtual uint64_t Consumed() = 0;
   virtual const char* SingleSuffix() { return ""; }
   virtual const char* Error() = 0;
+  // What the reader noticed and read past since the last call, once each; null for none.
+  virtual const char* Warning() { return nullptr; }
 };
 
 // What Open found: a reader (an empty container is none), or a damaged one with its reason.

@@ -179,16 +179,27 @@ int DataExtent(pictrove_container* container, uint64_t* offset, uint64_t* size) 
       container, [offset, size](FormatReader& reader) { return reader.DataExtent(*offset, *size) ? 1 : 0; }, 0, 0);
 }
 
+const char* Warning(pictrove_container* container) {
+  return Guarded(
+      container, [](FormatReader& reader) { return reader.Warning(); }, static_cast<const char*>(nullptr),
+      static_cast<const char*>(nullptr));
+}
+
+int ExtentCrc(pictrove_container* container, uint32_t* crc) {
+  return Guarded(
+      container, [crc](FormatReader& reader) { return reader.ExtentCrc(*crc) ? 1 : 0; }, 0, 0);
+}
+
 void Close(pictrove_container* container) {
   const Utf8Ctype ctype;
   delete container;
 }
 
-constexpr uint32_t kMinor = 0;
+constexpr uint32_t kMinor = 1;
 
 const pictrove_containers_api kTable = {
     sizeof(pictrove_containers_api), PICTROVE_CONTAINERS_MAJOR, kMinor, MayContain, Open, Next, Read, Consumed,
-    SingleSuffix, Error, Close, DataExtent,
+    SingleSuffix, Error, Close, DataExtent, Warning, ExtentCrc,
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "resource/member_source.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -37,6 +40,22 @@ class ContainerReader {
   // A failure of the module's reader that a cancel caused is the cancel.
   void ThrowIfCancelled() const {
     if (source->Cancel().Hit()) throw ECancel();
+  }
+
+  // Whether the module's table has `call`, one of a later minor version than the first.
+  template <typename Call>
+  bool Has(Call pictrove_containers_api::*call) const {
+    static const pictrove_containers_api probe{};
+    const auto at = reinterpret_cast<const char*>(&(probe.*call)) - reinterpret_cast<const char*>(&probe);
+    return api.size >= static_cast<size_t>(at) + sizeof(Call) && api.*call != nullptr;
+  }
+
+  // What the reader read past since it was last asked, once each.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> said;
+    if (!Has(&pictrove_containers_api::warning)) return said;
+    while (const char* text = api.warning(handle)) said.emplace_back(text);
+    return said;
   }
 
   const pictrove_containers_api& api;
@@ -109,6 +128,17 @@ std::string SingleMemberName(const std::string& containerName, const std::string
 }
 
 enum class ReadOutcome { Done, Undecodable, Damaged, TooLarge };
+
+uint32_t Crc32(ByteView bytes) {
+  return bytes.Empty() ? 0 : libdeflate_crc32(0, bytes.Bytes(0, bytes.Size()), bytes.Size());
+}
+
+std::string BadCrcText(uint32_t computed, uint32_t stated) {
+  char text[96];
+  std::snprintf(text, sizeof text, "bad CRC-32: 0x%08x should be 0x%08x; read as it is", static_cast<unsigned>(computed),
+                static_cast<unsigned>(stated));
+  return text;
+}
 
 // The current member's bytes as they are decompressed, within the bounds: the total per
 // top-level file and the expansion ratio (a bound reached raises BoundReached), and the cancel
@@ -214,6 +244,7 @@ bool MemberSource::OpenFile(const std::string& path, const std::string& display)
   frame.last = display;
   frame.single = frame.reader->api.single_suffix(frame.reader->handle);
   walk_->stack.push_back(std::move(frame));
+  TakeWarnings();
   return true;
 }
 
@@ -230,7 +261,14 @@ bool MemberSource::OpenBytes(MemberBytes bytes, const std::string& display) {
   frame.single = frame.reader->api.single_suffix(frame.reader->handle);
   frame.bytes = std::move(bytes);
   walk_->stack.push_back(std::move(frame));
+  TakeWarnings();
   return true;
+}
+
+// What the top frame's reader read past, as warnings naming what it was reading.
+void MemberSource::TakeWarnings() {
+  const Frame& frame = walk_->stack.back();
+  for (const std::string& text : frame.reader->Warnings()) Warn(frame.last, text);
 }
 
 void MemberSource::CheckCancel() {
@@ -293,6 +331,7 @@ void MemberSource::Step() {
   const pictrove_containers_api& api = frame.reader->api;
   pictrove_member header{};
   const int status = api.next(frame.reader->handle, &header);
+  if (status != PICTROVE_CONTAINER_OK) TakeWarnings();
   if (status == PICTROVE_CONTAINER_END) return PopFrame();
   if (status == PICTROVE_CONTAINER_NO_MEMORY) throw EOutOfMemory();
   if (status != PICTROVE_CONTAINER_OK) {
@@ -304,6 +343,7 @@ void MemberSource::Step() {
   const std::string path = frame.single.empty() ? ShownPath(std::string(header.name, header.name_size))
                                                 : SingleMemberName(frame.ownName, frame.single);
   frame.last = frame.display + "!/" + path;
+  TakeWarnings();
   if (header.encrypted != 0) return Warn(frame.last, "encrypted; passed over");
   ReadMember(frame, path, header.size);
 }
@@ -325,7 +365,9 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   std::vector<uint8_t> bytes;
   std::string why;
   const int level = frame.level;
-  switch (inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why)) {
+  const ReadOutcome outcome = inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why);
+  TakeWarnings();  // what the reader read past in the member (a failed check of its data)
+  switch (outcome) {
     case ReadOutcome::Done: break;
     case ReadOutcome::Undecodable: return Warn(source, "cannot be decoded (" + why + "); passed over");
     case ReadOutcome::Damaged:
@@ -367,6 +409,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     walk.held += nested.bytes.Size();
     const bool executable = LooksExecutable(item.bytes.View());
     walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
+    TakeWarnings();
     if (executable) walk.ready.push_back(std::move(item));
     return;
   }
@@ -378,7 +421,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
 std::optional<MemberBytes> MemberSource::ReadInPlace(Frame& frame, const std::string& source, int64_t size,
                                                      size_t room) {
   const ContainerReader& reader = *frame.reader;
-  if (reader.api.size < sizeof(pictrove_containers_api) || reader.api.data_extent == nullptr || size <= 0 ||
+  if (!reader.Has(&pictrove_containers_api::data_extent) || size <= 0 ||
       static_cast<uint64_t>(size) > room) {
     return std::nullopt;
   }
@@ -394,16 +437,28 @@ std::optional<MemberBytes> MemberSource::ReadInPlace(Frame& frame, const std::st
   if (walk.total > kTotalBytes) throw BoundReached{source, TotalReachedText()};
   walk.uncheckedBytes += length;
   if (walk.uncheckedBytes >= kCancelInterval) CheckCancel();
-  if (!frame.bytes.View().Empty()) return frame.bytes.Part(offset, length);
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const size_t read = reader.source->ReadAt(offset + got, bytes.data() + got, bytes.size() - got);
-    if (read == 0) break;  // a file that shrank ends sooner
-    got += read;
+  MemberBytes member;
+  if (!frame.bytes.View().Empty()) {
+    member = frame.bytes.Part(offset, length);
+  } else {
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const size_t read = reader.source->ReadAt(offset + got, bytes.data() + got, bytes.size() - got);
+      if (read == 0) break;  // a file that shrank ends sooner
+      got += read;
+    }
+    bytes.resize(got);
+    member = MemberBytes(std::move(bytes));
   }
-  bytes.resize(got);
-  return MemberBytes(std::move(bytes));
+  // What the reader does not read, it cannot check: the bytes are checked here, and read as
+  // they are whatever the check says.
+  uint32_t stated = 0;
+  if (reader.Has(&pictrove_containers_api::extent_crc) && reader.api.extent_crc(reader.handle, &stated) != 0) {
+    const uint32_t computed = Crc32(member.View());
+    if (computed != stated) Warn(source, BadCrcText(computed, stated));
+  }
+  return member;
 }
 
 bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }

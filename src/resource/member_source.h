@@ -79,6 +79,7 @@ class MemberSource {
   std::optional<MemberBytes> ReadInPlace(Frame& frame, const std::string& source, int64_t size, size_t room);
   void FinishStream();
   void Warn(const std::string& source, const std::string& reason);
+  void TakeWarnings();
   void PopFrame();
   void CheckCancel();
 

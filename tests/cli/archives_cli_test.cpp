@@ -580,6 +580,51 @@ TEST_F(ArchivesCliTest, BytesResemblingAnArchiveInAProgramAreNoArchive) {
   EXPECT_EQ(test::CaptureText(inTar), member);
 }
 
+// A zip whose central directory is damaged is read through its local headers; a member whose
+// data fails its CRC, stored or compressed, is read as it is. Each gives the rows its bytes
+// give, with a warning naming it.
+TEST_F(ArchivesCliTest, DamagedZipsAreReadAsFarAsTheirBytesGo) {
+  const auto patched = [&](const std::string& name, const std::string& options, auto patch) {
+    EXPECT_EQ(Shell(tree, "zip -q " + options + " '" + dir / name + "' bin/w32.exe res/arrow.cur"), 0);
+    std::vector<uint8_t> zip = ReadWholeFile(dir / name);
+    const std::string central = "PK\x01\x02";
+    patch(zip, static_cast<size_t>(std::search(zip.begin(), zip.end(), central.begin(), central.end()) - zip.begin()));
+    return dir.Write(name, zip);
+  };
+  const auto crc = [](std::vector<uint8_t>& zip, size_t central) {  // the first member's, in both headers
+    zip.at(14) ^= 0xFF;
+    zip.at(central + 16) ^= 0xFF;
+  };
+  const auto data = [](std::vector<uint8_t>& zip, size_t) { zip.at(1000) ^= 0xFF; };  // stored: its bytes
+  const auto directory = [](std::vector<uint8_t>& zip, size_t central) {
+    for (size_t i = central; i < central + 40; ++i) zip.at(i) ^= 0x5A;
+  };
+  const struct {
+    std::string zip;
+    std::string warning;  // after "MEMBER: "
+    bool sameRows;        // rows as the intact zip's
+  } cases[] = {
+      {patched("crc.zip", "-9", crc), "bin/w32.exe: ZIP bad CRC: ", true},
+      {patched("stored.zip", "-0", data), "bin/w32.exe: bad CRC-32: ", false},
+      {patched("directory.zip", "-9", directory),
+       ": the central directory cannot be read (Damaged Zip archive); the members are read through their local headers",
+       true},
+  };
+  ASSERT_EQ(Shell(tree, "zip -q '" + dir / "intact.zip" + "' bin/w32.exe res/arrow.cur"), 0);
+  const MemberRows intact = ByMember(Invoke({"list", "--archives", dir / "intact.zip"}).out, dir / "intact.zip!/");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zip);
+    const Result r = Invoke({"list", "--archives", c.zip});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, ::testing::StartsWith("pictrove-cli: warning: " + c.zip + (c.warning[0] == ':' ? "" : "!/") +
+                                             c.warning));
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    const MemberRows got = ByMember(r.out, c.zip + "!/");
+    if (c.sameRows) EXPECT_EQ(got.rows, intact.rows);
+    EXPECT_EQ(got.rows.size(), 2u);  // the damaged member is read too
+  }
+}
+
 // libarchive ends some reasons with a line end: the warning stays one line.
 TEST_F(ArchivesCliTest, AReasonEndingInALineEndStaysOnOneLine) {
   ASSERT_EQ(Shell(tree, "zip -q -9 '" + dir / "size.zip" + "' res/arrow.cur"), 0);
@@ -590,8 +635,8 @@ TEST_F(ArchivesCliTest, AReasonEndingInALineEndStaysOnOneLine) {
   sizeUp(static_cast<size_t>(std::search(zip.begin(), zip.end(), central.begin(), central.end()) - zip.begin()) + 24);
   const Result r = Invoke({"list", "--archives", dir.Write("size.zip", zip)});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "size.zip!/res/arrow.cur: cannot be decoded (ZIP uncompressed "
-                       "data is wrong size (read 326, expected 327)); passed over\n");
+  EXPECT_EQ(r.err, "pictrove-cli: warning: " + dir / "size.zip!/res/arrow.cur: ZIP uncompressed data is wrong size "
+                       "(read 326, expected 327); read as it is\n");
 }
 
 // Names are data: shown as stored, and nothing is written from them but through the safe
