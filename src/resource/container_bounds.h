@@ -48,6 +48,9 @@ inline std::string TooLargeIconFileText() {
 inline std::string TooLargeToAnalyseText() {
   return "larger than " + SizeText(kBytesInMemory) + ": the structure analysis is passed over";
 }
+inline std::string TooLargeContainerText() {
+  return "a container larger than " + SizeText(kBytesInMemory) + " that is not stored as it is; read as a file";
+}
 inline std::string TooDeepText() {
   return "a container nested more than " + std::to_string(kMaxDepth) + " levels deep; read as a file";
 }

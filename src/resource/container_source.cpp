@@ -132,4 +132,8 @@ std::unique_ptr<ContainerSource> ContainerSource::ForBytes(ByteView bytes, std::
   return std::make_unique<MemoryContainerSource>(bytes, std::move(cancel));
 }
 
+std::unique_ptr<ContainerSource> ContainerSource::Part(ContainerSource& whole, uint64_t offset, uint64_t size) {
+  return std::make_unique<SubRangeSource>(whole, offset, size);
+}
+
 }  // namespace pictrove

@@ -38,6 +38,8 @@ class ContainerSource : public pictrove_source {
   static std::unique_ptr<ContainerSource> ForFile(const std::string& path, std::shared_ptr<SourceCancel> cancel);
   // Bytes in memory, which must outlive the source.
   static std::unique_ptr<ContainerSource> ForBytes(ByteView bytes, std::shared_ptr<SourceCancel> cancel);
+  // [offset, offset + size) of `whole` (clipped to it), which must outlive the part.
+  static std::unique_ptr<ContainerSource> Part(ContainerSource& whole, uint64_t offset, uint64_t size);
 
   virtual ~ContainerSource() = default;
   ContainerSource(const ContainerSource&) = delete;

@@ -86,6 +86,7 @@ struct MemberSource::Walk {
   std::unique_ptr<MemberStream> stream;
   std::string streamSource;
   size_t streamHeld = 0;
+  bool streamGiven = false;  // its item has been handed out (warnings may come before it)
   bool streamEndsFrame = false;
 };
 
@@ -292,7 +293,7 @@ void MemberSource::PopFrame() {
 std::optional<ContainerItem> MemberSource::Next() {
   Walk& walk = *walk_;
   try {
-    if (walk.stream) FinishStream();
+    if (walk.stream && walk.streamGiven) FinishStream();
     while (walk.ready.empty() && !walk.stack.empty()) Step();
   } catch (const BoundReached& bound) {
     Warn(bound.source, bound.reason);
@@ -302,6 +303,7 @@ std::optional<ContainerItem> MemberSource::Next() {
   if (walk.ready.empty()) return std::nullopt;
   ContainerItem item = std::move(walk.ready.front());
   walk.ready.pop_front();
+  if (item.kind == ContainerItem::Kind::LargeMember) walk.streamGiven = true;
   return item;
 }
 
@@ -310,6 +312,7 @@ std::optional<ContainerItem> MemberSource::Next() {
 void MemberSource::FinishStream() {
   Walk& walk = *walk_;
   const std::unique_ptr<MemberStream> stream = std::move(walk.stream);
+  walk.streamGiven = false;
   walk.held -= walk.streamHeld;
   walk.streamHeld = 0;
   const std::string& source = walk.streamSource;
@@ -359,6 +362,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   ContainerItem item;
   item.source = source;
   item.name = name;
+  if (size > 0 && static_cast<uint64_t>(size) > room && WalkInPlace(frame, source, name)) return;
   std::optional<MemberBytes> inPlace = ReadInPlace(frame, source, size, room);
   auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,
                                            [this] { CheckCancel(); }, frame.bytes.Size());
@@ -379,6 +383,20 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
       break;
     case ReadOutcome::TooLarge: {
       if (!streamLarge_) return Warn(source, TooLargeText());
+      // A container this large that is not stored where it can be walked is read as a file,
+      // which says little: its start tells whether it is one, and the warning says so.
+      constexpr size_t kLook = size_t{1} << 20;
+      while (bytes.size() < kLook) {
+        const size_t old = bytes.size();
+        bytes.resize(kLook);
+        std::string failure;
+        const long got = (*data)(bytes.data() + old, kLook - old, failure);
+        bytes.resize(old + static_cast<size_t>(std::max(got, 0L)));
+        if (got <= 0) break;
+      }
+      if (ContainerReader::Open(ContainerSource::ForBytes(ByteView(bytes), walk.cancel))) {
+        Warn(source, TooLargeContainerText());
+      }
       const size_t limit = std::min(room, kStreamWindow + kStreamReadAhead);
       walk.stream = std::make_unique<MemberStream>([data](uint8_t* buffer, size_t count, std::string& failure) {
         return (*data)(buffer, count, failure);
@@ -414,6 +432,62 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     return;
   }
   walk.ready.push_back(std::move(item));
+}
+
+// A member too large to hold, stored as one range of a container read from a file, is walked
+// where it lies when it is a container itself, and else searched from there as it is read;
+// false when it is not stored so. An executable followed by an archive is both.
+bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const std::string& name) {
+  Walk& walk = *walk_;
+  ContainerReader& reader = *frame.reader;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  if (!frame.bytes.View().Empty() || !reader.Has(&pictrove_containers_api::data_extent) ||
+      reader.api.data_extent(reader.handle, &offset, &length) == 0) {
+    return false;
+  }
+  // From here the member is the range: the reader passes over its data.
+  ContainerSource& whole = *reader.source;
+  walk.total += length;
+  if (walk.total > kTotalBytes) throw BoundReached{source, TotalReachedText()};
+  Frame nested;
+  if (frame.level < kMaxDepth) nested.reader = ContainerReader::Open(ContainerSource::Part(whole, offset, length));
+  uint8_t start[2] = {};
+  const bool executable = whole.ReadAt(offset, start, 2) == 2 && LooksExecutable(ByteView(start, 2));
+  if (!nested.reader || executable) {
+    uint64_t at = 0;
+    const size_t room = kBytesInMemory - std::min(walk.held, kBytesInMemory);
+    const size_t limit = std::min(room, kStreamWindow + kStreamReadAhead);
+    auto cancel = walk.cancel;
+    walk.stream = std::make_unique<MemberStream>(
+        [&whole, offset, length, at, cancel](uint8_t* buffer, size_t count, std::string&) mutable -> long {
+          if (cancel->Asked()) throw ECancel();
+          const auto want = static_cast<size_t>(std::min<uint64_t>(count, length - at));
+          const size_t got = whole.ReadAt(offset + at, buffer, want);
+          at += got;
+          return static_cast<long>(got);
+        },
+        std::vector<uint8_t>(), static_cast<int64_t>(length), limit);
+    walk.streamSource = source;
+    walk.streamHeld = limit;
+    walk.held += limit;
+    ContainerItem item;
+    item.kind = ContainerItem::Kind::LargeMember;
+    item.source = source;
+    item.name = name;
+    item.stream = walk.stream.get();
+    walk.ready.push_back(std::move(item));
+  }
+  if (nested.reader) {
+    nested.display = source;
+    nested.ownName = name;
+    nested.last = source;
+    nested.level = frame.level + 1;
+    nested.single = nested.reader->api.single_suffix(nested.reader->handle);
+    walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
+    TakeWarnings();
+  }
+  return true;
 }
 
 // A member stored as one range of its container's source is taken from there: a part of the

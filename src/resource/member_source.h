@@ -76,6 +76,7 @@ class MemberSource {
 
   void Step();
   void ReadMember(Frame& frame, const std::string& path, int64_t size);
+  bool WalkInPlace(Frame& frame, const std::string& source, const std::string& name);
   std::optional<MemberBytes> ReadInPlace(Frame& frame, const std::string& source, int64_t size, size_t room);
   void FinishStream();
   void Warn(const std::string& source, const std::string& reason);

@@ -473,6 +473,18 @@ TEST_F(ArchivesCliTest, AMemberTooLargeToHoldIsSearchedAsItComes) {
   const std::string plain = Invoke({"list", dir / "big.bin"}).out;
   EXPECT_EQ(ByMember(ours.out, dir / "big.zip!/").rows, ByMember(plain, dir.Path() + "/").rows);
   EXPECT_EQ(Lines(ours.out).size(), 15u);
+  // Too large to hold, the zip is walked where it lies in a tar; inside a compressed tar it
+  // cannot be, and it is read as a file with a warning.
+  ASSERT_EQ(Shell(dir.Path(), "tar cf big.tar big.zip && tar czf big.tgz big.zip"), 0);
+  const Result stored = Invoke({"list", "--archives", dir / "big.tar"});
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(ByMember(stored.out, dir / "big.tar!/big.zip!/").rows, ByMember(ours.out, dir / "big.zip!/").rows);
+  fs::remove(dir / "big.tar");
+  const Result compressed = Invoke({"list", "--archives", dir / "big.tgz"});
+  EXPECT_EQ(compressed.status, 1);
+  EXPECT_THAT(compressed.err, ::testing::StartsWith("pictrove-cli: warning: " + dir / "big.tgz!/big.zip: a container "
+                                                    "larger than 256 MiB that is not stored as it is; read as a file\n"));
+  fs::remove(dir / "big.tgz");
   // Stored in a tar held in memory, inside another: too large to hold beside it, it is
   // streamed, and the tar's stored bytes do not count as an expansion.
   ASSERT_EQ(Shell(dir.Path(), "truncate -s 140M big.bin && tar cf in.tar big.bin -C '" + tree +
