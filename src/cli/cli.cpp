@@ -141,14 +141,16 @@ int Runner::Run(const InputReader& readInput) {
   driver.OnWarning = [&](const std::string& source, const std::string& reason) { ContainerWarning(source, reason); };
   driver.FReadAni = options_.ani;
   driver.ReadStandardInput = readInput ? readInput : [] { return ReadWholeDescriptor(STDIN_FILENO, "stdin"); };
-  if (options_.keepGoing) {
-    driver.OnFileError = [&](const std::string& path, const std::exception& error) {
-      view_.Clear();
-      err_ << kProgram << path << ": " << Message(error) << '\n';
-      failed_ = true;
-      return true;
-    };
-  }
+  // An error names its file, whether it ends the command or not.
+  std::optional<std::string> failedFile;
+  driver.OnFileError = [&](const std::string& path, const std::exception& error) {
+    failedFile = path;
+    if (!options_.keepGoing) return false;
+    view_.Clear();
+    err_ << kProgram << path << ": " << Message(error) << '\n';
+    failed_ = true;
+    return true;
+  };
   if (options_.verbose) {
     driver.OnPassedOver = [&](const std::string& path, const std::string& reason) {
       view_.Clear();
@@ -171,7 +173,9 @@ int Runner::Run(const InputReader& readInput) {
   } catch (const std::exception& error) {
     view_.Clear();
     if (options_.command == Command::List) ListRows();
-    err_ << kProgram << Message(error) << '\n';
+    // An open error names its file itself.
+    const bool named = !failedFile || dynamic_cast<const EFOpenError*>(&error) != nullptr;
+    err_ << kProgram << (named ? "" : *failedFile + ": ") << Message(error) << '\n';
     return 1;
   }
   loads.reset();

@@ -63,7 +63,7 @@ TEST_F(CliTest, ModernReadsPngIconsAndPrintsTheirSize) {
   const Result off = Invoke({"list", "--method=pe", dll});
   EXPECT_EQ(off.status, 1);
   EXPECT_EQ(off.out, "modern(0)\t32 x 32\t2\tCursor\t" + dll + "\n");
-  EXPECT_EQ(off.err, "pictrove-cli: 整数のオーバーフロー: PNG-compressed image; --modern reads it\n");
+  EXPECT_EQ(off.err, "pictrove-cli: " + dll + ": 整数のオーバーフロー: PNG-compressed image; --modern reads it\n");
   EXPECT_EQ(Invoke({"list", "--method=pe", test::Fixture("modern64.dll")}).out, "");
   // Saved as PNG pictures: the 256-pixel icon keeps its size.
   const Result saved = Invoke({"save", "--format=png", "--output=" + dir / "png", "--method=pe", "--modern",
@@ -80,7 +80,7 @@ TEST_F(CliTest, ListPrintsTheRowsBeforeTheErrorThatEndsTheRun) {
   const Result r = Invoke({"list", icons, broken, Icons("later.ico")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
-  EXPECT_EQ(r.err, "pictrove-cli: ビットマップイメージが不正です\n");
+  EXPECT_EQ(r.err, "pictrove-cli: " + broken + ": ビットマップイメージが不正です\n");
 }
 
 TEST_F(CliTest, SaveFormats) {
@@ -228,7 +228,7 @@ TEST_F(CliTest, BitmapAndPngPicturesBecomeIconRows) {
   const std::string broken = dir.Write("broken.bmp", {'B', 'M', 0, 0});
   const Result bad = Invoke({"list", bmp, broken});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "pictrove-cli: ビットマップイメージが不正です\n");
+  EXPECT_EQ(bad.err, "pictrove-cli: " + broken + ": ビットマップイメージが不正です\n");
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -372,7 +372,7 @@ TEST_F(CliTest, RunningOutOfMemoryEndsTheRunWithItsOwnText) {
   EXPECT_EQ(run("header --modern"), 0);
   EXPECT_EQ(run("pe"), 1);
   const std::vector<uint8_t> text = ReadWholeFile(err);
-  EXPECT_EQ(std::string(text.begin(), text.end()), "pictrove-cli: メモリが足りません\n");
+  EXPECT_EQ(std::string(text.begin(), text.end()), "pictrove-cli: " + big + ": メモリが足りません\n");
 }
 
 // ---- the forms people type ------------------------------------------------------------------

@@ -94,9 +94,11 @@ grep -q '^warning' "$scratch/client.txt" && fail "a program followed by a whole 
 check "$scratch/pc_client" "$scratch/cut.zip" header - archives
 grep -q '^warning	.*cut.zip!/' "$scratch/client.txt" || fail "the cut zip is not warned of"
 
-# Without its module a container is the command line's error, naming the module.
+# Without its module a container is the command line's error, naming the module (the command
+# line names the file too, which the library's caller knows).
 expected=$(PICTROVE_CONTAINER_MODULE=$scratch/none.so "$cli" list --archives "$scratch/icons.zip" 2>&1 >/dev/null) &&
   fail "pictrove-cli reads a zip without its module"
+expected=${expected/"$scratch/icons.zip: "/}
 got=$(PICTROVE_CONTAINER_MODULE=$scratch/none.so "$scratch/pc_client" "$scratch/icons.zip" "$scratch" header - archives \
   2>&1 >/dev/null) && fail "the C program reads a zip without its module"
 [ "$got" = "$expected" ] || fail "without the module the error reads '$got', pictrove-cli's '$expected'"
