@@ -107,6 +107,7 @@ got=$(PICTROVE_CONTAINER_MODULE=$scratch/none.so "$scratch/pc_client" "$scratch/
 damaged=$scratch/damaged.bmp
 printf 'BM\0\0' >"$damaged"
 expected=$("$cli" list "$damaged" 2>&1 >/dev/null) && fail "pictrove-cli reads the damaged file"
+expected=${expected/"$damaged: "/}
 got=$("$scratch/pc_client" "$damaged" "$scratch" 2>&1 >/dev/null) && fail "the C program reads the damaged file"
 [ "$got" = "$expected" ] || fail "the damaged file's error reads '$got', pictrove-cli's '$expected'"
 missing=$scratch/missing.exe

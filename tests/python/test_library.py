@@ -153,7 +153,8 @@ def test_errors_carry_the_command_lines_text(tmp_path):
     damaged.write_bytes(b"BM\0\0")
     with pytest.raises(pictrove.Error) as error:
         pictrove.open(damaged).rows
-    assert "pictrove-cli: " + str(error.value) == cli("list", damaged)[2].strip()
+    # The command line names the file too, which the library's caller knows.
+    assert f"pictrove-cli: {damaged}: {error.value}" == cli("list", damaged)[2].strip()
     with pytest.raises(pictrove.Error) as error:
         pictrove.open(FIXTURES / "arrow.cur").thumbnail(48)
     assert error.value.code == 4
