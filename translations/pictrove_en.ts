@@ -43,6 +43,10 @@
 <context>
     <name>pictrove::ErrorText</name>
     <message>
+        <source>PNG 圧縮の画像です。--modern を付けると読めます</source>
+        <translation>PNG-compressed image; --modern reads it</translation>
+    </message>
+    <message>
         <source>設定の「%1」で「%2」を選ぶと、このアイコンも読めます。</source>
         <translation>Turn on “%2” on the “%1” page of the settings to read this icon too.</translation>
     </message>

@@ -63,7 +63,7 @@ TEST_F(CliTest, ModernReadsPngIconsAndPrintsTheirSize) {
   const Result off = Invoke({"list", "--method=pe", dll});
   EXPECT_EQ(off.status, 1);
   EXPECT_EQ(off.out, "modern(0)\t32 x 32\t2\tCursor\t" + dll + "\n");
-  EXPECT_EQ(off.err, "pictrove-cli: " + dll + ": 整数のオーバーフロー: PNG-compressed image; --modern reads it\n");
+  EXPECT_EQ(off.err, "pictrove-cli: " + dll + ": 整数のオーバーフロー: PNG 圧縮の画像です。--modern を付けると読めます\n");
   EXPECT_EQ(Invoke({"list", "--method=pe", test::Fixture("modern64.dll")}).out, "");
   // Saved as PNG pictures: the 256-pixel icon keeps its size.
   const Result saved = Invoke({"save", "--format=png", "--output=" + dir / "png", "--method=pe", "--modern",
@@ -520,13 +520,46 @@ TEST_F(CliTest, ErrorsAddTheirCauseInEnglish) {
   test::Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
   png.resize(64, 0);
   const std::string mixed = dir.Write("mixed.ico", test::IconFile(kResIcon, {{test::ImageData(16, 4), 16, 16}, {png, 0, 0}}));
-  const std::string cause = "整数のオーバーフロー: PNG-compressed image; --modern reads it\n";
+  const std::string cause = "整数のオーバーフロー: PNG 圧縮の画像です。--modern を付けると読めます\n";
   const Result bmp = Invoke({"save", "--format=bmp", "--output=" + (dir / "bmp"), mixed});
   EXPECT_EQ(bmp.status, 1);
   EXPECT_EQ(bmp.err, "pictrove-cli: row 1 (mixed(1)): " + cause);
   const Result library = Invoke({"save", "--format=library", "--output=" + (dir / "lib.ico"), mixed});
   EXPECT_EQ(library.status, 1);
   EXPECT_EQ(library.err, "pictrove-cli: " + cause);
+}
+
+// The system's own texts in Japanese under the C and Japanese locales, in the window's English
+// under every other: decided from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as the window does.
+TEST_F(CliTest, MessagesAreInTheUsersLanguage) {
+  const std::string dll = test::Fixture("modern.dll");
+  const std::string japanese = "pictrove-cli: " + dll + ": 整数のオーバーフロー: PNG 圧縮の画像です。--modern を付けると読めます\n"
+                               "pictrove-cli: warning: ファイル /nonexistent.exe は開けません: No such file or directory\n";
+  const std::string english = "pictrove-cli: " + dll + ": Integer overflow: PNG-compressed image; --modern reads it\n"
+                              "pictrove-cli: warning: Cannot open file /nonexistent.exe: No such file or directory\n";
+  const struct {
+    std::string environment;
+    const std::string& expected;
+  } cases[] = {
+      {"LANG=C", japanese},
+      {"LANG=C.UTF-8", japanese},
+      {"LANG=ja_JP.UTF-8", japanese},
+      {"LANG=en_US.UTF-8", english},
+      {"LANG=de_DE.UTF-8", english},
+      {"LANG=en_US.UTF-8 LC_MESSAGES=ja_JP.UTF-8", japanese},
+      {"LANG=ja_JP.UTF-8 LC_ALL=en_GB.UTF-8", english},
+      {"LANG=en_US.UTF-8 LANGUAGE=ja:en", japanese},
+      {"LANG=ja_JP.UTF-8 LANGUAGE=de", english},
+      {"LANG=C LANGUAGE=de", japanese},  // under the C locale LANGUAGE is not asked, as gettext does
+      {"", japanese},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u LANG " + c.environment + " '" +
+                                std::string(PICTROVE_CLI) + "' list --method=pe '" + dll +
+                                "' 2>&1 >/dev/null; env -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u LANG " + c.environment +
+                                " '" + std::string(PICTROVE_CLI) + "' list /nonexistent.exe 2>&1 >/dev/null; true";
+    EXPECT_EQ(test::CaptureText(command), c.expected) << c.environment;
+  }
 }
 
 // An icon-file entry shorter than an info header stays a row with 0 colours, and the rows
