@@ -6,7 +6,7 @@ pictrove_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
   libpng-dev libgif-dev imagemagick icoutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 cpp
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
-  help2man man-db dpkg-dev desktop-file-utils
+  help2man man-db dpkg-dev desktop-file-utils python3
   libstb-dev icoextract python3-pil python3-distlib python3-pytest tumbler dbus-daemon libglib2.0-bin
   libarchive-dev libarchive-tools p7zip-full gcab xorriso zstd xz-utils zip
   libmsi-dev libgsf-1-dev libglib2.0-dev msitools wixl
