@@ -266,6 +266,10 @@
         <translation>Rows not saved, as a 2-colour image has no GIF: %1 (the first: %2)</translation>
     </message>
     <message>
+        <source>ライブラリに入れられる画像は %1 個までです（選んだ項目：%2 個）</source>
+        <translation>A library holds at most %1 images (rows selected: %2)</translation>
+    </message>
+    <message>
         <source>（ほか %1 件）</source>
         <translation>(and %1 more)</translation>
     </message>

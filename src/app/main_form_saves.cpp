@@ -8,7 +8,9 @@
 #include "app/main_form.h"
 #include "app/qt_strings.h"
 #include "app/setting_dlg.h"
+#include "platform/errors.h"
 #include "resource/file_names.h"
+#include "resource/res_image.h"
 #include "workflow/overwrite_check.h"
 #include "workflow/save_commands.h"
 
@@ -18,6 +20,8 @@ namespace {
 
 const char* const kRowsWithoutGif =
     QT_TRANSLATE_NOOP("pictrove::TMainForm", "2 色の画像は GIF にできないため、%1 個の項目を保存しませんでした（最初の項目：%2）");
+const char* const kLibraryLimit =
+    QT_TRANSLATE_NOOP("pictrove::TMainForm", "ライブラリに入れられる画像は %1 個までです（選んだ項目：%2 個）");
 
 }  // namespace
 
@@ -34,7 +38,14 @@ bool TMainForm::RunSave(TSaveCommand command, const std::vector<size_t>& selecte
     RunSaveCommand(command, FItems, selected, target, SettingDlg->BackColor(), FOptions.FTransparentExport);
     return true;
   } catch (const std::exception& error) {
-    Dialogs->ShowError(this, ErrorText(error));
+    QString text = ErrorText(error);
+    // The range error of a library too large for its 16-bit count says what the bound is.
+    const size_t rows = selected.empty() ? FItems.Count() : selected.size();
+    if (command == TSaveCommand::Library && dynamic_cast<const ERangeError*>(&error) != nullptr &&
+        rows > kMaxLibraryImages) {
+      text += QLatin1Char('\n') + tr(kLibraryLimit).arg(kMaxLibraryImages).arg(rows);
+    }
+    Dialogs->ShowError(this, text);
     return false;
   }
 }

@@ -9,7 +9,6 @@ namespace pictrove {
 
 namespace {
 
-constexpr size_t kMaxLibraryImages = 65535;
 
 bool IsIconWidth(uint8_t width) {
   return width == 16 || width == 32 || width == 48 || width == 64 || width == 128;

@@ -16,6 +16,9 @@ namespace pictrove {
 // 0), is accepted too.
 bool IsIconFileImage(ByteView file, bool modern = false);
 
+// The most images one icon or cursor file (a library) holds: its count is 16 bits.
+inline constexpr size_t kMaxLibraryImages = 65535;
+
 class TResImage {
  public:
   // Also read PNG-compressed images: an icon-file entry whose data is PNG becomes a PNG record

@@ -266,6 +266,29 @@ class SaveCommandsTest : public QObject {
     QCOMPARE(form->FIconSaveDir, Path(QStringLiteral("lib/")));
   }
 
+  // A library holds at most 65,535 images (a 16-bit count): the range error says so, and how
+  // many rows there were; nothing is written.
+  void aLibraryTooLargeSaysItsBound() {
+    AddRow("i", kResIcon);
+    const int picture = form->FItems.Items(0).FImageIndex;
+    const test::Bytes record = test::Record(kResIcon, test::ImageData(16, 4));
+    const std::string name = form->FItems.Items(0).FName;
+    for (int i = 1; i < 65536; ++i) {  // added at once, sharing one picture: a test of the save
+      auto item = std::make_unique<TLVItem>();
+      item->FResource = std::make_unique<TResource>();
+      item->FResource->WriteBytes(ByteView(record));
+      item->FName = name;
+      item->FImageIndex = picture;
+      form->FItems.Add(std::move(item));
+    }
+    form->RefreshList();
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("lib"))));
+    answers.file = Path(QStringLiteral("lib/lib.ico"));
+    Action("sbFileSave")->trigger();
+    QCOMPARE(answers.errors, QStringList{"範囲チェックエラー\nライブラリに入れられる画像は 65535 個までです（選んだ項目：65536 個）"});
+    QCOMPARE(Files(Path(QStringLiteral("lib"))), QStringList{});
+  }
+
   void dllSaveWritesEveryRowWithoutASelection() {
     ThreeRows();
     form->FDllSaveDir = dir->path() + QLatin1Char('/');
