@@ -2,13 +2,13 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -330,12 +330,26 @@ void TMainForm::FitColumns() {
 void TMainForm::miOptionSettingClick() { SettingDlg->exec(); }
 
 // A page that is there but cannot be shown lacks a program to show it, not the page: the box
-// says so and where the page is, for the user to open it by hand.
+// says so and where the page is, for the user to open it by hand. The page opener (xdg-open)
+// is watched: one that cannot start, or that ends with a failure because it found nothing to
+// show the page with, gets that box. It belongs to no window, so that quitting never ends a
+// browser it runs in its place; it goes once it ends.
 void TMainForm::miHelpContentsClick() {
   const QString page = HelpPagePath();
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
   if (!QFileInfo::exists(page)) return Dialogs->ShowError(this, ErrorText(EFOpenError(page.toStdString())));
-  Dialogs->ShowError(this, tr(kNoHelpViewer) + QLatin1Char('\n') + page);
+  const auto noViewer = [this, page] { Dialogs->ShowError(this, tr(kNoHelpViewer) + QLatin1Char('\n') + page); };
+  auto* opener = new QProcess();
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+  connect(opener, &QProcess::finished, this, [noViewer](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) noViewer();
+  });
+  connect(opener, &QProcess::errorOccurred, this, [opener, noViewer](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    noViewer();
+  });
+  opener->start(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(page).toString()});
 }
 
 // The project has no site of its own yet; its home page is the help page.

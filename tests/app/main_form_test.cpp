@@ -363,14 +363,41 @@ class MainFormTest : public QObject {
 
   // Without a program that shows web pages, the help page is there but cannot be shown: the box
   // says what is missing and where the page is.
+  // So too when the page opener starts and fails (xdg-open ends with 3 when it finds nothing
+  // to open the page with); one that succeeds says nothing.
+  void helpWithoutAViewerSaysWhereThePageIs_data() {
+    QTest::addColumn<QString>("opener");  // the xdg-open found first; none when empty
+    QTest::addColumn<bool>("box");
+    QTest::newRow("no opener") << QString() << true;
+    QTest::newRow("an opener that fails") << QStringLiteral("#!/bin/sh\nexit 3\n") << true;
+    QTest::newRow("an opener that shows it") << QStringLiteral("#!/bin/sh\nexit 0\n") << false;
+  }
+
   void helpWithoutAViewerSaysWhereThePageIs() {
+    QFETCH(QString, opener);
+    QFETCH(bool, box);
     RecordingDialogs dialogs;
     form->Dialogs = &dialogs;
+    const QString bin = dir->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (!opener.isEmpty()) {
+      QFile script(bin + QStringLiteral("/xdg-open"));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(opener.toUtf8());
+      script.close();
+      QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir->path().toLocal8Bit());  // no xdg-open, no browser
+    qputenv("PATH", bin.toLocal8Bit());  // that opener, or none, and no browser
     form->miHelpContentsClick();
     qputenv("PATH", path);
-    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ヘルプを開くプログラムがありません。\n") + HelpPagePath()});
+    const QStringList said{QStringLiteral("ヘルプを開くプログラムがありません。\n") + HelpPagePath()};
+    if (box) {
+      QTRY_COMPARE(dialogs.errors, said);
+    } else {
+      QTest::qWait(300);
+      QVERIFY(dialogs.errors.isEmpty());
+    }
   }
 
   void namesThatAreNotUtf8ComeThroughArgumentsAndDrops() {
