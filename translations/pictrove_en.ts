@@ -270,6 +270,10 @@
         <translation>A library holds at most %1 images (rows selected: %2)</translation>
     </message>
     <message>
+        <source>256 ピクセルの画像で始まるアイコンファイル %1 個から読めた項目はありません（設定の「%2」で「%3」を選ぶと読めます）</source>
+        <translation>No rows from %1 icon files that start with a 256-pixel image (turn on “%3” on the “%2” page of the settings to read them)</translation>
+    </message>
+    <message>
         <source>（ほか %1 件）</source>
         <translation>(and %1 more)</translation>
     </message>

@@ -97,6 +97,7 @@ class TMainForm : public QMainWindow, public IRowView {
   // After a command that passed over container members or ended a container early: the total
   // and the first warning in the status bar, every warning in its tool tip.
   void ShowWarnings(const std::vector<std::string>& warnings);
+  void ShowModernOnlyFiles(size_t count);
   void ApplyViewMode();
   void StoreSelection();
   void RestoreSelection();

@@ -76,6 +76,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   StopReadingAhead(std::move(loads));
   driver_ = nullptr;
   ShowWarnings(warnings);
+  ShowModernOnlyFiles(driver.FModernOnlyFiles);
   if (FCloseRequested) {
     FCloseRequested = false;
     close();

@@ -11,6 +11,7 @@
 #include "app/list_view.h"
 #include "app/main_form.h"
 #include "app/progress_msg.h"
+#include "app/setting_dlg.h"
 #include "app/qt_strings.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/item_sort.h"
@@ -26,6 +27,8 @@ const char* const kConfirmCaption = QT_TRANSLATE_NOOP("pictrove::TMainForm", "�
 const char* const kConfirmTail = QT_TRANSLATE_NOOP("pictrove::TMainForm", "よろしいですか？");
 const char* const kWarning = QT_TRANSLATE_NOOP("pictrove::TMainForm", "警告: %1");
 const char* const kMoreWarnings = QT_TRANSLATE_NOOP("pictrove::TMainForm", "（ほか %1 件）");
+const char* const kModernOnlyFiles = QT_TRANSLATE_NOOP(
+    "pictrove::TMainForm", "256 ピクセルの画像で始まるアイコンファイル %1 個から読めた項目はありません（設定の「%2」で「%3」を選ぶと読めます）");
 
 // Names and sources in the user's collation. Each string's sort key is made once per sort and
 // found again by the string's address: the rows stay where they are while the list reorders
@@ -106,6 +109,17 @@ void TMainForm::ShowWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) all << ToQt(warning);
   StatusText->setText(text);
   StatusText->setToolTip(all.join(QLatin1Char('\n')));
+  StatusText->repaint();
+}
+
+// Icon files that gave nothing without modern images, which would read them: said after the
+// total (and the warnings), so that an empty list is not taken for files without icons.
+void TMainForm::ShowModernOnlyFiles(size_t count) {
+  if (count == 0) return;
+  if (StatusText->toolTip().isEmpty()) ShowTotal();
+  const QString where = TSettingDlg::tr(kExtractMethodTab);
+  const QString what = TSettingDlg::tr(kModernImages);
+  StatusText->setText(StatusText->text() + QStringLiteral("  ") + tr(kModernOnlyFiles).arg(count).arg(where, what));
   StatusText->repaint();
 }
 

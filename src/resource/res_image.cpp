@@ -46,6 +46,7 @@ void TResImage::LoadFromFile(const std::string& fileName) {
 void TResImage::LoadFromBytes(std::vector<uint8_t> bytes, const std::string& extension) {
   Clear();
   const ByteView file(bytes);
+  FModernWouldRead = !FModernImages && !IsIconFileImage(file, false) && IsIconFileImage(file, true);
   if (IsIconFileImage(file, FModernImages)) {
     LoadIconFile(file);
   } else if (IsIconBitmapFile(file)) {

@@ -25,6 +25,9 @@ class TResImage {
   // (and is skipped when it does not decode or is larger than kMaxResourcePngSide a side), and
   // the icon-file test accepts such files.
   bool FModernImages = false;
+  // After a load without modern images: the file is an icon file that only they read (a
+  // 256-pixel first entry), which therefore gave nothing.
+  bool FModernWouldRead = false;
 
   // Empties the collection and reads `fileName` into it; raises EFOpenError.
   void LoadFromFile(const std::string& fileName);

@@ -170,6 +170,7 @@ void ExtractionDriver::ExtractIconFile(const std::string& path) {
 }
 
 void ExtractionDriver::AddIconFile(const std::string& source, const std::string& name, LoadedFile& file) {
+  if (file.modernWouldRead) ++FModernOnlyFiles;
   // A file the icon-file reader cannot read ends the command before anything of it is kept.
   if (file.records.empty() && file.error) std::rethrow_exception(file.error);
   StartFile(source, name);

@@ -28,6 +28,9 @@ class ExtractionDriver {
   bool FOpenArchives = false;
   bool FReadAni = false;       // animated cursors give their frames as a cursor file's rows
 
+  // Icon files that gave no rows as only modern images read them (a 256-pixel first entry).
+  size_t FModernOnlyFiles = 0;
+
   // Sets the options above as a file load's settings say; Settings gives them as such.
   void UseSettings(const LoadSettings& settings);
   LoadSettings Settings() const;

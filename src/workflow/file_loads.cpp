@@ -19,6 +19,7 @@ namespace pictrove {
 namespace {
 
 void TakeRecords(const TResImage& reader, LoadedFile& file) {
+  file.modernWouldRead = reader.FModernWouldRead;
   for (size_t i = 0; i < reader.Count(); ++i) {
     auto res = std::make_unique<TResource>();
     res->Assign(reader.Items(i).Bytes());

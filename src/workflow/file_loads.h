@@ -50,6 +50,8 @@ struct LoadedFile {
   // members.
   bool container = false;
   bool readAsFile = false;
+  // An icon file that gave nothing as only modern images read it (a 256-pixel first entry).
+  bool modernWouldRead = false;
   std::shared_ptr<MemberPipeline> members;
 };
 

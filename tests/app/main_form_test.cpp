@@ -180,6 +180,27 @@ class MainFormTest : public QObject {
     QCOMPARE(form->StatusText->toolTip(), QString());
   }
 
+  // Icon files whose first image is 256 pixels give nothing without modern images (the rule
+  // stays): after the command the status bar says how many, and what reads them.
+  void iconFilesOnlyModernImagesReadAreCounted() {
+    const QString normal = WriteIcon(*dir, QStringLiteral("a.ico"), 1);
+    QStringList large;
+    for (const char* name : {"b.ico", "c.ico"}) {
+      const test::Bytes bytes = test::IconFile(kResIcon, {{test::ImageData(16, 4), 0, 0}});  // 0: 256 pixels
+      large << dir->filePath(QLatin1String(name));
+      WriteWholeFile(large.back().toStdString(), ByteView(bytes));
+    }
+    form->ExtractFileList({normal.toStdString(), large[0].toStdString(), large[1].toStdString()});
+    QCOMPARE(form->FItems.Count(), size_t{1});
+    QCOMPARE(Status(), QStringLiteral("Total Item = 1  256 ピクセルの画像で始まるアイコンファイル 2 個から読めた項目は"
+                                      "ありません（設定の「抽出方法」で「PNG圧縮アイコンと64ビットファイルも読む」を選ぶと"
+                                      "読めます）"));
+    form->FOptions.FModernImages = true;
+    form->ExtractFileList({large[0].toStdString()});
+    QCOMPARE(form->FItems.Count(), size_t{2});
+    QCOMPARE(Status(), QStringLiteral("Total Item = 2"));
+  }
+
   void startsEmptyWithTheDefaults() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Pictrove Pro"));
     QCOMPARE(Status(), QStringLiteral("Total Item = 0"));
