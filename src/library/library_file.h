@@ -47,6 +47,15 @@ struct GroupOrigin {
   std::vector<uint8_t> bytes;  // a member's (read when first needed)
 };
 
+// What the rows' walk of a container saw of its members' groups (LibraryFile keeps it).
+struct WalkGroups {
+  bool container = false;
+  bool readAsFile = false;
+  std::vector<std::pair<GroupOrigin, std::vector<IconGroup>>> members;
+  std::vector<std::string> warnings;  // those the groups' own walk would give
+  std::exception_ptr error;           // what would end the groups' own walk
+};
+
 class LibraryFile {
  public:
   // A file by path.
@@ -115,13 +124,6 @@ class LibraryFile {
   // groups does not walk the container again; their bytes are not kept (a program that asks
   // only for rows holds no more), and are read again when an image is asked for. Dropped when
   // that walk ended with an error: Groups() then walks on its own.
-  struct WalkGroups {
-    bool container = false;
-    bool readAsFile = false;
-    std::vector<std::pair<GroupOrigin, std::vector<IconGroup>>> members;
-    std::vector<std::string> warnings;  // those the groups' own walk would give
-    std::exception_ptr error;           // what would end the groups' own walk
-  };
   std::optional<WalkGroups> walkGroups_;
   bool memberBytesPending_ = false;  // the members' origins still lack their bytes
   std::deque<std::string> warnings_;  // a deque: texts handed out stay where they are
