@@ -270,8 +270,8 @@
         <translation>A library holds at most %1 images (rows selected: %2)</translation>
     </message>
     <message>
-        <source>256 ピクセルの画像で始まるアイコンファイル %1 個から読めた項目はありません（設定の「%2」で「%3」を選ぶと読めます）</source>
-        <translation>No rows from %1 icon files that start with a 256-pixel image (turn on “%3” on the “%2” page of the settings to read them)</translation>
+        <source>アイコンファイル %1 個は 256 ピクセルの画像で始まるため読めません（設定の「%2」の「%3」で読めます）</source>
+        <translation>%1 icon files start with a 256-pixel image and were not read (“%3” on the “%2” page of the settings reads them)</translation>
     </message>
     <message>
         <source>（ほか %1 件）</source>

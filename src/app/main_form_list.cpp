@@ -28,7 +28,7 @@ const char* const kConfirmTail = QT_TRANSLATE_NOOP("pictrove::TMainForm", "よ�
 const char* const kWarning = QT_TRANSLATE_NOOP("pictrove::TMainForm", "警告: %1");
 const char* const kMoreWarnings = QT_TRANSLATE_NOOP("pictrove::TMainForm", "（ほか %1 件）");
 const char* const kModernOnlyFiles = QT_TRANSLATE_NOOP(
-    "pictrove::TMainForm", "256 ピクセルの画像で始まるアイコンファイル %1 個から読めた項目はありません（設定の「%2」で「%3」を選ぶと読めます）");
+    "pictrove::TMainForm", "アイコンファイル %1 個は 256 ピクセルの画像で始まるため読めません（設定の「%2」の「%3」で読めます）");
 
 // Names and sources in the user's collation. Each string's sort key is made once per sort and
 // found again by the string's address: the rows stay where they are while the list reorders
@@ -119,7 +119,11 @@ void TMainForm::ShowModernOnlyFiles(size_t count) {
   if (StatusText->toolTip().isEmpty()) ShowTotal();
   const QString where = TSettingDlg::tr(kExtractMethodTab);
   const QString what = TSettingDlg::tr(kModernImages);
-  StatusText->setText(StatusText->text() + QStringLiteral("  ") + tr(kModernOnlyFiles).arg(count).arg(where, what));
+  const QString said = tr(kModernOnlyFiles).arg(count).arg(where, what);
+  StatusText->setText(StatusText->text() + QStringLiteral("  ") + said);
+  // The bar may be too narrow for the hint: its tool tip holds it whole, after any warnings.
+  const QString tip = StatusText->toolTip();
+  StatusText->setToolTip(tip.isEmpty() ? said : tip + QLatin1Char('\n') + said);
   StatusText->repaint();
 }
 

@@ -192,9 +192,10 @@ class MainFormTest : public QObject {
     }
     form->ExtractFileList({normal.toStdString(), large[0].toStdString(), large[1].toStdString()});
     QCOMPARE(form->FItems.Count(), size_t{1});
-    QCOMPARE(Status(), QStringLiteral("Total Item = 1  256 ピクセルの画像で始まるアイコンファイル 2 個から読めた項目は"
-                                      "ありません（設定の「抽出方法」で「PNG圧縮アイコンと64ビットファイルも読む」を選ぶと"
-                                      "読めます）"));
+    const QString said = QStringLiteral("アイコンファイル 2 個は 256 ピクセルの画像で始まるため読めません（設定の「抽出方法」"
+                                        "の「PNG圧縮アイコンと64ビットファイルも読む」で読めます）");
+    QCOMPARE(Status(), QStringLiteral("Total Item = 1  ") + said);
+    QCOMPARE(form->StatusText->toolTip(), said);
     form->FOptions.FModernImages = true;
     form->ExtractFileList({large[0].toStdString()});
     QCOMPARE(form->FItems.Count(), size_t{2});
