@@ -332,13 +332,13 @@ void TMainForm::miOptionSettingClick() { SettingDlg->exec(); }
 // A page that is there but cannot be shown lacks a program to show it, not the page: the box
 // says so and where the page is, for the user to open it by hand. The page opener (xdg-open)
 // is watched: one that cannot start, or that ends with a failure because it found nothing to
-// show the page with, gets that box. It belongs to no window, so that quitting never ends a
-// browser it runs in its place; it goes once it ends.
+// show the page with, gets that box. It goes once it ends, or with the window (which ends the
+// opener alone: a browser it started runs on).
 void TMainForm::miHelpContentsClick() {
   const QString page = HelpPagePath();
   if (!QFileInfo::exists(page)) return Dialogs->ShowError(this, ErrorText(EFOpenError(page.toStdString())));
   const auto noViewer = [this, page] { Dialogs->ShowError(this, tr(kNoHelpViewer) + QLatin1Char('\n') + page); };
-  auto* opener = new QProcess();
+  auto* opener = new QProcess(this);
   opener->setProcessChannelMode(QProcess::ForwardedChannels);
   connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
   connect(opener, &QProcess::finished, this, [noViewer](int code, QProcess::ExitStatus status) {
