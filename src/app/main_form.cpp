@@ -132,6 +132,9 @@ TMainForm::TMainForm(QWidget* parent)
 // The views and the model refer to the rows and pictures, which are members: they go first.
 TMainForm::~TMainForm() {
   if (loadsStopper_.joinable()) loadsStopper_.join();
+  // A help page opener still running ends with the window; what it says as it ends is no
+  // longer for a window half gone.
+  for (QProcess* opener : findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly)) opener->disconnect();
   delete ListView;
   delete Model;
 }

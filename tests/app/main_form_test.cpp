@@ -393,6 +393,8 @@ class MainFormTest : public QObject {
     QTest::newRow("no opener") << QString() << true;
     QTest::newRow("an opener that fails") << QStringLiteral("#!/bin/sh\nexit 3\n") << true;
     QTest::newRow("an opener that shows it") << QStringLiteral("#!/bin/sh\nexit 0\n") << false;
+    // The window goes while its opener runs: the opener ends with it, and nothing is said.
+    QTest::newRow("an opener running when the window goes") << QStringLiteral("#!/bin/sh\nsleep 5\nexit 3\n") << false;
   }
 
   void helpWithoutAViewerSaysWhereThePageIs() {
@@ -413,6 +415,7 @@ class MainFormTest : public QObject {
     qputenv("PATH", bin.toLocal8Bit());  // that opener, or none, and no browser
     form->miHelpContentsClick();
     qputenv("PATH", path);
+    if (opener.contains(QLatin1String("sleep"))) form.reset();
     const QStringList said{QStringLiteral("ヘルプを開くプログラムがありません。\n") + HelpPagePath()};
     if (box) {
       QTRY_COMPARE(dialogs.errors, said);
