@@ -15,12 +15,9 @@ bool ReadAt(pictrove_source& source, uint64_t offset, unsigned char* out, size_t
   return source.api->read_at(&source, offset, out, size) == static_cast<int64_t>(size);
 }
 
-}  // namespace
-
-// The local header is the one whose name and extra field end right at the data.
-std::optional<uint32_t> StoredZipCrc(pictrove_source& source, uint64_t offset, uint64_t size) {
+// The CRC-32 of the local header among the `reach` bytes before `offset`, if one is there.
+std::optional<uint32_t> StatedCrc(pictrove_source& source, uint64_t offset, uint64_t size, uint64_t reach) {
   constexpr size_t kHeader = 30;
-  const uint64_t reach = std::min<uint64_t>(offset, kHeader + 2 * 0xFFFF);
   std::vector<unsigned char> before(static_cast<size_t>(reach));
   if (!ReadAt(source, offset - reach, before.data(), before.size())) return std::nullopt;
   for (size_t at = before.size() >= kHeader ? before.size() - kHeader + 1 : 0; at-- > 0;) {
@@ -36,4 +33,20 @@ std::optional<uint32_t> StoredZipCrc(pictrove_source& source, uint64_t offset, u
   return std::nullopt;
 }
 
+}  // namespace
+
+// The local header is the one whose name and extra field end right at the data. Names and
+// extra fields are short: the bytes just before the data are read first, and the most the
+// two fields can take only when the header is not among them.
+std::optional<uint32_t> StoredZipCrc(pictrove_source& source, uint64_t offset, uint64_t size) {
+  constexpr size_t kHeader = 30;
+  for (const uint64_t most : {uint64_t{kHeader + 1024}, uint64_t{kHeader + 2 * 0xFFFF}}) {
+    const uint64_t reach = std::min(offset, most);
+    if (const std::optional<uint32_t> crc = StatedCrc(source, offset, size, reach)) return crc;
+    if (reach == offset) break;  // the whole start of the source was looked at
+  }
+  return std::nullopt;
+}
+
 }  // namespace pictrove::containers
+
