@@ -50,6 +50,10 @@
         <source>設定の「%1」で「%2」を選ぶと、このアイコンも読めます。</source>
         <translation>Turn on “%2” on the “%1” page of the settings to read this icon too.</translation>
     </message>
+    <message>
+        <source>このファイルを飛ばして続ける(&amp;S)</source>
+        <translation>&amp;Skip This File and Continue</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::TMainForm</name>
@@ -281,6 +285,10 @@
         <source>ヘルプを開くプログラムがありません。</source>
         <translation>There is no program to open the help page.</translation>
     </message>
+    <message>
+        <source>警告の一覧（%1 件）...</source>
+        <translation>Warnings (%1)...</translation>
+    </message>
 </context>
 <context>
     <name>pictrove::TAboutBox</name>
@@ -396,6 +404,17 @@
     <message>
         <source>アニメーションカーソルをカーソルとして読む</source>
         <translation>Read animated cursors as cursors</translation>
+    </message>
+</context>
+<context>
+    <name>pictrove::TWarningsDialog</name>
+    <message>
+        <source>警告（%1 件）</source>
+        <translation>Warnings (%1)</translation>
+    </message>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
     </message>
 </context>
 <context>

@@ -22,4 +22,6 @@ bool TQtDialogProvider::AskYesNo(QWidget* parent, const QString& caption, const 
 
 void TQtDialogProvider::ShowError(QWidget* parent, const QString& text) { ShowErrorBox(parent, text); }
 
+bool TQtDialogProvider::AskSkipFile(QWidget* parent, const QString& text) { return ShowFileErrorBox(parent, text); }
+
 }  // namespace pictrove

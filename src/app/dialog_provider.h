@@ -1,5 +1,5 @@
 // The dialogs a command of the main window runs: the folder browser, a file dialog, a Yes/No
-// question and the error box. The window sets each dialog up and asks its provider to run it,
+// question and the error boxes. The window sets each dialog up and asks its provider to run it,
 // so that a test can answer in place of the user; the default provider shows the real dialogs.
 #pragma once
 
@@ -30,6 +30,14 @@ class TDialogProvider {
 
   // The application's standard error box.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
+
+  // The error box of a failure in one file of a command that reads many: false ends the
+  // command (the box's default), true skips the file and goes on. Unless a provider asks, the
+  // standard box is shown and the command ends.
+  virtual bool AskSkipFile(QWidget* parent, const QString& text) {
+    ShowError(parent, text);
+    return false;
+  }
 };
 
 // The real dialogs, modal to the window.
@@ -39,6 +47,7 @@ class TQtDialogProvider : public TDialogProvider {
   QStringList RunFileDialog(QFileDialog& dialog) override;
   bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
+  bool AskSkipFile(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace pictrove

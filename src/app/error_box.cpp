@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <new>
@@ -103,6 +104,22 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) 
 
 void ShowErrorBox(QWidget* parent, const QString& text) { MakeErrorBox(parent, text)->exec(); }
 
+std::unique_ptr<QMessageBox> MakeFileErrorBox(QWidget* parent, const QString& text) {
+  std::unique_ptr<QMessageBox> box = MakeErrorBox(parent, text);
+  QPushButton* skip = box->addButton(
+      QCoreApplication::translate("pictrove::ErrorText", "このファイルを飛ばして続ける(&S)"), QMessageBox::ActionRole);
+  skip->setObjectName(QStringLiteral("SkipButton"));
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setEscapeButton(QMessageBox::Ok);
+  return box;
+}
+
+bool ShowFileErrorBox(QWidget* parent, const QString& text) {
+  std::unique_ptr<QMessageBox> box = MakeFileErrorBox(parent, text);
+  box->exec();
+  return box->clickedButton() != nullptr && box->clickedButton()->objectName() == QLatin1String("SkipButton");
+}
+
 QString ErrorText(const std::exception& error, const std::string& file) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return MessageText(EOutOfMemory());
   const auto* own = dynamic_cast<const Error*>(&error);
@@ -117,7 +134,8 @@ QString ErrorText(const std::exception& error, const std::string& file) {
   text += QLatin1Char('\n');
   if (!path.empty()) text += ToQt(path) + QStringLiteral(": ");
   text += ToQt(own->Cause());
-  if (own->Cause() == kPngImageCause) text += QLatin1Char('\n') + PngIconHint();
+  // What the user can do about it comes first; the system's line and the file follow.
+  if (own->Cause() == kPngImageCause) text = PngIconHint() + QLatin1Char('\n') + text;
   return text;
 }
 

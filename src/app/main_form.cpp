@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <stdexcept>
 #include <thread>
@@ -92,6 +93,13 @@ TMainForm::TMainForm(QWidget* parent)
   StatusText = new TStatusText(this);
   StatusText->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
+  // The last extraction's warnings, any number of them, in a list of their own.
+  WarningsButton = new QToolButton(this);
+  WarningsButton->setObjectName(QStringLiteral("WarningsButton"));
+  WarningsButton->setAutoRaise(true);
+  WarningsButton->setVisible(false);
+  statusBar()->addPermanentWidget(WarningsButton);
+  connect(WarningsButton, &QToolButton::clicked, this, &TMainForm::ShowWarningsList);
   // A refusal shows until a command sets the status or a rename succeeds, which brings back
   // what the status said before it.
   connect(Model, &TItemModel::RenameRefused, this, [this](const QString& reason) {

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QMimeData;
 class QToolBar;
+class QToolButton;
 
 namespace pictrove {
 
@@ -41,6 +42,7 @@ class TPreviewTip;
 class TProgressMsg;
 class TRowTransfer;
 class TSettingDlg;
+class TWarningsDialog;
 
 class TMainForm : public QMainWindow, public IRowView {
   Q_OBJECT
@@ -71,6 +73,8 @@ class TMainForm : public QMainWindow, public IRowView {
   TItemModel* Model;
   TListView* ListView;
   QLabel* StatusText;
+  QToolButton* WarningsButton;              // in the status bar while the last command's warnings are kept
+  TWarningsDialog* WarningsList = nullptr;  // made when first opened
   QToolBar* ToolBar;
   TProgressMsg* ProgressMsg;
   TAboutBox* AboutBox;
@@ -95,8 +99,10 @@ class TMainForm : public QMainWindow, public IRowView {
   void RefreshList();
   void ShowTotal();
   // After a command that passed over container members or ended a container early: the total
-  // and the first warning in the status bar, every warning in its tool tip.
+  // and the first warning in the status bar, and beside it a button that lists every warning.
+  // The warnings are kept until the next extraction or until the list is cleared.
   void ShowWarnings(const std::vector<std::string>& warnings);
+  void ShowWarningsList();
   void ShowModernOnlyFiles(size_t count);
   void ApplyViewMode();
   void StoreSelection();
@@ -197,6 +203,7 @@ class TMainForm : public QMainWindow, public IRowView {
   PacedDisplay<std::string> statusDisplay_;
   std::optional<QString> refusal_;  // the rename refusal the status line shows, if any
   QString statusBeforeRefusal_;
+  QStringList warnings_;  // the last extraction's
   std::thread loadsStopper_;  // waits for the read-ahead of the last command to stop
   bool FCloseRequested = false;         // closed by the title bar during an extraction
 };

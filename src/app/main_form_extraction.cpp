@@ -55,10 +55,12 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
     loads->Plan(command);
     driver.Loads = loads.get();
   }
-  // The error still ends the command; the box names the file it came from.
-  std::string failedFile;
-  driver.OnFileError = [&failedFile](const std::string& path, const std::exception&) {
-    failedFile = path;
+  // A failure in one file shows its box at once, naming the file; the command ends there
+  // unless the user skips the file.
+  bool errorShown = false;
+  driver.OnFileError = [this, &errorShown](const std::string& path, const std::exception& error) {
+    if (Dialogs->AskSkipFile(this, ErrorText(error, path))) return true;
+    errorShown = true;
     return false;
   };
   // Container members passed over, containers ended early: told once the command is over.
@@ -71,7 +73,7 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
     command(driver);
   } catch (const std::exception& error) {
     StopReadingAhead(std::move(loads));  // no file is read while the error box shows
-    Dialogs->ShowError(this, ErrorText(error, failedFile));
+    if (!errorShown) Dialogs->ShowError(this, ErrorText(error));
   }
   StopReadingAhead(std::move(loads));
   driver_ = nullptr;

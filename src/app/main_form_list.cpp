@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <unordered_map>
 
 #include "app/fonts.h"
@@ -13,6 +14,7 @@
 #include "app/progress_msg.h"
 #include "app/setting_dlg.h"
 #include "app/qt_strings.h"
+#include "app/warnings_dialog.h"
 #include "workflow/extraction_driver.h"
 #include "workflow/item_sort.h"
 
@@ -27,6 +29,7 @@ const char* const kConfirmCaption = QT_TRANSLATE_NOOP("pictrove::TMainForm", "�
 const char* const kConfirmTail = QT_TRANSLATE_NOOP("pictrove::TMainForm", "よろしいですか？");
 const char* const kWarning = QT_TRANSLATE_NOOP("pictrove::TMainForm", "警告: %1");
 const char* const kMoreWarnings = QT_TRANSLATE_NOOP("pictrove::TMainForm", "（ほか %1 件）");
+const char* const kWarningsButton = QT_TRANSLATE_NOOP("pictrove::TMainForm", "警告の一覧（%1 件）...");
 const char* const kModernOnlyFiles = QT_TRANSLATE_NOOP(
     "pictrove::TMainForm", "アイコンファイル %1 個は 256 ピクセルの画像で始まるため読めません（設定の「%2」の「%3」で読めます）");
 
@@ -101,29 +104,37 @@ void TMainForm::ShowTotal() {
 }
 
 void TMainForm::ShowWarnings(const std::vector<std::string>& warnings) {
+  warnings_.clear();
+  for (const std::string& warning : warnings) warnings_ << ToQt(warning);
+  WarningsButton->setText(tr(kWarningsButton).arg(warnings_.size()));
+  WarningsButton->setVisible(!warnings_.isEmpty());
+  if (WarningsList != nullptr) WarningsList->SetWarnings(warnings_);
   if (warnings.empty()) return;
   ShowTotal();
-  QString text = StatusText->text() + QStringLiteral("  ") + tr(kWarning).arg(ToQt(warnings.front()));
+  QString text = StatusText->text() + QStringLiteral("  ") + tr(kWarning).arg(warnings_.front());
   if (warnings.size() > 1) text += QStringLiteral(" ") + tr(kMoreWarnings).arg(warnings.size() - 1);
-  QStringList all;
-  for (const std::string& warning : warnings) all << ToQt(warning);
   StatusText->setText(text);
-  StatusText->setToolTip(all.join(QLatin1Char('\n')));
   StatusText->repaint();
+}
+
+void TMainForm::ShowWarningsList() {
+  if (WarningsList == nullptr) WarningsList = new TWarningsDialog(this);
+  WarningsList->SetWarnings(warnings_);
+  WarningsList->show();
+  WarningsList->raise();
+  WarningsList->activateWindow();
 }
 
 // Icon files that gave nothing without modern images, which would read them: said after the
 // total (and the warnings), so that an empty list is not taken for files without icons.
 void TMainForm::ShowModernOnlyFiles(size_t count) {
   if (count == 0) return;
-  if (StatusText->toolTip().isEmpty()) ShowTotal();
+  if (warnings_.isEmpty()) ShowTotal();
   const QString where = TSettingDlg::tr(kExtractMethodTab);
   const QString what = TSettingDlg::tr(kModernImages);
   const QString said = tr(kModernOnlyFiles).arg(count).arg(where, what);
   StatusText->setText(StatusText->text() + QStringLiteral("  ") + said);
-  // The bar may be too narrow for the hint: its tool tip holds it whole, after any warnings.
-  const QString tip = StatusText->toolTip();
-  StatusText->setToolTip(tip.isEmpty() ? said : tip + QLatin1Char('\n') + said);
+  StatusText->setToolTip(said);  // the bar may be too narrow for the hint
   StatusText->repaint();
 }
 
@@ -280,6 +291,7 @@ void TMainForm::miFileNewClick() {
   SmallImage.Clear();
   FItems.Clear();
   Model->EndReset();
+  ShowWarnings({});
   RefreshList();
 }
 

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextLayout>
 #include <new>
 
@@ -57,7 +59,7 @@ class ErrorBoxTest : public QObject {
              QStringLiteral("ファイル /ro/a.png を作成できません\n/ro/a.png: Read-only file system"));
     // A reason without a file of its own names the file the work was on.
     QCOMPARE(ErrorText(png, "/in/app.dll"),
-             QStringLiteral("整数のオーバーフロー\n/in/app.dll: PNG-compressed image\n") + kHint);
+             kHint + QStringLiteral("\n整数のオーバーフロー\n/in/app.dll: PNG-compressed image"));
     // Without a reason: the file the work was on, unless the system's line names its own.
     QCOMPARE(ErrorText(EFCreateError("/x"), "/in/app.dll"), QStringLiteral("ファイル /x を作成できません"));
     QCOMPARE(ErrorText(EIntOverflow(), "/in/app.dll"), QStringLiteral("整数のオーバーフロー\n/in/app.dll"));
@@ -124,6 +126,34 @@ class ErrorBoxTest : public QObject {
              QStringLiteral("ストリームの書き込みエラー\n") + path + QStringLiteral(": File too large"));
   }
 
+  // A failure in one file of many: OK, the default (Enter, Escape), ends the command; the
+  // other button skips the file.
+  void aFileErrorBoxOffersToSkipTheFile_data() {
+    QTest::addColumn<int>("key");  // 0: the skip button is clicked
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("skip") << 0 << true;
+  }
+  void aFileErrorBoxOffersToSkipTheFile() {
+    QFETCH(int, key);
+    QFETCH(bool, skip);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+      auto* skipButton = box->findChild<QPushButton*>(QStringLiteral("SkipButton"));
+      QVERIFY(skipButton != nullptr);
+      QCOMPARE(skipButton->text(), QStringLiteral("このファイルを飛ばして続ける(&S)"));
+      answered = true;
+      if (key == 0) return skipButton->click();
+      QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+    QCOMPARE(ShowFileErrorBox(nullptr, QStringLiteral("ビットマップイメージが不正です\n/in/a.bmp")), skip);
+    QVERIFY(answered);
+  }
+
   void aPngIconEndingAnExtractionNamesTheFileAndTheOption() {
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
@@ -135,8 +165,8 @@ class ErrorBoxTest : public QObject {
     form.FOptions.FModernImages = false;
     const QString dll = QStringLiteral(PICTROVE_FIXTURE_DIR "/modern.dll");
     form.ExtractFileList({dll});
-    QCOMPARE(errors.shown, QStringList{QStringLiteral("整数のオーバーフロー\n") + dll +
-                                       QStringLiteral(": PNG-compressed image\n") + kHint});
+    QCOMPARE(errors.shown, QStringList{kHint + QStringLiteral("\n整数のオーバーフロー\n") + dll +
+                                       QStringLiteral(": PNG-compressed image")});
     QCOMPARE(form.FItems.Count(), size_t{1});  // the rows before it stay
   }
 };

@@ -3,10 +3,12 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "app/settings_store.h"
 #include "app/fonts.h"
 #include "app/help_page.h"
+#include "app/warnings_dialog.h"
 #include "platform/streams.h"
 #include "resource/res_to_icon.h"
 #include "support/icon_bytes.h"
@@ -92,6 +95,7 @@ class RecordingDialogs : public TQtDialogProvider {
  public:
   QStringList errors;
   void ShowError(QWidget*, const QString& text) override { errors << text; }
+  bool AskSkipFile(QWidget* parent, const QString& text) override { return TDialogProvider::AskSkipFile(parent, text); }
 };
 
 // A file of `count` icon images at 4-aligned offsets, for the header search.
@@ -172,12 +176,64 @@ class MainFormTest : public QObject {
     QCOMPARE(QString::fromStdString(form->FItems.Items(1).FSource.str()), zip + QStringLiteral("!/a.ico"));
     const QString warning = zip + QStringLiteral("!/pictrove-cli: encrypted; passed over");
     QCOMPARE(Status(), QStringLiteral("Total Item = 2  警告: ") + warning);
-    QCOMPARE(form->StatusText->toolTip(), warning);
+    QVERIFY(form->WarningsButton->isVisible());
     QVERIFY(!icon.isEmpty());
     form->FItems.Clear();
     form->RefreshList();  // the next total leaves the warning behind
     QCOMPARE(Status(), QStringLiteral("Total Item = 0"));
-    QCOMPARE(form->StatusText->toolTip(), QString());
+    QVERIFY(form->WarningsButton->isVisible());  // kept until the next extraction
+    form->ExtractFileList({icon});
+    QVERIFY(!form->WarningsButton->isVisible());
+  }
+
+  // Any number of warnings are listed, one a line, from the status bar's button; the lines
+  // selected, or all, are copied.
+  void warningsAreListedToScrollSelectAndCopy() {
+    const QString names = QStringLiteral("m0 m1 m2 m3 m4 m5 m6 m7 m8 m9 m10 m11 m12 m13 m14");
+    const QString command = QStringLiteral("cd '%1' && for m in %2; do cp '%3' $m; done && zip -q -P pw w.zip %2")
+                                .arg(dir->path(), names, QStringLiteral(PICTROVE_CLI));
+    QCOMPARE(std::system(command.toLocal8Bit().constData()), 0);
+    const QString zip = dir->filePath(QStringLiteral("w.zip"));
+    form->FOptions.FOpenArchives = true;
+    form->ExtractFileList({zip});
+    QCOMPARE(form->WarningsButton->text(), QStringLiteral("警告の一覧（15 件）..."));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 0  警告: %1!/m0: encrypted; passed over （ほか 14 件）").arg(zip));
+    QCOMPARE(form->StatusText->toolTip(), QString());  // no tip taller than the screen
+    form->WarningsButton->click();
+    QVERIFY(form->WarningsList != nullptr && form->WarningsList->isVisible());
+    QListWidget& list = *form->WarningsList->List;
+    QCOMPARE(list.count(), 15);
+    QCOMPARE(list.item(14)->text(), zip + QStringLiteral("!/m14: encrypted; passed over"));
+    QCOMPARE(form->WarningsList->CopiedText().count(QLatin1Char('\n')), 14);  // nothing selected: all
+    list.item(12)->setSelected(true);
+    list.item(2)->setSelected(true);
+    list.setFocus();
+    QTest::keySequence(&list, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("%1!/m2: encrypted; passed over\n"
+                                                                  "%1!/m12: encrypted; passed over").arg(zip));
+  }
+
+  // After a failure in one file, the box can skip it: the command goes on with the next file,
+  // and each failing file has its box.
+  void aFailingFileCanBeSkipped() {
+    struct Skipping : RecordingDialogs {
+      bool AskSkipFile(QWidget*, const QString& text) override {
+        errors << text;
+        return true;
+      }
+    } dialogs;
+    form->Dialogs = &dialogs;
+    QStringList paths{WriteIcon(*dir, QStringLiteral("a.ico"), 1)};
+    for (const char* name : {"b.png", "c.bmp"}) {
+      paths << dir->filePath(QLatin1String(name));
+      WriteWholeFile(paths.back().toStdString(), ByteView(test::Bytes(40, 0x11)));
+    }
+    paths << WriteIcon(*dir, QStringLiteral("d.ico"), 2);
+    form->ExtractFileList(paths);
+    QCOMPARE(Names(), QStringList({"a(0)", "d(0)", "d(1)"}));
+    QCOMPARE(dialogs.errors.size(), 2);
+    QVERIFY(dialogs.errors[0].endsWith(QLatin1Char('\n') + paths[1]));
+    QVERIFY(dialogs.errors[1].endsWith(QLatin1Char('\n') + paths[2]));
   }
 
   // Icon files whose first image is 256 pixels give nothing without modern images (the rule
