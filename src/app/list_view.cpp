@@ -342,6 +342,15 @@ void TListView::SetFocusedRow(int row) {
   selection_->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
+bool TListView::SeveralSelected() const {
+  int rows = 0;
+  for (const QItemSelectionRange& range : selection_->selection()) {
+    rows += range.height();
+    if (rows > 1) return true;
+  }
+  return false;
+}
+
 void TListView::EditCaption(int row) {
   QAbstractItemView* view = View();
   const QModelIndex index = model_->index(row, 0);
@@ -382,6 +391,13 @@ bool TListView::eventFilter(QObject* watched, QEvent* event) {
         bool handled = false;
         emit KeyDown(static_cast<QKeyEvent*>(event), handled);
         if (handled) return true;
+      }
+      break;
+    case QEvent::MouseButtonPress:
+      // A click on a caption renames only the only row selected; in a selection of several it
+      // selects that row alone, as the view does on the release.
+      if (watched == View()->viewport()) {
+        View()->setEditTriggers(SeveralSelected() ? QAbstractItemView::NoEditTriggers : QAbstractItemView::SelectedClicked);
       }
       break;
     case QEvent::MouseButtonRelease:

@@ -49,6 +49,7 @@ class TListView : public QStackedWidget {
   // The selected rows in ascending order.
   std::vector<int> SelectedRows() const;
   bool HasSelection() const { return selection_->hasSelection(); }
+  bool SeveralSelected() const;
   // Selects exactly the given rows (ascending).
   void SelectRows(const std::vector<int>& rows);
   void InvertSelection();

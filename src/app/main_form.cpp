@@ -100,17 +100,10 @@ TMainForm::TMainForm(QWidget* parent)
   WarningsButton->setVisible(false);
   statusBar()->addPermanentWidget(WarningsButton);
   connect(WarningsButton, &QToolButton::clicked, this, &TMainForm::ShowWarningsList);
-  // A refusal shows until a command sets the status or a rename succeeds, which brings back
-  // what the status said before it.
-  connect(Model, &TItemModel::RenameRefused, this, [this](const QString& reason) {
-    if (!refusal_ || StatusText->text() != *refusal_) statusBeforeRefusal_ = StatusText->text();
-    ShowStatus(reason);
-    refusal_ = reason;
-  });
-  connect(Model, &TItemModel::Renamed, this, [this] {
-    if (refusal_ && StatusText->text() == *refusal_) ShowStatus(statusBeforeRefusal_);
-    refusal_.reset();
-  });
+  // A refusal shows until a command sets the status or a rename succeeds, which shows the
+  // total.
+  connect(Model, &TItemModel::RenameRefused, this, &TMainForm::ShowStatus);
+  connect(Model, &TItemModel::Renamed, this, &TMainForm::ShowTotal);
 
   CreateMenus();
   CreateToolBar();

@@ -201,8 +201,6 @@ class TMainForm : public QMainWindow, public IRowView {
   TQtDialogProvider qtDialogs_;
   ExtractionDriver* driver_ = nullptr;  // the running extraction, if any
   PacedDisplay<std::string> statusDisplay_;
-  std::optional<QString> refusal_;  // the rename refusal the status line shows, if any
-  QString statusBeforeRefusal_;
   QStringList warnings_;  // the last extraction's
   std::thread loadsStopper_;  // waits for the read-ahead of the last command to stop
   bool FCloseRequested = false;         // closed by the title bar during an extraction

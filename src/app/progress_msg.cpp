@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/fonts.h"
 
@@ -16,6 +17,9 @@ namespace {
 const char* const kCaption = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "ただいま処理中です");
 const char* const kCancel = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "ｷｬﾝｾﾙ");
 const char* const kCounterFormat = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "アイテム数 ＝ %1");
+constexpr int kWidth = 188;
+// What a title bar takes besides the title: the window's icon, three buttons and margins.
+constexpr int kTitleBarAround = 4 * 24 + 16;
 }  // namespace
 
 TProgressMsg::TProgressMsg(QWidget* parent)
@@ -28,11 +32,19 @@ TProgressMsg::TProgressMsg(QWidget* parent)
   setWindowTitle(tr(kCaption));
   setFont(UiFont());
   setModal(false);
-  setFixedSize(188, 85);
+  // 188 pixels wide unless the title needs more: a window manager's title bar holds an icon
+  // and buttons besides the title, which it would cut ("ただい… 中です"). The controls stay
+  // centred.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarAround;
+  const int width = std::max(kWidth, titleWidth);
+  setFixedSize(width, 85);
+  const int shift = (width - kWidth) / 2;
   lblCounter->setObjectName(QStringLiteral("lblCounter"));
-  lblCounter->setGeometry(48, 16, 128, 25);
+  lblCounter->setGeometry(48 + shift, 16, 128, 25);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-  BtnCancel->setGeometry(54, 46, 80, 25);
+  BtnCancel->setGeometry(54 + shift, 46, 80, 25);
   BtnCancel->setAutoDefault(false);
   connect(BtnCancel, &QPushButton::clicked, this, &TProgressMsg::BtnCancelClick);
   if (QWidget* owner = Owner()) owner->installEventFilter(this);

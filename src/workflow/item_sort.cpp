@@ -22,7 +22,11 @@ int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compar
       break;
     case kColumnColors: result = Sign(int64_t{GetResColors(*a.FResource)} - GetResColors(*b.FResource)); break;
     case kColumnType: result = Sign(int{GetResType(*a.FResource)} - int{GetResType(*b.FResource)}); break;
-    case kColumnSource: result = Sign(compare(a.FSource, b.FSource)); break;
+    case kColumnSource:
+      // A file's rows stay in the order they were read, whichever way the sources go.
+      result = Sign(compare(a.FSource, b.FSource));
+      if (result == 0) return Sign(int64_t{a.FImageIndex} - b.FImageIndex);
+      break;
     default: break;
   }
   return result * SortDirection;

@@ -22,7 +22,8 @@ extern int SortColumn;
 extern int SortDirection;
 
 // Rows a and b compared by SortColumn, times SortDirection: names and sources by `compare`;
-// size by width alone; colour counts; type values. No secondary key.
+// size by width alone; colour counts; type values. Rows of one source keep the order they were
+// read in (their picture index), in either direction; the other columns have no second key.
 int CompareItems(const TLVItem& a, const TLVItem& b, const StringCompare& compare);
 
 // A click on column `column`: the new direction, then the rows sorted by that column.

@@ -83,11 +83,18 @@ class DialogsTest : public QObject {
 
   void progressDialogLayout() {
     TProgressMsg dialog;
-    QCOMPARE(dialog.size(), QSize(188, 85));
+    // 188 × 85, wider when its title needs more room beside a title bar's icon and buttons;
+    // the controls stay centred.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
+    QCOMPARE(dialog.height(), 85);
+    QVERIFY(dialog.width() >= std::max(188, title + 100));
+    const int shift = (dialog.width() - 188) / 2;
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!dialog.isModal());
-    QCOMPARE(dialog.lblCounter->geometry(), QRect(48, 16, 128, 25));
-    QCOMPARE(dialog.BtnCancel->geometry(), QRect(54, 46, 80, 25));
+    QCOMPARE(dialog.lblCounter->geometry(), QRect(48 + shift, 16, 128, 25));
+    QCOMPARE(dialog.BtnCancel->geometry(), QRect(54 + shift, 46, 80, 25));
     QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
     dialog.show();
     dialog.SetCounter(12);

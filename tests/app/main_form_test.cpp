@@ -372,7 +372,6 @@ class MainFormTest : public QObject {
 
   void renameRefusesAFolderSeparator() {
     FiveRows();
-    const QString before = Status();
     form->ListView->SelectRows({3});
     QWidget* view = form->ListView->View();
     view->setFocus();
@@ -386,10 +385,31 @@ class MainFormTest : public QObject {
     QCOMPARE(Names(), QStringList({"a(0)", "a(1)", "a(2)", "a(3)", "a(4)"}));
     QCOMPARE(form->Model->data(form->Model->index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("a(3)"));
     QCOMPARE(Status(), QStringLiteral("名前に使えない文字（/）が含まれています"));
-    // A rename that succeeds after it takes the refusal away again.
+    // A rename that succeeds after it shows the total, whatever the line said before.
+    form->ShowWarnings({"/x.zip!/m: encrypted; passed over"});
     form->ListViewEdited(3, QStringLiteral("escaped"));
-    QCOMPARE(Status(), before);
-    QVERIFY(before.startsWith(QStringLiteral("Total Item")));
+    QCOMPARE(Status(), QStringLiteral("Total Item = 5"));
+    QVERIFY(form->WarningsButton->isVisibleTo(form.get()));  // the warnings are still there to see
+  }
+
+  // A click on a row of a selection of several selects that row alone and starts no rename; a
+  // click on the only selected row starts one.
+  void aClickInASelectionOfSeveralSelectsThatRow() {
+    FiveRows();
+    for (const int mode : {vsIcon, vsReport}) {
+      form->ListView->SetViewStyle(static_cast<TViewStyle>(mode));
+      QAbstractItemView* view = form->ListView->View();
+      form->ListView->SelectRows({1, 2, 3});
+      const QPoint at = view->visualRect(form->Model->index(2, 0)).center();
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTest::qWait(QApplication::doubleClickInterval() + 100);
+      QCOMPARE(form->ListView->SelectedRows(), std::vector<int>{2});
+      auto* editor = view->findChild<QLineEdit*>();
+      QVERIFY(editor == nullptr || !editor->isVisible());
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTRY_VERIFY(view->findChild<QLineEdit*>() != nullptr && view->findChild<QLineEdit*>()->isVisible());
+      QTest::keyClick(view->findChild<QLineEdit*>(), Qt::Key_Escape);
+    }
   }
 
   // アイコン.ico with its name in Shift-JIS, as old archives unpack: the rows keep the bytes, and

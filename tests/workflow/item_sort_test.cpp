@@ -110,5 +110,30 @@ TEST_F(ItemSortTest, NamesAndSourcesUseTheGivenComparison) {
   EXPECT_EQ(calls, 2);
 }
 
+// Rows of one source keep the order they were read in, sorted either way; enough rows that an
+// unstable sort would mix them.
+TEST_F(ItemSortTest, ASourcesRowsKeepTheirReadOrderInEitherDirection) {
+  for (int i = 0; i < 60; ++i) {
+    auto item = Row(std::string(1, static_cast<char>('a' + i % 26)), 16, 16);
+    item->FSource = i % 2 == 0 ? "/src/x.dll" : "/src/y.dll";
+    item->FImageIndex = i;
+    items.Add(std::move(item));
+  }
+  SortByColumn(items, kColumnName, ByteCompare);  // scrambles each source's rows
+  for (const int direction : {1, -1}) {
+    SortByColumn(items, kColumnSource, ByteCompare);
+    ASSERT_EQ(SortDirection, direction);
+    for (size_t i = 1; i < items.Count(); ++i) {
+      const TLVItem& a = items.Items(i - 1);
+      const TLVItem& b = items.Items(i);
+      if (a.FSource.str() == b.FSource.str()) {
+        EXPECT_LT(a.FImageIndex, b.FImageIndex) << i;
+      } else {
+        EXPECT_EQ(a.FSource.str(), direction > 0 ? "/src/x.dll" : "/src/y.dll");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictrove
