@@ -15,9 +15,12 @@ class FileContainerSource final : public ContainerSource {
       : ContainerSource(std::move(cancel)), path_(path), file_(path) {}
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
     if (offset >= Size()) return 0;
-    return file_.ReadAtUnbuffered(offset, static_cast<uint8_t*>(buffer), count);
+    const size_t read = file_.ReadAtUnbuffered(offset, static_cast<uint8_t*>(buffer), count);
+    reached_ = offset + read;  // the look at a file's tail comes first: the last read says where the walk is
+    return read;
   }
   uint64_t Size() const override { return file_.SizeHint(); }
+  uint64_t Reached() const override { return reached_; }
   const char* FilePath() const override { return path_.c_str(); }
 
   // Only a plain name, in the same folder: a name from a container never leaves it.
@@ -36,6 +39,7 @@ class FileContainerSource final : public ContainerSource {
  private:
   std::string path_;
   TFileReader file_;
+  uint64_t reached_ = 0;
 };
 
 class MemoryContainerSource final : public ContainerSource {

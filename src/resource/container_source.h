@@ -48,6 +48,9 @@ class ContainerSource : public pictrove_source {
   // Up to `count` bytes at `offset`, fewer only at the end; raises EFOpenError when a read fails.
   virtual size_t ReadAt(uint64_t offset, void* buffer, size_t count) = 0;
   virtual uint64_t Size() const = 0;
+  // Where in a file the last read ended, for a display of how far a walk has come; 0 for
+  // other sources.
+  virtual uint64_t Reached() const { return 0; }
   virtual const void* Base() const { return nullptr; }
   virtual const char* FilePath() const { return nullptr; }
   // A file named `name` beside this one; null when there is none.

@@ -220,13 +220,16 @@ ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<u
 
 }  // namespace
 
-MemberSource::MemberSource() : walk_(std::make_unique<Walk>()) {}
+// Every read of the walk's sources asks the cancel check first; the place is noted there too.
+MemberSource::MemberSource() : walk_(std::make_unique<Walk>()) {
+  walk_->cancel->Set([this] {
+    NotePlace();
+    return cancelled_ && cancelled_();
+  });
+}
 MemberSource::~MemberSource() = default;
 
-void MemberSource::SetCancel(std::function<bool()> cancelled) {
-  cancelled_ = cancelled;
-  walk_->cancel->Set(std::move(cancelled));
-}
+void MemberSource::SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
 
 bool MemberSource::OpenFile(const std::string& path, const std::string& display) {
   ContainerApi();  // a module that cannot be loaded is the error of this file
@@ -274,7 +277,27 @@ void MemberSource::TakeWarnings() {
 
 void MemberSource::CheckCancel() {
   walk_->uncheckedBytes = 0;
+  NotePlace();
   if (cancelled_ && cancelled_()) throw ECancel();
+}
+
+void MemberSource::NotePlace() {
+  if (walk_->stack.empty()) return;
+  const ContainerSource& top = *walk_->stack.front().reader->source;
+  const uint64_t reached = top.Reached();
+  const std::lock_guard lock(placeMutex_);
+  place_.reached = reached;
+  place_.size = reached != 0 ? top.Size() : 0;
+}
+
+void MemberSource::NoteMember(const std::string& source) {
+  const std::lock_guard lock(placeMutex_);
+  place_.member = source;
+}
+
+MemberSource::Place MemberSource::Where() const {
+  const std::lock_guard lock(placeMutex_);
+  return place_;
 }
 
 void MemberSource::Warn(const std::string& source, const std::string& reason) {
@@ -362,6 +385,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   ContainerItem item;
   item.source = source;
   item.name = name;
+  NoteMember(source);
   if (size > 0 && static_cast<uint64_t>(size) > room && WalkInPlace(frame, source, name)) return;
   std::optional<MemberBytes> inPlace = ReadInPlace(frame, source, size, room);
   auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ class MemberSource {
   // cancelled, EOutOfMemory, and the errors of the module.
   std::optional<ContainerItem> Next();
 
+  // Where the walk is, for a display on another thread while Next runs: the member being read
+  // (CONTAINER!/MEMBER, none before the first) and where in the top-level file the last read
+  // ended, of its size (both 0 when it is not a file). Brought up to date at each read of the
+  // container's bytes and every few MiB decompressed.
+  struct Place {
+    std::string member;
+    uint64_t reached = 0;
+    uint64_t size = 0;
+  };
+  Place Where() const;
+
  private:
   struct Frame;
   struct Walk;
@@ -84,7 +96,12 @@ class MemberSource {
   void PopFrame();
   void CheckCancel();
 
+  void NoteMember(const std::string& source);
+  void NotePlace();
+
   std::unique_ptr<Walk> walk_;
+  mutable std::mutex placeMutex_;
+  Place place_;
   std::function<bool()> cancelled_;
   std::string display_;
   bool selfExtracting_ = false;

@@ -1,10 +1,20 @@
 #include "workflow/extraction_driver.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "resource/file_names.h"
 #include "workflow/member_pipeline.h"
 #include "workflow/path_walk.h"
 
 namespace pictrove {
+
+namespace {
+
+// How often a member's reading place is looked at while the driver waits for it.
+constexpr std::chrono::milliseconds kPlaceInterval{50};
+
+}  // namespace
 
 std::string ExtractionDriver::TotalText(size_t rowCount) { return "Total Item = " + std::to_string(rowCount); }
 
@@ -122,6 +132,15 @@ void ExtractionDriver::PassOver(const std::string& path, const std::string& reas
 void ExtractionDriver::ShowNow() {
   view_.ShowStatusNow();
   progress_.ShowCounterNow();
+}
+
+std::string ExtractionDriver::ReadingText(size_t rowCount, const std::string& member, uint64_t reached, uint64_t size) {
+  std::string text = CheckingText(rowCount, member);
+  if (size != 0) {
+    const double part = static_cast<double>(std::min(reached, size)) / static_cast<double>(size);
+    text += " (" + std::to_string(static_cast<int>(part * 100)) + "%)";
+  }
+  return text;
 }
 
 void ExtractionDriver::StartFile(const std::string& source, const std::string& name) {
@@ -245,10 +264,20 @@ void ExtractionDriver::AddContainer(const std::string& source, ReaderKind kind, 
   }
   if (!file.members) return;
   // Members come as they are read; waiting for one, the driver works on them itself where it
-  // reads files, and the cancel check is asked.
+  // reads files, shows the member being read and how far into the file, and asks the cancel
+  // check.
   MemberPipeline& members = *file.members;
   const bool help = Loads == nullptr || Loads->DriverReads();
-  while (std::optional<LoadedMember> member = members.Next([this] { return progress_.Cancelled(); }, help)) {
+  std::chrono::steady_clock::time_point shown;
+  const auto waiting = [this, &members, &shown] {
+    if (const auto now = std::chrono::steady_clock::now(); now - shown >= kPlaceInterval) {
+      shown = now;
+      const MemberSource::Place place = members.Where();
+      if (!place.member.empty()) view_.SetStatusText(ReadingText(FItems.Count(), place.member, place.reached, place.size));
+    }
+    return progress_.Cancelled();
+  };
+  while (std::optional<LoadedMember> member = members.Next(waiting, help)) {
     if (OnMember) OnMember(*member);
     if (member->warning) {
       if (OnWarning) OnWarning(member->source, *member->warning);

@@ -80,6 +80,9 @@ class ExtractionDriver {
   // The status line: the row count, and while a file is read, that file too.
   static std::string TotalText(size_t rowCount);
   static std::string CheckingText(size_t rowCount, const std::string& path);
+  // While a container's member is read: the member, and how far into the top-level file the
+  // reads have reached (shown as a percentage of `size`, when that is known).
+  static std::string ReadingText(size_t rowCount, const std::string& member, uint64_t reached, uint64_t size);
 
   static constexpr const char* kStandardInputPath = "-";
   static constexpr const char* kStandardInputName = "stdin";

@@ -173,6 +173,8 @@ bool MemberPipeline::Decompress(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
+MemberSource::Place MemberPipeline::Where() const { return source_->Where(); }
+
 std::optional<LoadedMember> MemberPipeline::Next(const std::function<bool()>& cancelled, bool help) {
   std::unique_lock lock(mutex_);
   const auto askCancel = [&] {

@@ -18,13 +18,12 @@
 #include <optional>
 #include <string>
 
+#include "resource/member_source.h"
 #include "workflow/byte_budget.h"
 #include "workflow/file_loads.h"
 
 namespace pictrove {
 
-class MemberSource;
-struct ContainerItem;
 
 class MemberPipeline {
  public:
@@ -40,6 +39,8 @@ class MemberPipeline {
   // every few milliseconds; once that answers true, the pipeline is abandoned and none comes
   // back.
   std::optional<LoadedMember> Next(const std::function<bool()>& cancelled, bool help = true);
+  // Where the container's walk is, for the driver to show while it waits (MemberSource::Where).
+  MemberSource::Place Where() const;
   // True once the driver's cancel has ended the members.
   bool Abandoned() const { return abandoned_.load(); }
   // Ends the members: the work under way stops at its next cancel check, and none comes back.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/errors.h"
@@ -131,6 +132,44 @@ TEST_F(MemberSourceTest, ACancelEndsTheWalkBetweenMembersAndInsideOne) {
   uint64_t asked = 0;
   members.SetCancel([&] { return ++asked > 3; });
   EXPECT_THROW(members.Next(), ECancel);
+}
+
+// While a long member is decompressed, the place says which member and how far into the file
+// the reads have come, growing up to the file's size; a walk in memory has no such measure.
+TEST_F(MemberSourceTest, ThePlaceNamesTheMemberAndHowFarTheFileIsRead) {
+  Run("head -c 6000000 /dev/urandom > r.bin && printf 'x' > small && tar cf - small r.bin | gzip -1 > t.tar.gz");
+  const uint64_t size = ReadWholeFile(dir / "t.tar.gz").size();
+  MemberSource members;
+  ASSERT_TRUE(members.OpenFile(dir / "t.tar.gz", "t.tar.gz"));
+  EXPECT_EQ(members.Where().member, "");
+  std::vector<MemberSource::Place> seen;
+  members.SetCancel([&] {
+    seen.push_back(members.Where());
+    return false;
+  });
+  while (members.Next()) {
+  }
+  ASSERT_GT(seen.size(), size_t{3});
+  uint64_t before = 0;
+  for (const MemberSource::Place& place : seen) {
+    EXPECT_EQ(place.size, size);
+    EXPECT_GE(place.reached, before);
+    EXPECT_LE(place.reached, size);
+    before = place.reached;
+  }
+  EXPECT_EQ(seen.back().member, "t.tar.gz!/r.bin");
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(),
+                          [&](const MemberSource::Place& place) { return place.member == "t.tar.gz!/r.bin" && place.reached < size / 2; }),
+            0);
+  EXPECT_EQ(seen.back().reached, size);
+
+  const std::vector<uint8_t> bytes = ReadWholeFile(dir / "t.tar.gz");
+  MemberSource inMemory;
+  ASSERT_TRUE(inMemory.OpenBytes(MemberBytes(bytes), "stdin"));
+  while (inMemory.Next()) {
+  }
+  EXPECT_EQ(inMemory.Where().member, "stdin!/r.bin");
+  EXPECT_EQ(inMemory.Where().size, 0u);
 }
 
 }  // namespace
