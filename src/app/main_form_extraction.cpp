@@ -59,7 +59,13 @@ void TMainForm::RunExtraction(const std::function<void(ExtractionDriver&)>& comm
   // unless the user skips the file.
   bool errorShown = false;
   driver.OnFileError = [this, &errorShown](const std::string& path, const std::exception& error) {
-    if (Dialogs->AskSkipFile(this, ErrorText(error, path))) return true;
+    // The progress dialog stays above other windows: it steps aside for the box.
+    const bool progress = ProgressMsg->isVisible();
+    ProgressMsg->hide();
+    if (Dialogs->AskSkipFile(this, ErrorText(error, path))) {
+      if (progress) ProgressMsg->show();
+      return true;
+    }
     errorShown = true;
     return false;
   };

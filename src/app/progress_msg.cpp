@@ -1,5 +1,6 @@
 #include "app/progress_msg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -19,7 +20,7 @@ const char* const kCancel = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "ｷｬ�
 const char* const kCounterFormat = QT_TRANSLATE_NOOP("pictrove::TProgressMsg", "アイテム数 ＝ %1");
 constexpr int kWidth = 188;
 // What a title bar takes besides the title: the window's icon, three buttons and margins.
-constexpr int kTitleBarAround = 4 * 24 + 16;
+constexpr int kTitleBarAround = 4 * 24 + 32;
 }  // namespace
 
 TProgressMsg::TProgressMsg(QWidget* parent)
@@ -35,9 +36,12 @@ TProgressMsg::TProgressMsg(QWidget* parent)
   // 188 pixels wide unless the title needs more: a window manager's title bar holds an icon
   // and buttons besides the title, which it would cut ("ただい… 中です"). The controls stay
   // centred.
-  QFont titleFont = font();
-  titleFont.setBold(true);
-  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarAround;
+  // The title bar's font is the window manager's: the wider of the dialog's and the desktop's.
+  int titleWidth = 0;
+  for (QFont titleFont : {font(), QApplication::font()}) {
+    titleFont.setBold(true);
+    titleWidth = std::max(titleWidth, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarAround);
+  }
   const int width = std::max(kWidth, titleWidth);
   setFixedSize(width, 85);
   const int shift = (width - kWidth) / 2;

@@ -85,11 +85,11 @@ class DialogsTest : public QObject {
     TProgressMsg dialog;
     // 188 × 85, wider when its title needs more room beside a title bar's icon and buttons;
     // the controls stay centred.
-    QFont bold = dialog.font();
+    QFont bold = QApplication::font();
     bold.setBold(true);
     const int title = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
     QCOMPARE(dialog.height(), 85);
-    QVERIFY(dialog.width() >= std::max(188, title + 100));
+    QVERIFY(dialog.width() >= std::max(188, title + 120));
     const int shift = (dialog.width() - 188) / 2;
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!dialog.isModal());
