@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "containers/container_sniff.h"
+#include "containers/embedded_archive.h"
 #include "containers/zip_stored_check.h"
 
 namespace pictrove::containers {
@@ -78,19 +79,44 @@ std::string ErrorText(archive* reader, const char* fallback) {
 //   as ISO-8859-1, in which every byte is a character.
 // - A zip is read through its central directory; when that is damaged, through the local
 //   header before each member, front to back, as 7-Zip does.
+// - An archive inside a program is read with its own format alone (embedded_archive.h).
 struct Attempt {
   const char* lhaCharset = "CP932";
   bool zipLocalHeaders = false;
+  std::optional<EmbeddedFormat> only;
 };
+
+void EnableFormat(archive* reader, EmbeddedFormat format) {
+  switch (format) {
+    case EmbeddedFormat::Zip: archive_read_support_format_zip_seekable(reader); break;
+    case EmbeddedFormat::SevenZip: archive_read_support_format_7zip(reader); break;
+    case EmbeddedFormat::Cab: archive_read_support_format_cab(reader); break;
+    case EmbeddedFormat::Rar:
+      archive_read_support_format_rar(reader);
+      archive_read_support_format_rar5(reader);
+      break;
+    case EmbeddedFormat::Lha: archive_read_support_format_lha(reader); break;
+  }
+}
+
+// A source that sub_range gave, closed with the reader that reads it.
+using OwnedSource = std::shared_ptr<pictrove_source>;
 
 class ArchiveReader final : public FormatReader {
  public:
-  ArchiveReader(pictrove_source& source, const Attempt& attempt) : source_(source), reader_(archive_read_new()) {
+  // Reads `source`, which is `owned` (when set) and lies at `offset` of the source the
+  // container was opened on.
+  ArchiveReader(pictrove_source& source, const Attempt& attempt, OwnedSource owned = {}, uint64_t offset = 0)
+      : source_(source), owned_(std::move(owned)), offset_(offset), reader_(archive_read_new()) {
     if (reader_ == nullptr) throw std::bad_alloc();
     if (attempt.zipLocalHeaders) {
       archive_read_support_format_zip_streamable(reader_);
     } else {
-      EnableFormats(reader_);
+      if (attempt.only) {
+        EnableFormat(reader_, *attempt.only);
+      } else {
+        EnableFormats(reader_);
+      }
       archive_read_set_format_option(reader_, "lha", "hdrcharset", attempt.lhaCharset);
     }
   }
@@ -137,6 +163,8 @@ class ArchiveReader final : public FormatReader {
   static la_int64_t Seek(archive*, void* self, la_int64_t offset, int whence);
 
   pictrove_source& source_;
+  const OwnedSource owned_;
+  const uint64_t offset_;
   archive* reader_;
   std::vector<unsigned char> block_;  // what ReadBlock last gave, for a source not in memory
   uint64_t blockStart_ = 0;           // where in the source block_ starts
@@ -340,7 +368,7 @@ bool ArchiveReader::DataExtent(uint64_t& offset, uint64_t& size) {
   }
   const auto whole = static_cast<uint64_t>(entrySize_);
   if (start == UINT64_MAX || start > length || whole > length - start) return false;
-  offset = start;
+  offset = offset_ + start;
   size = whole;
   held_ = nullptr;
   heldSize_ = 0;
@@ -435,16 +463,16 @@ int Bid(const Look& look) {
   return MayBeContainer(look.head, look.headSize, look.tail, look.tailSize, look.size) ? 32 : 0;
 }
 
-Opened Open(pictrove_source& source) {
+Opened OpenArchive(pictrove_source& source, const Attempt& first, const OwnedSource& owned, uint64_t offset) {
   Opened opened;
-  auto reader = std::make_unique<ArchiveReader>(source, Attempt{});
+  auto reader = std::make_unique<ArchiveReader>(source, first, owned, offset);
   opened.status = reader->Open();
   if (opened.status == PICTROVE_CONTAINER_DAMAGED) {
     std::optional<Attempt> again;
-    if (reader->Format() == ARCHIVE_FORMAT_LHA) again = Attempt{"ISO-8859-1", false};
-    if (reader->Format() == ARCHIVE_FORMAT_ZIP) again = Attempt{"CP932", true};
+    if (reader->Format() == ARCHIVE_FORMAT_LHA) again = Attempt{"ISO-8859-1", false, first.only};
+    if (reader->Format() == ARCHIVE_FORMAT_ZIP) again = Attempt{"CP932", true, first.only};
     if (again) {
-      auto other = std::make_unique<ArchiveReader>(source, *again);
+      auto other = std::make_unique<ArchiveReader>(source, *again, owned, offset);
       const int status = other->Open();
       // The first attempt's reason stands when the second finds nothing either.
       if (status == PICTROVE_CONTAINER_OK) {
@@ -459,6 +487,20 @@ Opened Open(pictrove_source& source) {
   }
   if (opened.status != PICTROVE_CONTAINER_NOT_CONTAINER) opened.reader = std::move(reader);
   return opened;
+}
+
+// A program is a container only through an archive found inside it, read over its own range.
+Opened Open(pictrove_source& source) {
+  if (!StartsAsProgram(source)) return OpenArchive(source, Attempt{}, {}, 0);
+  const std::optional<EmbeddedArchive> found = FindEmbeddedArchive(source);
+  if (!found) return {};
+  const OwnedSource range(source.api->sub_range(&source, found->offset, found->size), [](pictrove_source* part) {
+    if (part != nullptr) part->api->close(part);
+  });
+  if (!range) throw std::bad_alloc();
+  Attempt attempt;
+  attempt.only = found->format;
+  return OpenArchive(*range, attempt, range, found->offset);
 }
 
 }  // namespace

@@ -73,30 +73,76 @@ bool ReadLe(const unsigned char* b, size_t n, uint64_t at, unsigned width, uint6
   return true;
 }
 
-// Where a PE file's sections end (the end of the raw data furthest on), read from its headers:
+// What a PE file's headers say, where the look holds them: where its sections end (the end of
+// the raw data furthest on), and the file offset of its resource directory (0 for none):
 // e_lfanew, the "PE\0\0" signature, NumberOfSections and SizeOfOptionalHeader of the file
-// header, then PointerToRawData and SizeOfRawData of each section header. False when the
-// headers are not all among the bytes.
-bool SectionsEnd(const unsigned char* b, size_t n, uint64_t& end) {
+// header, the resource data directory, then VirtualAddress, SizeOfRawData and
+// PointerToRawData of each section header. False when the headers are not all among the bytes.
+struct PeLook {
+  uint64_t sectionsEnd = 0;
+  uint64_t resources = 0;
+};
+
+bool ReadPeLook(const unsigned char* b, size_t n, PeLook& look) {
   uint64_t peOffset = 0;
   uint64_t signature = 0;
   uint64_t sections = 0;
   uint64_t optionalSize = 0;
+  uint64_t magic = 0;
   if (!ReadLe(b, n, 0x3C, 4, peOffset) || !ReadLe(b, n, peOffset, 4, signature) || signature != 0x00004550 ||
-      !ReadLe(b, n, peOffset + 6, 2, sections) || !ReadLe(b, n, peOffset + 20, 2, optionalSize)) {
+      !ReadLe(b, n, peOffset + 6, 2, sections) || !ReadLe(b, n, peOffset + 20, 2, optionalSize) ||
+      !ReadLe(b, n, peOffset + 24, 2, magic)) {
     return false;
   }
-  const uint64_t table = peOffset + 24 + optionalSize;
-  end = 0;
+  const uint64_t optional = peOffset + 24;
+  const uint64_t directories = optional + (magic == 0x20B ? 112 : 96);
+  uint64_t count = 0;
+  uint64_t resourceRva = 0;
+  if ((magic == 0x10B || magic == 0x20B) && directories + 24 <= optional + optionalSize &&
+      ReadLe(b, n, directories - 4, 4, count) && count > 2 && !ReadLe(b, n, directories + 16, 4, resourceRva)) {
+    return false;
+  }
+  const uint64_t table = optional + optionalSize;
+  look = PeLook{};
   for (uint64_t i = 0; i < sections; ++i) {
+    uint64_t address = 0;
     uint64_t rawSize = 0;
     uint64_t rawPointer = 0;
-    if (!ReadLe(b, n, table + 40 * i + 16, 4, rawSize) || !ReadLe(b, n, table + 40 * i + 20, 4, rawPointer)) {
+    if (!ReadLe(b, n, table + 40 * i + 12, 4, address) || !ReadLe(b, n, table + 40 * i + 16, 4, rawSize) ||
+        !ReadLe(b, n, table + 40 * i + 20, 4, rawPointer)) {
       return false;
     }
-    end = std::max(end, rawPointer + rawSize);
+    look.sectionsEnd = std::max(look.sectionsEnd, rawPointer + rawSize);
+    if (resourceRva >= address && resourceRva - address < rawSize) look.resources = rawPointer + (resourceRva - address);
   }
   return true;
+}
+
+// Whether a resource directory at file offset `at` names a type that may hold an archive; true
+// where the look does not hold its first level.
+bool ResourceTypesMayHoldArchive(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
+                                 uint64_t size, uint64_t at) {
+  const uint64_t tailStart = size - tailSize;
+  const unsigned char* bytes = nullptr;
+  size_t n = 0;
+  uint64_t from = 0;
+  if (at < headSize) {
+    bytes = head, n = headSize, from = at;
+  } else if (at >= tailStart && at < size) {
+    bytes = tail, n = tailSize, from = at - tailStart;
+  } else {
+    return true;
+  }
+  uint64_t named = 0;
+  uint64_t ids = 0;
+  if (!ReadLe(bytes, n, from + 12, 2, named) || !ReadLe(bytes, n, from + 14, 2, ids)) return true;
+  if (named != 0) return true;
+  for (uint64_t i = 0; i < ids; ++i) {
+    uint64_t type = 0;
+    if (!ReadLe(bytes, n, from + 16 + 8 * i, 4, type)) return true;
+    if (!FormedResourceType(static_cast<uint32_t>(type))) return true;
+  }
+  return false;
 }
 
 // The signatures an archive following an executable starts with, for the readers that look for
@@ -118,14 +164,16 @@ bool ArchiveStartIn(const unsigned char* b, size_t n) {
   return false;
 }
 
-// An executable followed by an archive: more than its sections, holding an archive's start
-// where the bytes at hand show it (or anything, where they do not, or where its sections
-// cannot be told).
+// An executable that may hold an archive: a resource of a type that holds data of any form,
+// or more than its sections, holding an archive's start where the bytes at hand show it (or
+// anything, where they do not, or where its headers cannot be told).
 bool ExecutableWithArchive(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
                            uint64_t size) {
   if (!StartsWith(head, headSize, "MZ", 2)) return false;
-  uint64_t end = 0;
-  if (!SectionsEnd(head, headSize, end)) return true;
+  PeLook pe;
+  if (!ReadPeLook(head, headSize, pe)) return true;
+  if (pe.resources != 0 && ResourceTypesMayHoldArchive(head, headSize, tail, tailSize, size, pe.resources)) return true;
+  const uint64_t end = pe.sectionsEnd;
   if (size <= end) return false;
   if (end < headSize && size <= headSize) return ArchiveStartIn(head + end, headSize - static_cast<size_t>(end));
   const uint64_t tailStart = size - tailSize;
@@ -162,6 +210,11 @@ bool ZipEnd(const unsigned char* b, size_t n) {
 }
 
 }  // namespace
+
+bool FormedResourceType(uint32_t type) {
+  return (type >= 1 && type <= 9) || type == 11 || type == 12 || type == 14 || type == 16 || type == 17 ||
+         (type >= 19 && type <= 24);
+}
 
 bool MayBeContainer(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize,
                     uint64_t size) {

@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "platform/streams.h"
 #include "support/icon_bytes.h"
+#include "support/pe_builder.h"
 #include "support/cli_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -590,6 +591,67 @@ TEST_F(ArchivesCliTest, BytesResemblingAnArchiveInAProgramAreNoArchive) {
     member.replace(at, path.size(), inside);
   }
   EXPECT_EQ(test::CaptureText(inTar), member);
+}
+
+// The rows of `path` as standard input gives them (the file named "stdin"), and as the member
+// `inside` of a container.
+std::string AsStandardInput(std::string listing, const std::string& path, const std::string& stem) {
+  for (size_t at = 0; (at = listing.find(path, at)) != std::string::npos;) listing.replace(at, path.size(), "stdin");
+  for (size_t at = 0; (at = listing.find(stem + "(", at)) != std::string::npos;) listing.replace(at, stem.size() + 1, "stdin(");
+  return listing;
+}
+
+std::string AsMember(std::string listing, const std::string& path, const std::string& inside) {
+  for (size_t at = 0; (at = listing.find(path, at)) != std::string::npos; at += inside.size()) {
+    listing.replace(at, path.size(), inside);
+  }
+  return listing;
+}
+
+// An archive inside a program, after its sections or as a resource, is read when its own header
+// checks out, and the same bytes give the same rows from a path, standard input and a member.
+// Bytes that only resemble an archive's start give nothing more than the program's own rows.
+TEST_F(ArchivesCliTest, AnArchiveInsideAProgramIsFoundTheSameWayWhereverTheProgramComesFrom) {
+  const std::vector<uint8_t> cab = ReadWholeFile(Build("w.cab", "gcab -c '" + dir / "w.cab" + "' bin/w32.exe res/arrow.cur"));
+  Build("w.7z", "7z a -bd -mx=1 '" + dir / "w.7z" + "' bin/w32.exe res/arrow.cur");
+  const test::Bytes icon = test::ImageData(32, 8, 1);
+  const auto program = [&](std::vector<uint8_t> data) {
+    return test::BuildPe({{3, 1u, 0, icon}, {14, 1u, 0, test::GroupData(1, {1})}, {10, 7u, 0, std::move(data)}});
+  };
+  std::vector<uint8_t> decoyCab = cab;
+  decoyCab[11] = 0x7F;  // a size past the resource's end
+  const std::vector<uint8_t> sevenZip = ReadWholeFile(dir / "w.7z");
+  std::vector<uint8_t> decoy7z = program(decoyCab);
+  decoy7z.insert(decoy7z.end(), sevenZip.begin(), sevenZip.end());
+  decoy7z[decoy7z.size() - sevenZip.size() + 13] ^= 1;  // the start header fails its CRC-32
+  std::vector<uint8_t> sfx7z = program({'x'});
+  sfx7z.insert(sfx7z.end(), 300, 0);  // settings before the archive
+  sfx7z.insert(sfx7z.end(), sevenZip.begin(), sevenZip.end());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool archive;
+  } cases[] = {{"setup.exe", program(cab), true}, {"sfx7z.exe", sfx7z, true}, {"decoy.exe", decoy7z, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.name, c.bytes);
+    const std::string stem = fs::path(c.name).stem().string();
+    const Result plain = Invoke({"list", path});
+    const Result ours = Invoke({"list", "--archives", path});
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.err, "");
+    ASSERT_EQ(ours.out.substr(0, plain.out.size()), plain.out);
+    const MemberRows members = ByMember(ours.out.substr(plain.out.size()), path + "!/");
+    std::set<std::string> names(members.order.begin(), members.order.end());
+    EXPECT_EQ(names, c.archive ? (std::set<std::string>{"bin/w32.exe", "res/arrow.cur"}) : std::set<std::string>{});
+    const Result fromStdin = Invoke({"list", "--archives", "-"}, [&] { return c.bytes; });
+    EXPECT_EQ(fromStdin.status, 0);
+    EXPECT_EQ(fromStdin.out, AsStandardInput(ours.out, path, stem));
+    ASSERT_EQ(Shell(dir.Path(), "tar cf p.tar " + std::string(c.name)), 0);
+    const Result inTar = Invoke({"list", "--archives", dir / "p.tar"});
+    EXPECT_EQ(inTar.status, 0);
+    EXPECT_EQ(inTar.out, AsMember(ours.out, path, dir / "p.tar!/" + c.name));
+  }
 }
 
 // A zip whose central directory is damaged is read through its local headers; a member whose
