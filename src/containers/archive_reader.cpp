@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "containers/container_sniff.h"
@@ -156,7 +157,7 @@ class ArchiveReader final : public FormatReader {
   int Recognise();
   bool Executable();
   static bool StoresInPlace(archive* reader);
-  int Describe(archive_entry* entry, pictrove_member& member);
+  int Describe(archive_entry* entry, pictrove_member& member, const std::string& warning);
 
   static la_ssize_t ReadBlock(archive*, void* self, const void** buffer);
   static la_int64_t Skip(archive*, void* self, la_int64_t request);
@@ -182,6 +183,8 @@ class ArchiveReader final : public FormatReader {
   uint64_t blockOffset_ = 0;  // where in the member the block at hand starts
   uint64_t output_ = 0;       // bytes of the member given so far
   archive_entry* pending_ = nullptr;  // the first header, read by Open to recognise the bytes
+  std::string pendingWarning_;        // what libarchive said of it
+  uint64_t entries_ = 0;              // headers described so far
   int pendingStatus_ = ARCHIVE_OK;
   std::string name_;
   std::string error_;
@@ -280,6 +283,7 @@ int ArchiveReader::Recognise() {
     return PICTROVE_CONTAINER_DAMAGED;
   }
   pending_ = entry;
+  if (status == ARCHIVE_WARN) pendingWarning_ = ErrorText(reader_, "");
   return PICTROVE_CONTAINER_OK;
 }
 
@@ -288,10 +292,20 @@ bool ArchiveReader::Executable() {
   return source_.api->read_at(&source_, 0, start, sizeof start) == 2 && start[0] == 'M' && start[1] == 'Z';
 }
 
-int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member) {
+// A header libarchive read with a warning is read all the same, the warning told: a name the
+// archive states as UTF-8 that is not (libarchive then gives none, and says it could not
+// convert it) is read as "[member N]", N counting the container's entries from 0.
+int ArchiveReader::Describe(archive_entry* entry, pictrove_member& member, const std::string& warning) {
   const char* name = archive_entry_pathname_utf8(entry);
   if (name == nullptr) name = archive_entry_pathname(entry);
-  name_ = name != nullptr ? name : "";
+  const uint64_t index = entries_++;
+  if (name != nullptr) {
+    name_ = name;
+    if (!warning.empty()) Warn(warning + "; read as it is");
+  } else {
+    name_ = "[member " + std::to_string(index) + "]";
+    Warn("its name is not the UTF-8 the archive says it is; read as " + name_);
+  }
   member.name = name_.c_str();
   member.name_size = name_.size();
   member.size = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
@@ -421,7 +435,7 @@ int ArchiveReader::Next(pictrove_member& member) {
   if (pending_ != nullptr) {
     archive_entry* entry = pending_;
     pending_ = nullptr;
-    return Describe(entry, member);
+    return Describe(entry, member, std::exchange(pendingWarning_, {}));
   }
   archive_entry* entry = nullptr;
   const int status = archive_read_next_header(reader_, &entry);
@@ -431,7 +445,7 @@ int ArchiveReader::Next(pictrove_member& member) {
     error_ = ErrorText(reader_, "damaged header");
     return PICTROVE_CONTAINER_DAMAGED;
   }
-  return Describe(entry, member);
+  return Describe(entry, member, status == ARCHIVE_WARN ? ErrorText(reader_, "") : std::string());
 }
 
 int64_t ArchiveReader::Read(void* buffer, size_t size) {

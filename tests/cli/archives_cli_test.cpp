@@ -336,6 +336,16 @@ TEST_F(ArchivesCliTest, NamesOutsideAsciiAsTheirArchivesStateThem) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::EndsWith("\t" + archive + "!/" + c.member));
   }
+  // The UTF-8 flag set over a name that is not UTF-8 (bsdtar passes such a member over): read
+  // under a name of its place in the archive, with a warning.
+  ASSERT_EQ(Shell(tree, "cp bin/w32.exe '" + memo + ".exe' && zip -q '" + dir / "program.zip" + "' '" + memo + ".exe'"), 0);
+  std::vector<uint8_t> zip = ReadWholeFile(dir / "program.zip");
+  for (size_t at = 0; (at = std::string(zip.begin(), zip.end()).find(memo, at)) != std::string::npos;) zip[at] = 0xFF;
+  const std::string bad = dir.Write("bad.zip", zip);
+  const Result r = Invoke({"list", "--archives", bad});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pictrove-cli: warning: " + bad + "!/[member 0]: its name is not the UTF-8 the archive says it is; read as [member 0]\n");
+  EXPECT_THAT(r.out, ::testing::EndsWith("\t" + bad + "!/[member 0]\n"));
 }
 
 TEST_F(ArchivesCliTest, NestedSelfExtractingAndCompressedSingleFiles) {
