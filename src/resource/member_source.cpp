@@ -458,16 +458,15 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   walk.ready.push_back(std::move(item));
 }
 
-// A member too large to hold, stored as one range of a container read from a file, is walked
-// where it lies when it is a container itself, and else searched from there as it is read;
-// false when it is not stored so. An executable followed by an archive is both.
+// A member too large to hold, stored as one range of its container (in a file or in memory),
+// is walked where it lies when it is a container itself, and else searched from there as it is
+// read; false when it is not stored so. An executable followed by an archive is both.
 bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const std::string& name) {
   Walk& walk = *walk_;
   ContainerReader& reader = *frame.reader;
   uint64_t offset = 0;
   uint64_t length = 0;
-  if (!frame.bytes.View().Empty() || !reader.Has(&pictrove_containers_api::data_extent) ||
-      reader.api.data_extent(reader.handle, &offset, &length) == 0) {
+  if (!reader.Has(&pictrove_containers_api::data_extent) || reader.api.data_extent(reader.handle, &offset, &length) == 0) {
     return false;
   }
   // From here the member is the range: the reader passes over its data.

@@ -490,6 +490,10 @@ TEST_F(ArchivesCliTest, AMemberTooLargeToHoldIsSearchedAsItComes) {
   const Result stored = Invoke({"list", "--archives", dir / "big.tar"});
   EXPECT_EQ(stored.status, 0) << stored.err;
   EXPECT_EQ(ByMember(stored.out, dir / "big.tar!/big.zip!/").rows, ByMember(ours.out, dir / "big.zip!/").rows);
+  // So too in the same tar on standard input, held in memory.
+  const std::string fromStdin =
+      test::CaptureText("'" + std::string(PICTROVE_CLI) + "' list --archives - < '" + dir / "big.tar" + "' 2>&1");
+  EXPECT_EQ(ByMember(fromStdin, "stdin!/big.zip!/").rows, ByMember(ours.out, dir / "big.zip!/").rows);
   fs::remove(dir / "big.tar");
   const Result compressed = Invoke({"list", "--archives", dir / "big.tgz"});
   EXPECT_EQ(compressed.status, 1);
