@@ -138,6 +138,10 @@ typedef struct pictrove_containers_api {
      CRC-32 of the member's range (a zip member stored as it is), set in *crc: libarchive does
      not check what it does not read, so the caller checks the bytes it reads. */
   int (*extent_crc)(pictrove_container* container, uint32_t* crc);
+  /* Optional, minor 2: for a single file whose own name ends in single_suffix, what takes the
+     suffix's place in its member's name (an MS-compressed file's stored last letter:
+     NOTEPAD.EX_ holds NOTEPAD.EXE); "" drops the suffix. */
+  const char* (*single_replacement)(pictrove_container* container);
 } pictrove_containers_api;
 
 typedef const pictrove_containers_api* (*pictrove_containers_entry)(void);

@@ -38,6 +38,7 @@ class FormatReader {
   virtual bool ExtentCrc(uint32_t& /*crc*/) { return false; }
   virtual uint64_t Consumed() = 0;
   virtual const char* SingleSuffix() { return ""; }
+  virtual const char* SingleReplacement() { return ""; }
   virtual const char* Error() = 0;
   // What the reader noticed and read past since the last call, once each; null for none.
   virtual const char* Warning() { return nullptr; }

@@ -3,12 +3,14 @@
 
 #include "containers/archive_reader.h"
 #include "containers/compound_module.h"
+#include "containers/ms_compressed_reader.h"
 
 namespace {
 
 const pictrove::containers::FormatDescriptor* const kFormats[] = {
     &pictrove::containers::kCompoundFormat,
     &pictrove::containers::kArchiveFormat,
+    &pictrove::containers::kMsCompressedFormat,
 };
 
 }  // namespace

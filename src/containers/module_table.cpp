@@ -168,6 +168,11 @@ const char* SingleSuffix(pictrove_container* container) {
       container, [](FormatReader& reader) { return reader.SingleSuffix(); }, "", "");
 }
 
+const char* SingleReplacement(pictrove_container* container) {
+  return Guarded(
+      container, [](FormatReader& reader) { return reader.SingleReplacement(); }, "", "");
+}
+
 const char* Error(pictrove_container* container) {
   if (container->reader == nullptr) return container->error.c_str();
   return Guarded(
@@ -195,11 +200,11 @@ void Close(pictrove_container* container) {
   delete container;
 }
 
-constexpr uint32_t kMinor = 1;
+constexpr uint32_t kMinor = 2;
 
 const pictrove_containers_api kTable = {
     sizeof(pictrove_containers_api), PICTROVE_CONTAINERS_MAJOR, kMinor, MayContain, Open, Next, Read, Consumed,
-    SingleSuffix, Error, Close, DataExtent, Warning, ExtentCrc,
+    SingleSuffix, Error, Close, DataExtent, Warning, ExtentCrc, SingleReplacement,
 };
 
 }  // namespace

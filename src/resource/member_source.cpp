@@ -68,10 +68,19 @@ struct MemberSource::Frame {
   std::unique_ptr<ContainerReader> reader;
   std::string display;  // what its members' paths start with
   std::string ownName;  // its own file name, which names a compressed single file's member
-  std::string single;   // the compression filter's suffix of a compressed single file
-  std::string last;     // what a damaged container's warning names
+  std::string single;       // the compression filter's suffix of a compressed single file
+  std::string replacement;  // what takes the suffix's place in its member's name
+  std::string last;         // what a damaged container's warning names
   int level = 1;
   MemberBytes bytes;  // a nested container's bytes, held while its members are read
+
+  // How a compressed single file's member is named, as its reader says.
+  void ReadSingleNaming() {
+    single = reader->api.single_suffix(reader->handle);
+    if (reader->Has(&pictrove_containers_api::single_replacement)) {
+      replacement = reader->api.single_replacement(reader->handle);
+    }
+  }
 };
 
 // The state of the walk of one top-level file.
@@ -120,10 +129,11 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
 }
 
 // The one member of a compressed single file is named after the container less the filter's
-// suffix (x.exe.gz holds x.exe); the reader itself only says "data".
-std::string SingleMemberName(const std::string& containerName, const std::string& suffix) {
+// suffix (x.exe.gz holds x.exe), or with the suffix replaced as its reader says (NOTEPAD.EX_
+// holds NOTEPAD.EXE); the reader itself only says "data".
+std::string SingleMemberName(const std::string& containerName, const std::string& suffix, const std::string& replacement) {
   if (EndsWithIgnoringCase(containerName, suffix) && containerName.size() > suffix.size()) {
-    return containerName.substr(0, containerName.size() - suffix.size());
+    return containerName.substr(0, containerName.size() - suffix.size()) + replacement;
   }
   return containerName;
 }
@@ -246,7 +256,7 @@ bool MemberSource::OpenFile(const std::string& path, const std::string& display)
   frame.display = display;
   frame.ownName = OwnName(display);
   frame.last = display;
-  frame.single = frame.reader->api.single_suffix(frame.reader->handle);
+  frame.ReadSingleNaming();
   walk_->stack.push_back(std::move(frame));
   TakeWarnings();
   return true;
@@ -262,7 +272,7 @@ bool MemberSource::OpenBytes(MemberBytes bytes, const std::string& display) {
   frame.display = display;
   frame.ownName = OwnName(display);
   frame.last = display;
-  frame.single = frame.reader->api.single_suffix(frame.reader->handle);
+  frame.ReadSingleNaming();
   frame.bytes = std::move(bytes);
   walk_->stack.push_back(std::move(frame));
   TakeWarnings();
@@ -367,7 +377,7 @@ void MemberSource::Step() {
   }
   if (header.kind != PICTROVE_MEMBER_FILE) return;  // folders, links and devices hold nothing to read
   const std::string path = frame.single.empty() ? ShownPath(std::string(header.name, header.name_size))
-                                                : SingleMemberName(frame.ownName, frame.single);
+                                                : SingleMemberName(frame.ownName, frame.single, frame.replacement);
   frame.last = frame.display + "!/" + path;
   TakeWarnings();
   if (header.encrypted != 0) return Warn(frame.last, "encrypted; passed over");
@@ -446,7 +456,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
     nested.ownName = name;
     nested.last = source;
     nested.level = level + 1;
-    nested.single = nested.reader->api.single_suffix(nested.reader->handle);
+    nested.ReadSingleNaming();
     nested.bytes = item.bytes.Share();
     walk.held += nested.bytes.Size();
     const bool executable = LooksExecutable(item.bytes.View());
@@ -506,7 +516,7 @@ bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const st
     nested.ownName = name;
     nested.last = source;
     nested.level = frame.level + 1;
-    nested.single = nested.reader->api.single_suffix(nested.reader->handle);
+    nested.ReadSingleNaming();
     walk.stack.push_back(std::move(nested));  // `frame` is no longer valid
     TakeWarnings();
   }

@@ -668,6 +668,53 @@ TEST_F(ArchivesCliTest, AnArchiveInsideAProgramIsFoundTheSameWayWhereverTheProgr
   }
 }
 
+// MS-compressed files hold one member: the name KWAJ stores, else the file's own name with its
+// '_' replaced by the last letter SZDD stores, or dropped where none is stored (as mscompress
+// writes them). msexpand is the oracle for SZDD; the KWAJ files are written here (stored data).
+TEST_F(ArchivesCliTest, MsCompressedFilesHoldTheirOriginal) {
+  const std::string exe = tree + "/bin/w32.exe";
+  ASSERT_EQ(Shell(dir.Path(), "cp '" + exe + "' W32.EXE && mscompress W32.EXE && cp W32.EXE_ W32.EX_ && "
+                              "msexpand < W32.EXE_ > expanded.exe && cmp expanded.exe W32.EXE"),
+            0);
+  std::vector<uint8_t> szdd = ReadWholeFile(dir / "W32.EX_");
+  ASSERT_EQ(std::string(szdd.begin(), szdd.begin() + 4), "SZDD");
+  szdd[9] = 'E';  // the stored last letter
+  dir.Write("W32.EX_", szdd);
+  const std::vector<uint8_t> program = ReadWholeFile(exe);
+  const auto kwaj = [&](bool named) {
+    std::vector<uint8_t> out = {'K', 'W', 'A', 'J', 0x88, 0xF0, 0x27, 0xD1, 0, 0};  // stored data
+    const uint16_t flags = named ? 0x19 : 0x01;                                   // length, name, extension
+    const uint16_t offset = named ? 14 + 4 + 4 + 4 : 14 + 4;
+    out.insert(out.end(), {static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(flags), 0});
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(program.size() >> (8 * i)));
+    if (named) out.insert(out.end(), {'W', '3', '2', 0, 'E', 'X', 'E', 0});
+    out.insert(out.end(), program.begin(), program.end());
+    return out;
+  };
+  dir.Write("NAMED.EX_", kwaj(true));
+  dir.Write("PLAIN.EX_", kwaj(false));
+  ASSERT_EQ(Shell(dir.Path(), "tar cf disk.tar W32.EX_"), 0);
+  const std::string plain = Invoke({"list", dir / "W32.EXE"}).out;
+  const struct {
+    std::string file;
+    std::string member;
+  } cases[] = {{"W32.EXE_", "W32.EXE_!/W32.EXE"}, {"W32.EX_", "W32.EX_!/W32.EXE"}, {"NAMED.EX_", "NAMED.EX_!/W32.EXE"},
+               {"PLAIN.EX_", "PLAIN.EX_!/PLAIN.EX"}, {"disk.tar", "disk.tar!/W32.EX_!/W32.EXE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Result r = Invoke({"list", "--archives", dir / c.file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string expected = AsMember(plain, dir / "W32.EXE", dir / c.member);
+    if (c.member.ends_with("PLAIN.EX")) {
+      for (size_t at = 0; (at = expected.find("W32(", at)) != std::string::npos;) expected.replace(at, 4, "PLAIN(");
+    }
+    EXPECT_EQ(r.out, expected);
+  }
+  // Without the option, an MS-compressed file is only a file.
+  EXPECT_EQ(Invoke({"list", dir / "W32.EX_"}).out, "");
+}
+
 // A zip whose central directory is damaged is read through its local headers; a member whose
 // data fails its CRC, stored or compressed, is read as it is. Each gives the rows its bytes
 // give, with a warning naming it.
