@@ -43,7 +43,8 @@ class PlanRecorder : public IFileLoads {
 // the driver takes them through one lock; each side wakes the other only when it has to.
 ParallelLoads::ParallelLoads(unsigned jobs, const LoadSettings& settings, bool driverReads)
     : settings_(settings), driverReads_(driverReads), lookahead_(32 * size_t{std::max(jobs, 1u)}) {
-  for (unsigned i = 0; i < std::max(jobs, 1u); ++i) workers_.emplace_back([this] { Work(); });
+  workerCount_ = std::max(jobs, 1u);
+  for (size_t i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 ParallelLoads::~ParallelLoads() {
@@ -128,7 +129,7 @@ void ParallelLoads::PlanDone() {
 // Containers read ahead stay open, with their readers' buffers, until the driver takes them:
 // beyond a few of them, only the next file the driver takes is started.
 ParallelLoads::Job* ParallelLoads::NextUnstarted() {
-  if (containersAhead_ >= workers_.size() + 2) return !jobs_.empty() && !jobs_[0].started ? &jobs_[0] : nullptr;
+  if (containersAhead_ >= workerCount_ + 2) return !jobs_.empty() && !jobs_[0].started ? &jobs_[0] : nullptr;
   const size_t end = std::min(jobs_.size(), lookahead_);
   for (size_t i = 0; i < end; ++i) {
     if (!jobs_[i].started) return &jobs_[i];

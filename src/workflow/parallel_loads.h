@@ -83,9 +83,10 @@ class ParallelLoads : public IFileLoads {
   std::vector<std::weak_ptr<MemberPipeline>> pipelines_;
   uint64_t memberWork_ = 0;  // counts the times member work arrived
   size_t containersAhead_ = 0;  // containers read and not yet taken by the driver
+  size_t workerCount_ = 0;      // set before the workers start
   std::atomic<bool> stop_{false};
   std::thread planner_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;  // started by the constructor, which the workers do not wait for
 };
 
 }  // namespace pictrove
