@@ -92,6 +92,13 @@ const std::string& Cabinet() {
   return archive;
 }
 
+// The programs one after another in one MS-compressed file, as mscompress writes it.
+const std::string& MsCompressed() {
+  static const std::string archive = Archive("PROGRAMS.BIN_", "find . -type f | sort | xargs cat > ../PROGRAMS.BIN && "
+                                                              "cd .. && mscompress PROGRAMS.BIN && rm PROGRAMS.BIN");
+  return archive;
+}
+
 void RunShell(benchmark::State& state, const std::string& command) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
@@ -133,6 +140,11 @@ BENCHMARK(BsdtarTarXz)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesTarXz)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BsdtarCab)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesCab)->Unit(benchmark::kMillisecond)->UseRealTime();
+// msexpand decompresses only; the list searches what comes out too.
+void MsexpandSzdd(benchmark::State& state) { RunShell(state, "msexpand < '" + MsCompressed() + "' > /dev/null"); }
+void ListArchivesSzdd(benchmark::State& state) { ListArchives(state, MsCompressed()); }
+BENCHMARK(MsexpandSzdd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesSzdd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 files of 1 to 4 KiB of random bytes, every fifth with an icon image inside.
 const std::string& SmallFiles() {

@@ -21,8 +21,9 @@ namespace {
 constexpr std::string_view kSzdd("SZDD\x88\xF0\x27\x33", 8);
 constexpr std::string_view kSzddQBasic("SZ \x88\xF0\x27\x33\xD1", 8);
 constexpr std::string_view kKwaj("KWAJ\x88\xF0\x27\xD1", 8);
-// How far the decompression may run ahead of the reads.
+// How far the decompression may run ahead of the reads, and in what pieces.
 constexpr size_t kChannelBytes = size_t{1} << 20;
+constexpr size_t kPieceBytes = size_t{64} << 10;
 // The names libmspack is given: handles of ours, not paths.
 constexpr const char* kInput = "input";
 constexpr const char* kOutput = "output";
@@ -171,6 +172,7 @@ class MsCompressedReader final : public FormatReader {
   int64_t Input(uint64_t offset, void* buffer, size_t size);
   // Hands decompressed bytes to the reads; false once the reader is closing.
   bool Output(const unsigned char* bytes, size_t size);
+  bool HandOver();
   int64_t ReadSource(uint64_t offset, void* buffer, size_t size) {
     const int64_t got = source_.api->read_at(&source_, offset, buffer, size);
     if (got > 0) consumed_ = std::max(consumed_, offset + static_cast<uint64_t>(got));
@@ -197,6 +199,7 @@ class MsCompressedReader final : public FormatReader {
   std::thread worker_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<unsigned char> gathered_;  // by the decompression's thread alone
   std::deque<std::vector<unsigned char>> chunks_;
   size_t queued_ = 0;
   size_t chunkOffset_ = 0;  // into the first chunk
@@ -225,12 +228,21 @@ int64_t MsCompressedReader::Input(uint64_t offset, void* buffer, size_t size) {
   return request_.result;
 }
 
+// libmspack writes as it decodes, down to a byte at a time: the bytes are gathered here and
+// handed over a piece at a time.
 bool MsCompressedReader::Output(const unsigned char* bytes, size_t size) {
+  gathered_.insert(gathered_.end(), bytes, bytes + size);
+  return gathered_.size() < kPieceBytes || HandOver();
+}
+
+bool MsCompressedReader::HandOver() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queued_ < kChannelBytes || closed_; });
   if (closed_) return false;
-  chunks_.emplace_back(bytes, bytes + size);
-  queued_ += size;
+  queued_ += gathered_.size();
+  chunks_.push_back(std::move(gathered_));
+  gathered_ = {};
+  gathered_.reserve(kPieceBytes);
   changed_.notify_all();
   return true;
 }
@@ -238,7 +250,9 @@ bool MsCompressedReader::Output(const unsigned char* bytes, size_t size) {
 void MsCompressedReader::Decompress() {
   int status = MSPACK_ERR_OK;
   try {
+    gathered_.reserve(kPieceBytes);
     status = kind_ == Kind::Szdd ? szdd_->extract(szdd_, szddHeader_, kOutput) : kwaj_->extract(kwaj_, kwajHeader_, kOutput);
+    if (!gathered_.empty()) HandOver();  // what came before an error too
   } catch (...) {
     status = MSPACK_ERR_NOMEMORY;
   }
@@ -266,17 +280,21 @@ int64_t MsCompressedReader::Read(void* buffer, size_t size) {
       continue;
     }
     if (!chunks_.empty()) {
-      std::vector<unsigned char>& chunk = chunks_.front();
-      const size_t count = std::min(size, chunk.size() - chunkOffset_);
-      std::memcpy(buffer, chunk.data() + chunkOffset_, count);
-      chunkOffset_ += count;
-      queued_ -= count;
-      if (chunkOffset_ == chunk.size()) {
-        chunks_.pop_front();
-        chunkOffset_ = 0;
+      size_t given = 0;
+      while (given < size && !chunks_.empty()) {
+        std::vector<unsigned char>& chunk = chunks_.front();
+        const size_t count = std::min(size - given, chunk.size() - chunkOffset_);
+        std::memcpy(static_cast<unsigned char*>(buffer) + given, chunk.data() + chunkOffset_, count);
+        given += count;
+        chunkOffset_ += count;
+        queued_ -= count;
+        if (chunkOffset_ == chunk.size()) {
+          chunks_.pop_front();
+          chunkOffset_ = 0;
+        }
       }
       changed_.notify_all();
-      return static_cast<int64_t>(count);
+      return static_cast<int64_t>(given);
     }
     if (finished_) {
       if (status_ == MSPACK_ERR_OK) return 0;

@@ -198,33 +198,39 @@ class MemberData {
 ReadOutcome ReadWhole(MemberData& data, int64_t size, size_t room, std::vector<uint8_t>& out, std::string& why) {
   if (size > 0 && static_cast<uint64_t>(size) > room) return ReadOutcome::TooLarge;
   if (size > 0) out.reserve(static_cast<size_t>(size));
+  // The buffer grows ahead of the bytes read, each of its bytes zeroed once however little a
+  // read gives; on every return it holds the bytes read, no more.
+  size_t filled = out.size();
+  const auto ending = [&](ReadOutcome outcome) {
+    out.resize(filled);
+    return outcome;
+  };
   for (;;) {
-    const size_t old = out.size();
-    if (old >= room) return ReadOutcome::TooLarge;  // and more may follow: it is streamed
+    if (filled >= room) return ending(ReadOutcome::TooLarge);  // and more may follow: it is streamed
     // Its end is found by a read into a small buffer of its own: growing the member's bytes
     // past what it said it holds would move all of them for nothing.
     constexpr size_t kEndProbe = 4096;
-    if (size >= 0 && old >= static_cast<uint64_t>(size)) {
+    if (size >= 0 && filled >= static_cast<uint64_t>(size)) {
       uint8_t probe[kEndProbe];
-      const long got = data(probe, std::min(kEndProbe, room - old), why);
-      if (got < 0) return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
-      if (got == 0) return ReadOutcome::Done;
+      const long got = data(probe, std::min(kEndProbe, room - filled), why);
+      if (got < 0) return ending(got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable);
+      if (got == 0) return ending(ReadOutcome::Done);
+      out.resize(filled);
       out.insert(out.end(), probe, probe + got);  // more than it said: read on as of unknown size
+      filled = out.size();
       size = -1;
       continue;
     }
     // What the member says it holds, else a little at a time: the buffer is zeroed as it
     // grows, so it grows no further than the bytes coming.
-    const size_t expected = size >= 0 ? static_cast<size_t>(size) - old : kEndProbe;
-    const size_t want = std::min({kPiece, room - old, std::max(expected, kEndProbe)});
-    out.resize(old + want);
-    const long got = data(out.data() + old, want, why);
-    if (got < 0) {
-      out.resize(old);
-      return got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable;
+    if (out.size() == filled) {
+      const size_t expected = size >= 0 ? static_cast<size_t>(size) - filled : kEndProbe;
+      out.resize(filled + std::min({kPiece, room - filled, std::max(expected, kEndProbe)}));
     }
-    out.resize(old + static_cast<size_t>(got));
-    if (got == 0) return ReadOutcome::Done;
+    const long got = data(out.data() + filled, out.size() - filled, why);
+    if (got < 0) return ending(got == PICTROVE_READ_DAMAGED ? ReadOutcome::Damaged : ReadOutcome::Undecodable);
+    if (got == 0) return ending(ReadOutcome::Done);
+    filled += static_cast<size_t>(got);
   }
 }
 
