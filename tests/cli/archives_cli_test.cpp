@@ -715,6 +715,22 @@ TEST_F(ArchivesCliTest, MsCompressedFilesHoldTheirOriginal) {
   EXPECT_EQ(Invoke({"list", dir / "W32.EX_"}).out, "");
 }
 
+// A compiled help file's files are members, named by their paths in it, each giving the rows
+// of the file 7-Zip unpacks.
+TEST_F(ArchivesCliTest, AHelpFileGivesItsFiles) {
+  const std::string chm = std::string(PICTROVE_TESTDATA_DIR) + "/chm/help.chm";
+  const Result r = Invoke({"list", "--archives", chm});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(Shell(dir.Path(), "7z x -bd -ounpacked '" + chm + "'"), 0);
+  const std::string icon = dir / "unpacked/img/app.ico";
+  const std::string dll = dir / "unpacked/tool.dll";
+  const std::string expected = AsMember(Invoke({"list", icon}).out, icon, chm + "!/img/app.ico") +
+                               AsMember(Invoke({"list", dll}).out, dll, chm + "!/tool.dll");
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(r.out, expected);
+}
+
 // A zip whose central directory is damaged is read through its local headers; a member whose
 // data fails its CRC, stored or compressed, is read as it is. Each gives the rows its bytes
 // give, with a warning naming it.

@@ -1,0 +1,198 @@
+#include "containers/mspack_channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace pictrove::containers {
+
+namespace {
+
+// How far the extraction may run ahead of the reads, and in what pieces.
+constexpr size_t kChannelBytes = size_t{1} << 20;
+constexpr size_t kPieceBytes = size_t{64} << 10;
+
+}  // namespace
+
+MspackChannel::MspackChannel(pictrove_source& source) : source_(source) {
+  system_.open = Open;
+  system_.close = Close;
+  system_.read = ReadFile;
+  system_.write = WriteFile;
+  system_.seek = Seek;
+  system_.tell = Tell;
+  system_.message = Message;
+  system_.alloc = Alloc;
+  system_.free = std::free;
+  system_.copy = Copy;
+  system_.null_ptr = nullptr;
+  system_.owner = this;
+}
+
+MspackChannel::~MspackChannel() { End(); }
+
+mspack_file* MspackChannel::Open(mspack_system* self, const char* name, int mode) {
+  const bool input = std::strcmp(name, kInput) == 0 && mode == MSPACK_SYS_OPEN_READ;
+  const bool output = std::strcmp(name, kOutput) == 0 && mode == MSPACK_SYS_OPEN_WRITE;
+  if (!input && !output) return nullptr;
+  auto* file = new (std::nothrow) File;
+  if (file == nullptr) return nullptr;
+  file->owner = static_cast<OwnedSystem*>(self)->owner;
+  file->output = output;
+  return file;
+}
+
+void MspackChannel::Close(mspack_file* file) { delete static_cast<File*>(file); }
+
+int MspackChannel::ReadFile(mspack_file* file, void* buffer, int bytes) {
+  auto& self = *static_cast<File*>(file);
+  if (self.output || bytes < 0) return -1;
+  const int64_t got = self.owner->Input(self.position, buffer, static_cast<size_t>(bytes));
+  if (got < 0) return -1;
+  self.position += static_cast<uint64_t>(got);
+  return static_cast<int>(got);
+}
+
+int MspackChannel::WriteFile(mspack_file* file, void* buffer, int bytes) {
+  auto& self = *static_cast<File*>(file);
+  if (!self.output || bytes < 0) return -1;
+  return self.owner->Output(static_cast<const unsigned char*>(buffer), static_cast<size_t>(bytes)) ? bytes : -1;
+}
+
+int MspackChannel::Seek(mspack_file* file, off_t offset, int mode) {
+  auto& self = *static_cast<File*>(file);
+  const auto length = static_cast<int64_t>(self.owner->source_.api->length(&self.owner->source_));
+  int64_t base = 0;
+  if (mode == MSPACK_SYS_SEEK_CUR) base = static_cast<int64_t>(self.position);
+  if (mode == MSPACK_SYS_SEEK_END) base = length;
+  int64_t target = 0;
+  if (self.output || __builtin_add_overflow(base, static_cast<int64_t>(offset), &target) || target < 0 ||
+      target > length) {
+    return -1;
+  }
+  self.position = static_cast<uint64_t>(target);
+  return 0;
+}
+
+off_t MspackChannel::Tell(mspack_file* file) { return static_cast<off_t>(static_cast<File*>(file)->position); }
+void MspackChannel::Message(mspack_file*, const char*, ...) {}
+void* MspackChannel::Alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
+void MspackChannel::Copy(void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); }
+
+int64_t MspackChannel::ReadSource(uint64_t offset, void* buffer, size_t size) {
+  const int64_t got = source_.api->read_at(&source_, offset, buffer, size);
+  if (got > 0) consumed_ = std::max(consumed_, offset + static_cast<uint64_t>(got));
+  return got;
+}
+
+// Outside an extraction (a header read by the caller's own call) the source is read at once.
+int64_t MspackChannel::Input(uint64_t offset, void* buffer, size_t size) {
+  if (!threaded_) return ReadSource(offset, buffer, size);
+  std::unique_lock lock(mutex_);
+  request_ = Request{offset, buffer, size, 0, true, false};
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return request_.answered || closed_; });
+  if (!request_.answered) return -1;
+  request_.asked = false;
+  return request_.result;
+}
+
+// libmspack writes as it decodes, down to a byte at a time: the bytes are gathered here and
+// handed over a piece at a time.
+bool MspackChannel::Output(const unsigned char* bytes, size_t size) {
+  gathered_.insert(gathered_.end(), bytes, bytes + size);
+  return gathered_.size() < kPieceBytes || HandOver();
+}
+
+bool MspackChannel::HandOver() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queued_ < kChannelBytes || closed_; });
+  if (closed_) return false;
+  queued_ += gathered_.size();
+  chunks_.push_back(std::move(gathered_));
+  gathered_ = {};
+  gathered_.reserve(kPieceBytes);
+  changed_.notify_all();
+  return true;
+}
+
+void MspackChannel::Start(std::function<int()> extract) {
+  End();
+  threaded_ = true;
+  worker_ = std::thread([this, extract = std::move(extract)] {
+    int status = MSPACK_ERR_OK;
+    try {
+      gathered_.reserve(kPieceBytes);
+      status = extract();
+      if (!gathered_.empty() && !HandOver()) status = MSPACK_ERR_WRITE;  // what came before an error too
+    } catch (...) {
+      status = MSPACK_ERR_NOMEMORY;
+    }
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+    status_ = status;
+    changed_.notify_all();
+  });
+}
+
+void MspackChannel::End() {
+  if (!worker_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+  threaded_ = false;
+  gathered_.clear();
+  chunks_.clear();
+  queued_ = 0;
+  chunkOffset_ = 0;
+  request_ = Request{};
+  finished_ = false;
+  status_ = MSPACK_ERR_OK;
+  closed_ = false;
+}
+
+int64_t MspackChannel::Read(void* buffer, size_t size, std::string& error) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (request_.asked && !request_.answered) {
+      const Request asked = request_;
+      lock.unlock();
+      const int64_t got = ReadSource(asked.offset, asked.buffer, asked.size);
+      lock.lock();
+      request_.result = got;
+      request_.answered = true;
+      changed_.notify_all();
+      continue;
+    }
+    if (!chunks_.empty()) {
+      size_t given = 0;
+      while (given < size && !chunks_.empty()) {
+        std::vector<unsigned char>& chunk = chunks_.front();
+        const size_t count = std::min(size - given, chunk.size() - chunkOffset_);
+        std::memcpy(static_cast<unsigned char*>(buffer) + given, chunk.data() + chunkOffset_, count);
+        given += count;
+        chunkOffset_ += count;
+        queued_ -= count;
+        if (chunkOffset_ == chunk.size()) {
+          chunks_.pop_front();
+          chunkOffset_ = 0;
+        }
+      }
+      changed_.notify_all();
+      return static_cast<int64_t>(given);
+    }
+    if (finished_ || !threaded_) {
+      if (status_ == MSPACK_ERR_OK) return 0;
+      if (status_ == MSPACK_ERR_NOMEMORY) return PICTROVE_READ_NO_MEMORY;
+      error = "the compressed data cannot be decoded (libmspack error " + std::to_string(status_) + ")";
+      return PICTROVE_READ_DAMAGED;
+    }
+    changed_.wait(lock);
+  }
+}
+
+}  // namespace pictrove::containers
