@@ -35,27 +35,18 @@ class ChmReader final : public FormatReader {
 
   int Next(pictrove_member& member) override {
     channel_.End();
-    started_ = false;
     if (next_ == nullptr) return PICTROVE_CONTAINER_END;
     current_ = next_;
     next_ = next_->next;
     SkipFolders();
     name_ = current_->filename;
     while (!name_.empty() && name_.front() == '/') name_.erase(0, 1);
-    member.name = name_.c_str();
-    member.name_size = name_.size();
-    member.size = current_->length;
-    member.kind = PICTROVE_MEMBER_FILE;
-    member.encrypted = 0;
+    FileMember(member, name_, current_->length);
     return PICTROVE_CONTAINER_OK;
   }
 
   int64_t Read(void* buffer, size_t size) override {
-    if (!started_) {
-      started_ = true;
-      channel_.Start([this] { return chm_->extract(chm_, current_, MspackChannel::kOutput); });
-    }
-    return channel_.Read(buffer, size, error_);
+    return channel_.Read(buffer, size, error_, [this] { return chm_->extract(chm_, current_, MspackChannel::kOutput); });
   }
   uint64_t Consumed() override { return channel_.Consumed(); }
   const char* Error() override { return error_.c_str(); }
@@ -76,7 +67,6 @@ class ChmReader final : public FormatReader {
   mschmd_file* current_ = nullptr;
   std::string name_;
   std::string error_;
-  bool started_ = false;
 };
 
 // "ITSF" and a version libmspack reads (2 or 3).
@@ -87,12 +77,8 @@ int Bid(const Look& look) {
 }
 
 Opened OpenSource(pictrove_source& source) {
-  Opened opened;
   auto reader = std::make_unique<ChmReader>(source);
-  if (!reader->OpenDirectory()) return opened;
-  opened.status = PICTROVE_CONTAINER_OK;
-  opened.reader = std::move(reader);
-  return opened;
+  return reader->OpenDirectory() ? Found(std::move(reader)) : Opened{};
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "containers/container_api.h"
 
@@ -49,6 +51,19 @@ struct Opened {
   int status = PICTROVE_CONTAINER_NOT_CONTAINER;
   std::unique_ptr<FormatReader> reader;  // set for OK and DAMAGED
 };
+
+// Sets `member` to a regular file named `name` (which must outlive the call's answer) of
+// `size` bytes (-1 when not known).
+inline void FileMember(pictrove_member& member, const std::string& name, int64_t size) {
+  member.name = name.c_str();
+  member.name_size = name.size();
+  member.size = size;
+  member.kind = PICTROVE_MEMBER_FILE;
+  member.encrypted = 0;
+}
+
+// What Open gives for a reader that found its container.
+inline Opened Found(std::unique_ptr<FormatReader> reader) { return {PICTROVE_CONTAINER_OK, std::move(reader)}; }
 
 struct FormatDescriptor {
   const char* name;

@@ -63,23 +63,15 @@ class MsCompressedReader final : public FormatReader {
   int Next(pictrove_member& member) override {
     if (given_) return PICTROVE_CONTAINER_END;
     given_ = true;
-    member.name = name_.c_str();
-    member.name_size = name_.size();
-    member.size = size_;
-    member.kind = PICTROVE_MEMBER_FILE;
-    member.encrypted = 0;
+    FileMember(member, name_, size_);
     return PICTROVE_CONTAINER_OK;
   }
 
   int64_t Read(void* buffer, size_t size) override {
-    if (!started_) {
-      started_ = true;
-      channel_.Start([this] {
-        return kind_ == Kind::Szdd ? szdd_->extract(szdd_, szddHeader_, MspackChannel::kOutput)
-                                   : kwaj_->extract(kwaj_, kwajHeader_, MspackChannel::kOutput);
-      });
-    }
-    return channel_.Read(buffer, size, error_);
+    return channel_.Read(buffer, size, error_, [this] {
+      return kind_ == Kind::Szdd ? szdd_->extract(szdd_, szddHeader_, MspackChannel::kOutput)
+                                 : kwaj_->extract(kwaj_, kwajHeader_, MspackChannel::kOutput);
+    });
   }
   uint64_t Consumed() override { return channel_.Consumed(); }
   const char* SingleSuffix() override { return suffix_.c_str(); }
@@ -99,7 +91,6 @@ class MsCompressedReader final : public FormatReader {
   std::string error_;
   int64_t size_ = -1;
   bool given_ = false;
-  bool started_ = false;
 };
 
 int Bid(const Look& look) {
@@ -108,15 +99,10 @@ int Bid(const Look& look) {
 
 Opened OpenSource(pictrove_source& source) {
   unsigned char start[8] = {};
-  Opened opened;
-  if (source.api->read_at(&source, 0, start, sizeof start) != sizeof start) return opened;
+  if (source.api->read_at(&source, 0, start, sizeof start) != sizeof start) return {};
   const std::string_view magic(reinterpret_cast<const char*>(start), sizeof start);
-  const Kind kind = magic == kKwaj ? Kind::Kwaj : Kind::Szdd;
-  auto reader = std::make_unique<MsCompressedReader>(source, kind);
-  if (!reader->OpenHeader()) return opened;
-  opened.status = PICTROVE_CONTAINER_OK;
-  opened.reader = std::move(reader);
-  return opened;
+  auto reader = std::make_unique<MsCompressedReader>(source, magic == kKwaj ? Kind::Kwaj : Kind::Szdd);
+  return reader->OpenHeader() ? Found(std::move(reader)) : Opened{};
 }
 
 }  // namespace

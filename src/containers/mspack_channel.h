@@ -41,6 +41,11 @@ class MspackChannel {
   void End();
   // The member's bytes: a count, 0 at its end, or PICTROVE_READ_*, with `error` saying why.
   int64_t Read(void* buffer, size_t size, std::string& error);
+  // The same, the extraction started with `extract` by the first read since End.
+  int64_t Read(void* buffer, size_t size, std::string& error, const std::function<int()>& extract) {
+    if (!worker_.joinable()) Start(extract);
+    return Read(buffer, size, error);
+  }
   // The bytes of the source read so far, up to the furthest.
   uint64_t Consumed() const { return consumed_; }
 
