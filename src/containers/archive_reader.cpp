@@ -155,7 +155,6 @@ class ArchiveReader final : public FormatReader {
 
  private:
   int Recognise();
-  bool Executable();
   static bool StoresInPlace(archive* reader);
   int Describe(archive_entry* entry, pictrove_member& member, const std::string& warning);
 
@@ -277,7 +276,7 @@ int ArchiveReader::Recognise() {
   if (status < ARCHIVE_WARN) {
     // In an executable, libarchive's readers look for an archive's header inside it: one whose
     // first header does not read is bytes that only resemble it.
-    if (Executable()) return PICTROVE_CONTAINER_NOT_CONTAINER;
+    if (StartsAsProgram(source_)) return PICTROVE_CONTAINER_NOT_CONTAINER;
     pendingStatus_ = status;
     error_ = ErrorText(reader_, "damaged header");
     return PICTROVE_CONTAINER_DAMAGED;
@@ -287,10 +286,6 @@ int ArchiveReader::Recognise() {
   return PICTROVE_CONTAINER_OK;
 }
 
-bool ArchiveReader::Executable() {
-  unsigned char start[2] = {};
-  return source_.api->read_at(&source_, 0, start, sizeof start) == 2 && start[0] == 'M' && start[1] == 'Z';
-}
 
 // A header libarchive read with a warning is read all the same, the warning told: a name the
 // archive states as UTF-8 that is not (libarchive then gives none, and says it could not

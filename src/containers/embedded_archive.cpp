@@ -380,8 +380,8 @@ std::optional<EmbeddedArchive> Payload(SourceBytes& bytes, uint64_t imageEnd) {
 }  // namespace
 
 bool StartsAsProgram(pictrove_source& source) {
-  SourceBytes bytes(source);
-  return bytes.Matches(0, "MZ");
+  unsigned char start[2] = {};
+  return source.api->read_at(&source, 0, start, sizeof start) == 2 && start[0] == 'M' && start[1] == 'Z';
 }
 
 std::optional<EmbeddedArchive> FindEmbeddedArchive(pictrove_source& source) {
