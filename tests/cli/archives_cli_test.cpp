@@ -771,7 +771,9 @@ TEST_F(ArchivesCliTest, DamagedZipsAreReadAsFarAsTheirBytesGo) {
                                              c.warning));
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     const MemberRows got = ByMember(r.out, c.zip + "!/");
-    if (c.sameRows) EXPECT_EQ(got.rows, intact.rows);
+    if (c.sameRows) {
+      EXPECT_EQ(got.rows, intact.rows);
+    }
     EXPECT_EQ(got.rows.size(), 2u);  // the damaged member is read too
   }
 }
