@@ -46,7 +46,8 @@ class ChmReader final : public FormatReader {
   }
 
   int64_t Read(void* buffer, size_t size) override {
-    return channel_.Read(buffer, size, error_, [this] { return chm_->extract(chm_, current_, MspackChannel::kOutput); });
+    return channel_.Read(
+        buffer, size, error_, [this] { return chm_->extract(chm_, current_, MspackChannel::kOutput); }, current_->length);
   }
   uint64_t Consumed() override { return channel_.Consumed(); }
   const char* Error() override { return error_.c_str(); }

@@ -68,10 +68,13 @@ class MsCompressedReader final : public FormatReader {
   }
 
   int64_t Read(void* buffer, size_t size) override {
-    return channel_.Read(buffer, size, error_, [this] {
-      return kind_ == Kind::Szdd ? szdd_->extract(szdd_, szddHeader_, MspackChannel::kOutput)
-                                 : kwaj_->extract(kwaj_, kwajHeader_, MspackChannel::kOutput);
-    });
+    return channel_.Read(
+        buffer, size, error_,
+        [this] {
+          return kind_ == Kind::Szdd ? szdd_->extract(szdd_, szddHeader_, MspackChannel::kOutput)
+                                     : kwaj_->extract(kwaj_, kwajHeader_, MspackChannel::kOutput);
+        },
+        size_);
   }
   uint64_t Consumed() override { return channel_.Consumed(); }
   const char* SingleSuffix() override { return suffix_.c_str(); }

@@ -117,6 +117,19 @@ bool MspackChannel::HandOver() {
   return true;
 }
 
+int64_t MspackChannel::Read(void* buffer, size_t size, std::string& error, const std::function<int()>& extract,
+                            int64_t stated) {
+  if (!worker_.joinable()) {
+    Start(extract);
+    given_ = 0;
+  }
+  const int64_t got = Read(buffer, size, error);
+  if (got > 0) given_ += static_cast<uint64_t>(got);
+  if (got != 0 || stated < 0 || given_ >= static_cast<uint64_t>(stated)) return got;
+  error = "the data ends after " + std::to_string(given_) + " of its " + std::to_string(stated) + " bytes";
+  return PICTROVE_READ_DAMAGED;
+}
+
 void MspackChannel::Start(std::function<int()> extract) {
   End();
   threaded_ = true;

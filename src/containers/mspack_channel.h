@@ -41,11 +41,10 @@ class MspackChannel {
   void End();
   // The member's bytes: a count, 0 at its end, or PICTROVE_READ_*, with `error` saying why.
   int64_t Read(void* buffer, size_t size, std::string& error);
-  // The same, the extraction started with `extract` by the first read since End.
-  int64_t Read(void* buffer, size_t size, std::string& error, const std::function<int()>& extract) {
-    if (!worker_.joinable()) Start(extract);
-    return Read(buffer, size, error);
-  }
+  // The same, the extraction started with `extract` by the first read since End; a member
+  // whose data ends before the `stated` size (-1: none stated) is damaged (libmspack ends a cut
+  // stream without a word).
+  int64_t Read(void* buffer, size_t size, std::string& error, const std::function<int()>& extract, int64_t stated);
   // The bytes of the source read so far, up to the furthest.
   uint64_t Consumed() const { return consumed_; }
 
@@ -85,6 +84,7 @@ class MspackChannel {
   pictrove_source& source_;
   OwnedSystem system_{};
   uint64_t consumed_ = 0;
+  uint64_t given_ = 0;  // of the member being extracted
 
   std::thread worker_;
   bool threaded_ = false;  // an extraction runs: the source is read through requests

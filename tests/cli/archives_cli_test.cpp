@@ -713,6 +713,12 @@ TEST_F(ArchivesCliTest, MsCompressedFilesHoldTheirOriginal) {
   }
   // Without the option, an MS-compressed file is only a file.
   EXPECT_EQ(Invoke({"list", dir / "W32.EX_"}).out, "");
+  // Cut, it ends its member short of the length it states (libmspack says nothing of it).
+  szdd.resize(szdd.size() / 2);
+  const std::string cut = dir.Write("CUT.EX_", szdd);
+  const Result r = Invoke({"list", "--archives", cut});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr(cut + "!/CUT.EXE: the container cannot be read further: the data ends after "));
 }
 
 // A compiled help file's files are members, named by their paths in it, each giving the rows
