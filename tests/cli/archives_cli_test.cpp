@@ -2,7 +2,6 @@
 // the folder command over the tree that bsdtar unpacks from it (only the source differs).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include "support/icon_bytes.h"
 #include "support/pe_builder.h"
 #include "support/cli_run.h"
+#include "support/member_rows.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -26,33 +26,10 @@ using ::testing::HasSubstr;
 using test::Invoke;
 using test::Result;
 
+using test::ByMember;
 using test::Lines;
-
-// Runs a shell command in `folder`; its status.
-int Shell(const std::string& folder, const std::string& command) {
-  const int status = std::system(("cd '" + folder + "' && { " + command + "; } >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Rows grouped by the file they come from, that file named by its path after `prefix`; and the
-// files in the order their rows come.
-struct MemberRows {
-  std::map<std::string, std::vector<std::string>> rows;
-  std::vector<std::string> order;
-};
-
-MemberRows ByMember(const std::string& listing, const std::string& prefix) {
-  MemberRows result;
-  for (const std::string& line : Lines(listing)) {
-    const size_t tab = line.rfind('\t');
-    std::string source = line.substr(tab + 1);
-    EXPECT_EQ(source.rfind(prefix, 0), 0u) << line;
-    source.erase(0, prefix.size());
-    if (result.rows.find(source) == result.rows.end()) result.order.push_back(source);
-    result.rows[source].push_back(line.substr(0, tab));
-  }
-  return result;
-}
+using test::MemberRows;
+using test::Shell;
 
 std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
