@@ -8,7 +8,7 @@ pictrove_packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
   help2man man-db dpkg-dev desktop-file-utils python3
   libstb-dev icoextract python3-pil python3-distlib python3-pytest tumbler dbus-daemon libglib2.0-bin
-  libarchive-dev libarchive-tools p7zip-full gcab xorriso zstd xz-utils zip
+  libarchive-dev libarchive-tools libbz2-dev p7zip-full gcab xorriso zstd xz-utils zip
   libmsi-dev libgsf-1-dev libglib2.0-dev msitools wixl libmspack-dev mscompress
   fonts-wine x11-apps libxcursor-dev
 )
