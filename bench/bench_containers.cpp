@@ -8,6 +8,7 @@
 //   their members are read where they lie;
 // - `list --archives` over 10,000 small files that are no containers, against `list`;
 // - 150 small stored zips with one and two reading threads: peak memory and threads;
+// - `list --archives` over a solid LZMA NSIS installer of the tree, against `7z x -so`;
 // - the peak memory of `list --archives` over a 2 GiB ISO image holding a 1.5 GiB member.
 #include <benchmark/benchmark.h>
 
@@ -145,6 +146,30 @@ void MsexpandSzdd(benchmark::State& state) { RunShell(state, "msexpand < '" + Ms
 void ListArchivesSzdd(benchmark::State& state) { ListArchives(state, MsCompressed()); }
 BENCHMARK(MsexpandSzdd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesSzdd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An NSIS installer of the tree, one LZMA stream for all (solid), as makensis writes it. makensis
+// keeps the data of equal files once and LZMA makes little of the tree's copies, so each file
+// of the tree it is made of ends with half its size of random bytes: the installer's stream
+// costs what one of so many different programs does to decode.
+const std::string& NsisInstaller() {
+  static const std::string archive = [] {
+    ProgramTree();
+    const fs::path script = WorkFolder() / "setup.nsi";
+    const std::string text = "Unicode true\nSetCompressor /SOLID lzma\nOutFile \"${OUT}\"\nRequestExecutionLevel user\n"
+                             "Section\nSetOutPath \"$INSTDIR\"\nFile /r \"distinct/*\"\nSectionEnd\n";
+    WriteWholeFile(script.string(), ByteView(std::vector<uint8_t>(text.begin(), text.end())));
+    return Archive("programs_setup.exe", "rm -rf ../distinct && cp -r . ../distinct && cd ../distinct && "
+                                         "find . -type f -exec sh -c 'head -c $(($(stat -c %s \"$1\") / 2)) /dev/urandom >> \"$1\"' _ {} \\; && "
+                                         "makensis -V1 -DOUT=ARCHIVE '" + script.string() + "'");
+  }();
+  return archive;
+}
+
+// 7-Zip reads NSIS installers: its decompression alone, against the list.
+void SevenZipNsis(benchmark::State& state) { RunShell(state, "7z x -so '" + NsisInstaller() + "' > /dev/null"); }
+void ListArchivesNsis(benchmark::State& state) { ListArchives(state, NsisInstaller()); }
+BENCHMARK(SevenZipNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 files of 1 to 4 KiB of random bytes, every fifth with an icon image inside.
 const std::string& SmallFiles() {

@@ -152,11 +152,12 @@ bool ResourceTypesMayHoldArchive(const unsigned char* head, size_t headSize, con
 bool ArchiveStartIn(const unsigned char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const unsigned char first = b[i];
-    if (first != 'P' && first != '7' && first != 'M' && first != 'R' && first != '-') continue;
+    if (first != 'P' && first != '7' && first != 'M' && first != 'R' && first != '-' && first != 0xEF) continue;
     const unsigned char* p = b + i;
     const size_t left = n - i;
     if (StartsWith(p, left, "PK\x03\x04", 4) || StartsWith(p, left, "7z\xBC\xAF\x27\x1C", 6) ||
         StartsWith(p, left, "MSCF", 4) || StartsWith(p, left, "Rar!\x1A\x07", 6) ||
+        StartsWith(p, left, "\xEF\xBE\xAD\xDE" "NullsoftInst", 16) ||  // an NSIS installer's first header
         (left >= 5 && p[0] == '-' && p[1] == 'l' && p[4] == '-')) {
       return true;
     }

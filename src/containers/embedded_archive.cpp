@@ -384,6 +384,14 @@ bool StartsAsProgram(pictrove_source& source) {
   return source.api->read_at(&source, 0, start, sizeof start) == 2 && start[0] == 'M' && start[1] == 'Z';
 }
 
+std::optional<uint64_t> ProgramImageEnd(pictrove_source& source) {
+  SourceBytes bytes(source);
+  if (!bytes.Matches(0, "MZ")) return std::nullopt;
+  const std::optional<Program> program = ReadProgram(bytes);
+  if (!program) return std::nullopt;
+  return program->imageEnd;
+}
+
 std::optional<EmbeddedArchive> FindEmbeddedArchive(pictrove_source& source) {
   SourceBytes bytes(source);
   if (!bytes.Matches(0, "MZ")) return std::nullopt;

@@ -26,6 +26,10 @@ struct EmbeddedArchive {
 // True when the source starts as a DOS or Windows program does ("MZ").
 bool StartsAsProgram(pictrove_source& source);
 
+// Where the program `source`'s image ends in the file: the end of the section furthest on (a
+// DOS program's image size); none when its headers cannot be read.
+std::optional<uint64_t> ProgramImageEnd(pictrove_source& source);
+
 // The archive inside the program `source`: the payload after its sections first (a zip found by
 // its end record, wherever its offsets count from; a 7z or cabinet in the first MiB after the
 // sections; a rar or lha archive right at their end), then its resources in the directory's

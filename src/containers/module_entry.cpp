@@ -5,11 +5,13 @@
 #include "containers/chm_reader.h"
 #include "containers/compound_module.h"
 #include "containers/ms_compressed_reader.h"
+#include "containers/nsis_reader.h"
 
 namespace {
 
 const pictrove::containers::FormatDescriptor* const kFormats[] = {
     &pictrove::containers::kCompoundFormat,
+    &pictrove::containers::kNsisFormat,
     &pictrove::containers::kArchiveFormat,
     &pictrove::containers::kMsCompressedFormat,
     &pictrove::containers::kChmFormat,
