@@ -26,6 +26,8 @@ using ::testing::HasSubstr;
 using test::Invoke;
 using test::Result;
 
+using test::AsMember;
+using test::AsStandardInput;
 using test::ByMember;
 using test::Lines;
 using test::MemberRows;
@@ -584,20 +586,6 @@ TEST_F(ArchivesCliTest, BytesResemblingAnArchiveInAProgramAreNoArchive) {
   EXPECT_EQ(test::CaptureText(inTar), member);
 }
 
-// The rows of `path` as standard input gives them (the file named "stdin"), and as the member
-// `inside` of a container.
-std::string AsStandardInput(std::string listing, const std::string& path, const std::string& stem) {
-  for (size_t at = 0; (at = listing.find(path, at)) != std::string::npos;) listing.replace(at, path.size(), "stdin");
-  for (size_t at = 0; (at = listing.find(stem + "(", at)) != std::string::npos;) listing.replace(at, stem.size() + 1, "stdin(");
-  return listing;
-}
-
-std::string AsMember(std::string listing, const std::string& path, const std::string& inside) {
-  for (size_t at = 0; (at = listing.find(path, at)) != std::string::npos; at += inside.size()) {
-    listing.replace(at, path.size(), inside);
-  }
-  return listing;
-}
 
 // An archive inside a program, after its sections or as a resource, is read when its own header
 // checks out, and the same bytes give the same rows from a path, standard input and a member.
