@@ -58,12 +58,12 @@ const OptionRow kOptions[] = {
     {"modern", nullptr, kBoth, "Also read PNG-compressed icons and 64-bit PE files.",
      [](Options& o, const std::string&) { o.modern = true; }},
     {"archives", nullptr, kBoth,
-     "Also look inside archives, disk images, installers and compressed files (zip, 7z, cab, "
-     "rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, gz, bz2, xz, zst, EX_, chm, ...), recognised by their "
-     "content: each "
-     "member is read as a file of its name, its rows shown from CONTAINER!/MEMBER, up to 4 "
-     "levels deep. Members passed over (encrypted, undecodable) and containers that "
-     "end early (damaged, a bound reached) are warnings that make the exit status 1.",
+     "Also look inside archives, disk images, installers and compressed files (zip, 7z, cab and "
+     "cabinet sets, rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, NSIS installers, gz, bz2, xz, "
+     "zst, EX_, chm, ...), recognised by their content: each member is read as a file of its "
+     "name, its rows shown from CONTAINER!/MEMBER, up to 4 levels deep. Members passed over "
+     "(encrypted, undecodable) and containers that end early (damaged, a bound reached) are "
+     "warnings that make the exit status 1.",
      [](Options& o, const std::string&) { o.archives = true; }},
     {"ani", nullptr, kBoth,
      "Read animated cursors (.ani, by content) as a cursor file of their frames' images, named "
