@@ -17,6 +17,7 @@ namespace {
 
 // Above libarchive's bid on any cabinet.
 constexpr int kBid = 40;
+constexpr int kDecodeBuffer = 64 << 10;
 
 // The stored path with '\' read as '/'; ISO-8859-1 made UTF-8, unless the file's attributes say
 // the name is UTF-8 already.
@@ -135,6 +136,9 @@ class CabReader final : public FormatReader {
 bool CabReader::Open() {
   cabinets_ = mspack_create_cab_decompressor(channel_.System());
   if (cabinets_ == nullptr) throw std::bad_alloc();
+  // Stored data is copied through a buffer of this size: libmspack's 4 KiB costs a write, and a
+  // hand-over through the channel, per 4 KiB.
+  cabinets_->set_param(cabinets_, MSCABD_PARAM_DECOMPBUF, kDecodeBuffer);
   set_ = std::make_unique<CabinetSet>(*cabinets_, channel_, folder_);
   if (!set_->Open(source_)) return false;
   const CabinetHeader& header = set_->Header();
