@@ -12,6 +12,7 @@ namespace {
 // How far the extraction may run ahead of the reads, and in what pieces.
 constexpr size_t kChannelBytes = size_t{1} << 20;
 constexpr size_t kPieceBytes = size_t{64} << 10;
+constexpr size_t kReadAhead = size_t{256} << 10;
 
 }  // namespace
 
@@ -127,8 +128,31 @@ int64_t MspackChannel::ReadSource(pictrove_source* source, uint64_t offset, void
 }
 
 // Outside an extraction (a header read by the caller's own call) the source is read at once.
+// During one, each read of the source is a round trip to the walk's thread, and libmspack reads
+// in small pieces (a data block's header, a decoder's input buffer): those are served from what
+// the last round trip read ahead.
 int64_t MspackChannel::Input(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {
   if (!threaded_) return ReadSource(source, offset, buffer, size);
+  if (size >= kReadAhead) return Ask(source, offset, buffer, size);
+  const auto held = [&] {
+    return source == aheadSource_ && offset >= aheadOffset_ && offset - aheadOffset_ <= ahead_.size() &&
+           size <= ahead_.size() - (offset - aheadOffset_);
+  };
+  if (!held()) {
+    ahead_.resize(kReadAhead);
+    const int64_t got = Ask(source, offset, ahead_.data(), ahead_.size());
+    aheadSource_ = got >= 0 ? source : nullptr;
+    aheadOffset_ = offset;
+    ahead_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (got < 0) return got;
+    if (!held()) size = ahead_.size();  // the source ends sooner: what there is, from `offset`
+  }
+  if (size == 0) return 0;
+  std::memcpy(buffer, ahead_.data() + (offset - aheadOffset_), size);
+  return static_cast<int64_t>(size);
+}
+
+int64_t MspackChannel::Ask(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {
   std::unique_lock lock(mutex_);
   request_ = Request{source, offset, buffer, size, 0, true, false};
   changed_.notify_all();
@@ -203,6 +227,8 @@ void MspackChannel::End() {
   queued_ = 0;
   chunkOffset_ = 0;
   request_ = Request{};
+  ahead_.clear();
+  aheadSource_ = nullptr;
   finished_ = false;
   status_ = MSPACK_ERR_OK;
   closed_ = false;

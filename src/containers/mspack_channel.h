@@ -87,6 +87,7 @@ class MspackChannel {
   static void Copy(void* from, void* to, size_t bytes);
 
   int64_t Input(pictrove_source* source, uint64_t offset, void* buffer, size_t size);
+  int64_t Ask(pictrove_source* source, uint64_t offset, void* buffer, size_t size);
   int64_t ReadSource(pictrove_source* source, uint64_t offset, void* buffer, size_t size);
   bool Output(const unsigned char* bytes, size_t size);
   bool HandOver();
@@ -100,6 +101,11 @@ class MspackChannel {
   std::thread worker_;
   bool threaded_ = false;  // an extraction runs: the source is read through requests
   std::vector<unsigned char> gathered_;  // by the extraction's thread alone
+  // What the extraction's last round trip read ahead: written on the walk's thread while the
+  // extraction waits for it, read by the extraction.
+  std::vector<unsigned char> ahead_;
+  pictrove_source* aheadSource_ = nullptr;
+  uint64_t aheadOffset_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<unsigned char>> chunks_;
