@@ -82,6 +82,7 @@ class CabReader final : public FormatReader {
   }
 
   int64_t Read(void* buffer, size_t size) override {
+    if (current_ == nullptr) return 0;
     if (!current_->problem.empty()) {
       error_ = current_->problem;
       return PICTROVE_READ_UNDECODABLE;
