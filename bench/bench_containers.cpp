@@ -6,12 +6,15 @@
 // - `list` over the unpacked tree itself: what finding the icons costs without any container;
 // - `list --archives` over a .tar and an ISO 9660 image of the same, against `list` of the tree:
 //   their members are read where they lie;
+// - `list --archives` over a set of four stored cabinets of the same, read through libmspack,
+//   against `cabextract -p` of the set;
 // - `list --archives` over 10,000 small files that are no containers, against `list`;
 // - 150 small stored zips with one and two reading threads: peak memory and threads;
 // - `list --archives` over a solid LZMA NSIS installer of the tree, against `7z x -so`;
 // - the peak memory of `list --archives` over a 2 GiB ISO image holding a 1.5 GiB member.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "bench_data.h"
 #include "child_run.h"
 #include "platform/streams.h"
+#include "support/cab_builder.h"
 
 namespace {
 
@@ -170,6 +174,40 @@ void SevenZipNsis(benchmark::State& state) { RunShell(state, "7z x -so '" + Nsis
 void ListArchivesNsis(benchmark::State& state) { ListArchives(state, NsisInstaller()); }
 BENCHMARK(SevenZipNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The programs in a set of four stored cabinets (tests/support/cab_builder.h), files going on
+// from one volume into the next: read through libmspack. Its folder; the first volume's path.
+const std::string& CabinetSet() {
+  static const std::string first = [] {
+    const fs::path folder = WorkFolder() / "set";
+    const fs::path path = folder / "programs1.cab";
+    if (fs::exists(path)) return path.string();
+    std::vector<test::CabFile> files;
+    size_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ProgramTree())) {
+      if (!entry.is_regular_file()) continue;
+      std::string name = fs::relative(entry.path(), ProgramTree()).string();
+      std::replace(name.begin(), name.end(), '/', '\\');
+      files.push_back({name, ReadWholeFile(entry.path().string())});
+      total += files.back().data.size();
+    }
+    const std::vector<std::string> names = {"programs1.cab", "programs2.cab", "programs3.cab", "programs4.cab"};
+    const auto volumes = test::BuildCabinetSet(files, names, total / names.size() + 1);
+    fs::create_directories(folder);
+    for (size_t i = 0; i < names.size(); ++i) WriteWholeFile((folder / names[i]).string(), ByteView(volumes[i]));
+    return path.string();
+  }();
+  return first;
+}
+
+// cabextract decompresses the whole set from its first volume only; the list reads every volume
+// (each file once) and searches what comes out too.
+void CabextractSet(benchmark::State& state) { RunShell(state, "cabextract -q -p '" + CabinetSet() + "' > /dev/null"); }
+void ListArchivesCabinetSet(benchmark::State& state) {
+  ListArchives(state, fs::path(CabinetSet()).parent_path().string());
+}
+BENCHMARK(CabextractSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesCabinetSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 files of 1 to 4 KiB of random bytes, every fifth with an icon image inside.
 const std::string& SmallFiles() {

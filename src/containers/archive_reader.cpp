@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/cab_reader.h"
 #include "containers/container_sniff.h"
 #include "containers/embedded_archive.h"
 #include "containers/zip_stored_check.h"
@@ -507,6 +508,8 @@ Opened Open(pictrove_source& source) {
     if (part != nullptr) part->api->close(part);
   });
   if (!range) throw std::bad_alloc();
+  // A Quantum cabinet or a volume of a set is libmspack's, its set's volumes beside the program.
+  if (found->format == EmbeddedFormat::Cab && CabinetNeedsMspack(*range)) return OpenMspackCabinet(range, source);
   Attempt attempt;
   attempt.only = found->format;
   return OpenArchive(*range, attempt, range, found->offset);

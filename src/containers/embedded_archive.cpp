@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/cab_header.h"
 #include "containers/container_sniff.h"
+#include "containers/source_bytes.h"
 
 namespace pictrove::containers {
 
 namespace {
 
-constexpr size_t kBlock = 4096;
 // How far after a program's sections a 7z or a cabinet may start (a self-extractor may keep
 // its settings before the archive).
 constexpr uint64_t kPayloadWindow = uint64_t{1} << 20;
@@ -24,58 +25,6 @@ constexpr uint64_t kZipEndReach = 22 + 0xFFFF;
 
 constexpr std::string_view kSevenZip("7z\xBC\xAF\x27\x1C", 6);
 constexpr std::string_view kCabinet("MSCF", 4);
-
-// Bytes of the source, read through a one-block cache: the headers and directories read here
-// are small and close together.
-class SourceBytes {
- public:
-  explicit SourceBytes(pictrove_source& source) : source_(source), size_(source.api->length(&source)) {}
-
-  uint64_t Size() const { return size_; }
-
-  // `count` bytes at `offset`; false unless all of them are in the source and read.
-  bool Read(uint64_t offset, void* out, size_t count) {
-    if (offset > size_ || count > size_ - offset) return false;
-    if (count > kBlock) return source_.api->read_at(&source_, offset, out, count) == static_cast<int64_t>(count);
-    if (!Cached(offset, count)) {
-      uint64_t start = offset / kBlock * kBlock;
-      if (offset + count > start + kBlock) start = offset;
-      const auto want = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - start));
-      const int64_t got = source_.api->read_at(&source_, start, block_.data(), want);
-      blockStart_ = start;
-      blockSize_ = got > 0 ? static_cast<size_t>(got) : 0;
-      if (!Cached(offset, count)) return false;
-    }
-    std::memcpy(out, block_.data() + (offset - blockStart_), count);
-    return true;
-  }
-
-  template <typename T>
-  bool Le(uint64_t offset, T& value) {
-    unsigned char bytes[sizeof(T)];
-    if (!Read(offset, bytes, sizeof bytes)) return false;
-    value = 0;
-    for (size_t i = sizeof(T); i-- > 0;) value = static_cast<T>(value << 8 | bytes[i]);
-    return true;
-  }
-
-  bool Matches(uint64_t offset, std::string_view expected) {
-    std::array<char, 16> bytes{};
-    return expected.size() <= bytes.size() && Read(offset, bytes.data(), expected.size()) &&
-           std::string_view(bytes.data(), expected.size()) == expected;
-  }
-
- private:
-  bool Cached(uint64_t offset, size_t count) const {
-    return offset >= blockStart_ && offset - blockStart_ <= blockSize_ && count <= blockSize_ - (offset - blockStart_);
-  }
-
-  pictrove_source& source_;
-  const uint64_t size_;
-  std::array<unsigned char, kBlock> block_{};
-  uint64_t blockStart_ = UINT64_MAX;
-  size_t blockSize_ = 0;
-};
 
 uint32_t Crc32(const unsigned char* bytes, size_t size) {
   uint32_t crc = 0xFFFFFFFF;
@@ -109,61 +58,11 @@ std::optional<uint64_t> SevenZipAt(SourceBytes& bytes, uint64_t at, uint64_t end
   return size;
 }
 
-// The length of the NUL-ended string at `at` (at most 255 bytes), with its NUL.
-std::optional<uint64_t> StringLength(SourceBytes& bytes, uint64_t at) {
-  for (uint64_t i = 0; i < 256; ++i) {
-    uint8_t c = 0;
-    if (!bytes.Le(at + i, c)) return std::nullopt;
-    if (c == 0) return i + 1;
-  }
-  return std::nullopt;
-}
-
-// A cabinet at `at`, before `end`: CFHEADER's signature and reserved fields of zero, version
-// 1.3, known flags, a size within the bytes, at least one folder and one file, the file table
-// after the folder table, and every folder's data starting after the tables, inside the
-// cabinet, with a known compression. The cabinet's size.
+// A cabinet at `at`, before `end`, whose header checks out (cab_header.h): its size.
 std::optional<uint64_t> CabinetAt(SourceBytes& bytes, uint64_t at, uint64_t end) {
-  if (at >= end || !bytes.Matches(at, kCabinet)) return std::nullopt;
-  uint32_t reserved1 = 0, size = 0, reserved2 = 0, files = 0, reserved3 = 0;
-  uint8_t minor = 0, major = 0;
-  uint16_t folderCount = 0, fileCount = 0, flags = 0;
-  if (!bytes.Le(at + 4, reserved1) || !bytes.Le(at + 8, size) || !bytes.Le(at + 12, reserved2) ||
-      !bytes.Le(at + 16, files) || !bytes.Le(at + 20, reserved3) || !bytes.Le(at + 24, minor) ||
-      !bytes.Le(at + 25, major) || !bytes.Le(at + 26, folderCount) || !bytes.Le(at + 28, fileCount) ||
-      !bytes.Le(at + 30, flags)) {
-    return std::nullopt;
-  }
-  if (reserved1 != 0 || reserved2 != 0 || reserved3 != 0 || minor != 3 || major != 1 || (flags & ~0x7u) != 0 ||
-      folderCount == 0 || fileCount == 0 || size < 36 || size > end - at) {
-    return std::nullopt;
-  }
-  uint64_t tables = 36;  // where the folder table starts, from the cabinet's start
-  uint8_t folderReserve = 0;
-  if ((flags & 0x4) != 0) {
-    uint16_t headerReserve = 0;
-    if (!bytes.Le(at + 36, headerReserve) || !bytes.Le(at + 38, folderReserve)) return std::nullopt;
-    tables += 4 + uint64_t{headerReserve};
-  }
-  // The previous and next cabinets' names and disks.
-  const int names = ((flags & 0x1) != 0 ? 2 : 0) + ((flags & 0x2) != 0 ? 2 : 0);
-  for (int i = 0; i < names; ++i) {
-    const std::optional<uint64_t> length = StringLength(bytes, at + tables);
-    if (!length) return std::nullopt;
-    tables += *length;
-  }
-  const uint64_t folderSize = 8 + uint64_t{folderReserve};
-  const uint64_t tablesEnd = tables + folderSize * folderCount;
-  if (tablesEnd > files || files >= size) return std::nullopt;
-  for (uint64_t i = 0; i < folderCount; ++i) {
-    uint32_t dataStart = 0;
-    uint16_t compression = 0;
-    if (!bytes.Le(at + tables + i * folderSize, dataStart) || !bytes.Le(at + tables + i * folderSize + 6, compression)) {
-      return std::nullopt;
-    }
-    if (dataStart < tablesEnd || dataStart >= size || (compression & 0xF) > 3) return std::nullopt;
-  }
-  return size;
+  const std::optional<CabinetHeader> header = ReadCabinetHeader(bytes, at, end);
+  if (!header) return std::nullopt;
+  return header->size;
 }
 
 // A zip ending at `end` that starts at or after `start`: its end record (the zip64 one where

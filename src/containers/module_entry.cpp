@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "containers/archive_reader.h"
+#include "containers/cab_reader.h"
 #include "containers/chm_reader.h"
 #include "containers/compound_module.h"
 #include "containers/ms_compressed_reader.h"
@@ -15,6 +16,7 @@ const pictrove::containers::FormatDescriptor* const kFormats[] = {
     &pictrove::containers::kArchiveFormat,
     &pictrove::containers::kMsCompressedFormat,
     &pictrove::containers::kChmFormat,
+    &pictrove::containers::kMspackCabinetFormat,
 };
 
 }  // namespace

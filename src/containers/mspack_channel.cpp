@@ -12,6 +12,7 @@ namespace {
 // How far the extraction may run ahead of the reads, and in what pieces.
 constexpr size_t kChannelBytes = size_t{1} << 20;
 constexpr size_t kPieceBytes = size_t{64} << 10;
+constexpr size_t kReadAhead = size_t{256} << 10;
 
 }  // namespace
 
@@ -30,44 +31,77 @@ MspackChannel::MspackChannel(pictrove_source& source) : source_(source) {
   system_.owner = this;
 }
 
-MspackChannel::~MspackChannel() { End(); }
+MspackChannel::~MspackChannel() {
+  End();
+  for (const Adopted& adopted : adopted_) adopted.source->api->close(adopted.source);
+}
+
+const char* MspackChannel::Adopt(pictrove_source* source) {
+  try {
+    adopted_.push_back({"source " + std::to_string(adopted_.size() + 1), source, 0});
+  } catch (...) {
+    source->api->close(source);
+    throw;
+  }
+  return adopted_.back().name.c_str();
+}
+
+uint64_t MspackChannel::Consumed() const {
+  uint64_t total = consumed_;
+  for (const Adopted& adopted : adopted_) total += adopted.consumed;
+  return total;
+}
 
 mspack_file* MspackChannel::Open(mspack_system* self, const char* name, int mode) {
-  const bool input = std::strcmp(name, kInput) == 0 && mode == MSPACK_SYS_OPEN_READ;
-  const bool output = std::strcmp(name, kOutput) == 0 && mode == MSPACK_SYS_OPEN_WRITE;
-  if (!input && !output) return nullptr;
+  MspackChannel& owner = *static_cast<OwnedSystem*>(self)->owner;
+  pictrove_source* source = nullptr;
+  if (mode == MSPACK_SYS_OPEN_READ) {
+    if (std::strcmp(name, kInput) == 0) source = &owner.source_;
+    for (const Adopted& adopted : owner.adopted_) {
+      if (adopted.name == name) source = adopted.source;
+    }
+    if (source == nullptr) return nullptr;
+  } else if (mode != MSPACK_SYS_OPEN_WRITE || std::strcmp(name, kOutput) != 0) {
+    return nullptr;
+  }
   auto* file = new (std::nothrow) File;
   if (file == nullptr) return nullptr;
-  file->owner = static_cast<OwnedSystem*>(self)->owner;
-  file->output = output;
+  file->owner = &owner;
+  file->source = source;
   return file;
 }
 
+// libmspack may go on with a file it has closed after a failure (a cabinet set's next volume
+// missing): a null file fails every call.
 void MspackChannel::Close(mspack_file* file) { delete static_cast<File*>(file); }
 
 int MspackChannel::ReadFile(mspack_file* file, void* buffer, int bytes) {
+  if (file == nullptr) return -1;
   auto& self = *static_cast<File*>(file);
-  if (self.output || bytes < 0) return -1;
-  const int64_t got = self.owner->Input(self.position, buffer, static_cast<size_t>(bytes));
+  if (self.source == nullptr || bytes < 0) return -1;
+  const int64_t got = self.owner->Input(self.source, self.position, buffer, static_cast<size_t>(bytes));
   if (got < 0) return -1;
   self.position += static_cast<uint64_t>(got);
   return static_cast<int>(got);
 }
 
 int MspackChannel::WriteFile(mspack_file* file, void* buffer, int bytes) {
+  if (file == nullptr) return -1;
   auto& self = *static_cast<File*>(file);
-  if (!self.output || bytes < 0) return -1;
+  if (self.source != nullptr || bytes < 0) return -1;
   return self.owner->Output(static_cast<const unsigned char*>(buffer), static_cast<size_t>(bytes)) ? bytes : -1;
 }
 
 int MspackChannel::Seek(mspack_file* file, off_t offset, int mode) {
+  if (file == nullptr) return -1;
   auto& self = *static_cast<File*>(file);
-  const auto length = static_cast<int64_t>(self.owner->source_.api->length(&self.owner->source_));
+  if (self.source == nullptr) return -1;
+  const auto length = static_cast<int64_t>(self.source->api->length(self.source));
   int64_t base = 0;
   if (mode == MSPACK_SYS_SEEK_CUR) base = static_cast<int64_t>(self.position);
   if (mode == MSPACK_SYS_SEEK_END) base = length;
   int64_t target = 0;
-  if (self.output || __builtin_add_overflow(base, static_cast<int64_t>(offset), &target) || target < 0 ||
+  if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &target) || target < 0 ||
       target > length) {
     return -1;
   }
@@ -75,22 +109,52 @@ int MspackChannel::Seek(mspack_file* file, off_t offset, int mode) {
   return 0;
 }
 
-off_t MspackChannel::Tell(mspack_file* file) { return static_cast<off_t>(static_cast<File*>(file)->position); }
+off_t MspackChannel::Tell(mspack_file* file) {
+  return file != nullptr ? static_cast<off_t>(static_cast<File*>(file)->position) : -1;
+}
 void MspackChannel::Message(mspack_file*, const char*, ...) {}
 void* MspackChannel::Alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
 void MspackChannel::Copy(void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); }
 
-int64_t MspackChannel::ReadSource(uint64_t offset, void* buffer, size_t size) {
-  const int64_t got = source_.api->read_at(&source_, offset, buffer, size);
-  if (got > 0) consumed_ = std::max(consumed_, offset + static_cast<uint64_t>(got));
+int64_t MspackChannel::ReadSource(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {
+  const int64_t got = source->api->read_at(source, offset, buffer, size);
+  if (got <= 0) return got;
+  uint64_t* consumed = &consumed_;
+  for (Adopted& adopted : adopted_) {
+    if (adopted.source == source) consumed = &adopted.consumed;
+  }
+  *consumed = std::max(*consumed, offset + static_cast<uint64_t>(got));
   return got;
 }
 
 // Outside an extraction (a header read by the caller's own call) the source is read at once.
-int64_t MspackChannel::Input(uint64_t offset, void* buffer, size_t size) {
-  if (!threaded_) return ReadSource(offset, buffer, size);
+// During one, each read of the source is a round trip to the walk's thread, and libmspack reads
+// in small pieces (a data block's header, a decoder's input buffer): those are served from what
+// the last round trip read ahead.
+int64_t MspackChannel::Input(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {
+  if (!threaded_) return ReadSource(source, offset, buffer, size);
+  if (size >= kReadAhead) return Ask(source, offset, buffer, size);
+  const auto held = [&] {
+    return source == aheadSource_ && offset >= aheadOffset_ && offset - aheadOffset_ <= ahead_.size() &&
+           size <= ahead_.size() - (offset - aheadOffset_);
+  };
+  if (!held()) {
+    ahead_.resize(kReadAhead);
+    const int64_t got = Ask(source, offset, ahead_.data(), ahead_.size());
+    aheadSource_ = got >= 0 ? source : nullptr;
+    aheadOffset_ = offset;
+    ahead_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (got < 0) return got;
+    if (!held()) size = ahead_.size();  // the source ends sooner: what there is, from `offset`
+  }
+  if (size == 0) return 0;
+  std::memcpy(buffer, ahead_.data() + (offset - aheadOffset_), size);
+  return static_cast<int64_t>(size);
+}
+
+int64_t MspackChannel::Ask(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {
   std::unique_lock lock(mutex_);
-  request_ = Request{offset, buffer, size, 0, true, false};
+  request_ = Request{source, offset, buffer, size, 0, true, false};
   changed_.notify_all();
   changed_.wait(lock, [this] { return request_.answered || closed_; });
   if (!request_.answered) return -1;
@@ -163,6 +227,8 @@ void MspackChannel::End() {
   queued_ = 0;
   chunkOffset_ = 0;
   request_ = Request{};
+  ahead_.clear();
+  aheadSource_ = nullptr;
   finished_ = false;
   status_ = MSPACK_ERR_OK;
   closed_ = false;
@@ -174,7 +240,7 @@ int64_t MspackChannel::Read(void* buffer, size_t size, std::string& error) {
     if (request_.asked && !request_.answered) {
       const Request asked = request_;
       lock.unlock();
-      const int64_t got = ReadSource(asked.offset, asked.buffer, asked.size);
+      const int64_t got = ReadSource(asked.source, asked.offset, asked.buffer, asked.size);
       lock.lock();
       request_.result = got;
       request_.answered = true;
