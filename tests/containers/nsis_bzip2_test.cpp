@@ -94,12 +94,12 @@ Bytes Runs() {
 // Text, random bytes and runs, more than three blocks of level 9.
 Bytes Mixed(size_t size) {
   Bytes bytes;
-  for (unsigned part = 0; bytes.size() < size; ++part) {
-    const Bytes text = Text(200000, part);
-    const Bytes random = Random(50000, part);
+  for (unsigned round = 0; bytes.size() < size; ++round) {
+    const Bytes text = Text(200000, round);
+    const Bytes random = Random(50000, round);
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.insert(bytes.end(), random.begin(), random.end());
-    bytes.insert(bytes.end(), 30000 + part, static_cast<unsigned char>(part));
+    bytes.insert(bytes.end(), 30000 + round, static_cast<unsigned char>(round));
   }
   return bytes;
 }
