@@ -6,7 +6,6 @@
 #include <bzlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
