@@ -257,7 +257,7 @@ bool NsisBzip2Decoder::ReadBlock(Bits& bits) {
     if (!huffman[t].Build(lengths.data(), alphabet)) return fail(kNotPrefixCode);
   }
 
-  if (!tt_) tt_ = std::make_unique<uint32_t[]>(kMaxBlock);
+  if (!tt_) tt_ = std::make_unique_for_overwrite<uint32_t[]>(kMaxBlock);
   uint32_t* const tt = tt_.get();
   std::array<uint32_t, 256> counts{};
   // Move-to-front positions of the used values, as indexes into byteOf.

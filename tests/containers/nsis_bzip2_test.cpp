@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,12 +95,12 @@ Bytes Runs() {
 // Text, random bytes and runs, more than three blocks of level 9.
 Bytes Mixed(size_t size) {
   Bytes bytes;
-  for (unsigned part = 0; bytes.size() < size; ++part) {
-    const Bytes text = Text(200000, part);
-    const Bytes random = Random(50000, part);
+  for (unsigned round = 0; bytes.size() < size; ++round) {
+    const Bytes text = Text(200000, round);
+    const Bytes random = Random(50000, round);
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.insert(bytes.end(), random.begin(), random.end());
-    bytes.insert(bytes.end(), 30000 + part, static_cast<unsigned char>(part));
+    bytes.insert(bytes.end(), 30000 + round, static_cast<unsigned char>(round));
   }
   return bytes;
 }
@@ -133,6 +134,18 @@ TEST(NsisBzip2, DecodesWhatLibbz2Compressed) {
       EXPECT_TRUE(decoded.bytes == c.data) << "have " << decoded.bytes.size() << " bytes, want " << c.data.size();
     }
   }
+}
+
+// A stream makensis wrote (tests/data/nsis), not one made from libbz2's.
+TEST(NsisBzip2, DecodesWhatMakensisCompressed) {
+  std::ifstream file(PICTROVE_TESTDATA_DIR "/nsis/lines_txt.nsis-bzip2", std::ios::binary);
+  const Bytes stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stream.empty());
+  std::string lines;
+  for (int n = 1; n <= 600; ++n) lines += "line " + std::to_string(n) + "\n";
+  const Decoded decoded = Decode(stream, 1, 1);
+  EXPECT_EQ(decoded.last, 0) << decoded.error;
+  EXPECT_EQ(std::string(decoded.bytes.begin(), decoded.bytes.end()), lines);
 }
 
 TEST(NsisBzip2, PiecesOfAnySizeGiveTheSameBytes) {
