@@ -22,6 +22,7 @@ class FileContainerSource final : public ContainerSource {
   uint64_t Size() const override { return file_.SizeHint(); }
   uint64_t Reached() const override { return reached_; }
   const char* FilePath() const override { return path_.c_str(); }
+  std::unique_ptr<ContainerSource> Again() override { return ForFile(path_, SharedCancel()); }
 
   // Only a plain name, in the same folder: a name from a container never leaves it.
   std::unique_ptr<ContainerSource> Sibling(const std::string& name) const override {
@@ -51,9 +52,49 @@ class MemoryContainerSource final : public ContainerSource {
   }
   uint64_t Size() const override { return bytes_.Size(); }
   const void* Base() const override { return bytes_.Empty() ? nullptr : bytes_.Bytes(0, bytes_.Size()); }
+  std::unique_ptr<ContainerSource> Again() override { return ForBytes(bytes_, SharedCancel()); }
 
  private:
   ByteView bytes_;
+};
+
+class OwnedBytesSource final : public ContainerSource {
+ public:
+  OwnedBytesSource(std::vector<uint8_t> bytes, std::shared_ptr<SourceCancel> cancel, std::function<void(size_t)> release)
+      : ContainerSource(std::move(cancel)), bytes_(std::move(bytes)), release_(std::move(release)) {}
+  ~OwnedBytesSource() override {
+    if (release_) release_(bytes_.size());
+  }
+  OwnedBytesSource(const OwnedBytesSource&) = delete;
+  OwnedBytesSource& operator=(const OwnedBytesSource&) = delete;
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    return ByteView(bytes_).CopyAt(offset, static_cast<uint8_t*>(buffer), count);
+  }
+  uint64_t Size() const override { return bytes_.size(); }
+  const void* Base() const override { return bytes_.empty() ? nullptr : bytes_.data(); }
+  std::unique_ptr<ContainerSource> Again() override { return ForBytes(ByteView(bytes_), SharedCancel()); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::function<void(size_t)> release_;
+};
+
+// Another source with a finder of its siblings.
+class SiblingsSource final : public ContainerSource {
+ public:
+  SiblingsSource(std::unique_ptr<ContainerSource> inner, SiblingFinder find)
+      : ContainerSource(inner->SharedCancel()), inner_(std::move(inner)), find_(std::move(find)) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override { return inner_->ReadAt(offset, buffer, count); }
+  uint64_t Size() const override { return inner_->Size(); }
+  uint64_t Reached() const override { return inner_->Reached(); }
+  const void* Base() const override { return inner_->Base(); }
+  const char* FilePath() const override { return inner_->FilePath(); }
+  std::unique_ptr<ContainerSource> Sibling(const std::string& name) const override { return find_(name); }
+  std::unique_ptr<ContainerSource> Again() override { return inner_->Again(); }
+
+ private:
+  std::unique_ptr<ContainerSource> inner_;
+  SiblingFinder find_;
 };
 
 // [offset, offset + size) of another source, which must outlive it.
@@ -71,6 +112,7 @@ class SubRangeSource final : public ContainerSource {
     const auto* base = static_cast<const uint8_t*>(whole_.Base());
     return base != nullptr ? base + offset_ : nullptr;
   }
+  std::unique_ptr<ContainerSource> Again() override { return Part(whole_, offset_, size_); }
 
  private:
   ContainerSource& whole_;
@@ -138,6 +180,17 @@ std::unique_ptr<ContainerSource> ContainerSource::ForBytes(ByteView bytes, std::
 
 std::unique_ptr<ContainerSource> ContainerSource::Part(ContainerSource& whole, uint64_t offset, uint64_t size) {
   return std::make_unique<SubRangeSource>(whole, offset, size);
+}
+
+std::unique_ptr<ContainerSource> ContainerSource::ForOwnedBytes(std::vector<uint8_t> bytes,
+                                                                std::shared_ptr<SourceCancel> cancel,
+                                                                std::function<void(size_t)> release) {
+  return std::make_unique<OwnedBytesSource>(std::move(bytes), std::move(cancel), std::move(release));
+}
+
+std::unique_ptr<ContainerSource> ContainerSource::WithSiblings(std::unique_ptr<ContainerSource> inner,
+                                                               SiblingFinder find) {
+  return std::make_unique<SiblingsSource>(std::move(inner), std::move(find));
 }
 
 }  // namespace pictrove

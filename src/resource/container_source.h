@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "containers/container_api.h"
 #include "platform/byte_view.h"
@@ -40,6 +41,13 @@ class ContainerSource : public pictrove_source {
   static std::unique_ptr<ContainerSource> ForBytes(ByteView bytes, std::shared_ptr<SourceCancel> cancel);
   // [offset, offset + size) of `whole` (clipped to it), which must outlive the part.
   static std::unique_ptr<ContainerSource> Part(ContainerSource& whole, uint64_t offset, uint64_t size);
+  // Bytes in memory that the source owns; `release` is called with their size when it closes.
+  static std::unique_ptr<ContainerSource> ForOwnedBytes(std::vector<uint8_t> bytes, std::shared_ptr<SourceCancel> cancel,
+                                                        std::function<void(size_t)> release = {});
+  // What names a file beside a member: the members of the same folder of its container.
+  using SiblingFinder = std::function<std::unique_ptr<ContainerSource>(const std::string& name)>;
+  // `inner`, whose siblings `find` gives.
+  static std::unique_ptr<ContainerSource> WithSiblings(std::unique_ptr<ContainerSource> inner, SiblingFinder find);
 
   virtual ~ContainerSource() = default;
   ContainerSource(const ContainerSource&) = delete;
@@ -55,6 +63,9 @@ class ContainerSource : public pictrove_source {
   virtual const char* FilePath() const { return nullptr; }
   // A file named `name` beside this one; null when there is none.
   virtual std::unique_ptr<ContainerSource> Sibling(const std::string& /*name*/) const { return nullptr; }
+  // A source of the same bytes, read from their start by a reader of its own (which this source
+  // must outlive).
+  virtual std::unique_ptr<ContainerSource> Again() = 0;
 
   SourceCancel& Cancel() const { return *cancel_; }
   const std::shared_ptr<SourceCancel>& SharedCancel() const { return cancel_; }

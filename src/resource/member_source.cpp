@@ -122,6 +122,12 @@ std::string OwnName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
   if (suffix.size() > text.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<ptrdiff_t>(suffix.size()),
@@ -402,7 +408,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   item.source = source;
   item.name = name;
   NoteMember(source);
-  if (size > 0 && static_cast<uint64_t>(size) > room && WalkInPlace(frame, source, name)) return;
+  if (size > 0 && static_cast<uint64_t>(size) > room && WalkInPlace(frame, source, path)) return;
   std::optional<MemberBytes> inPlace = ReadInPlace(frame, source, size, room);
   auto data = std::make_shared<MemberData>(*frame.reader, source, walk.total, walk.uncheckedBytes,
                                            [this] { CheckCancel(); }, frame.bytes.Size());
@@ -452,7 +458,8 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   }
   item.bytes = inPlace ? std::move(*inPlace) : MemberBytes(std::move(bytes));
   Frame nested;
-  nested.reader = ContainerReader::Open(ContainerSource::ForBytes(item.bytes.View(), walk.cancel));
+  nested.reader = ContainerReader::Open(
+      WithSiblings(ContainerSource::ForBytes(item.bytes.View(), walk.cancel), *frame.reader->source, path));
   if (nested.reader && level >= kMaxDepth) {  // beyond the bound, a container is a file
     nested.reader.reset();
     Warn(source, TooDeepText());
@@ -477,8 +484,9 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
 // A member too large to hold, stored as one range of its container (in a file or in memory),
 // is walked where it lies when it is a container itself, and else searched from there as it is
 // read; false when it is not stored so. An executable followed by an archive is both.
-bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const std::string& name) {
+bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const std::string& path) {
   Walk& walk = *walk_;
+  const std::string name = OwnName(path);
   ContainerReader& reader = *frame.reader;
   uint64_t offset = 0;
   uint64_t length = 0;
@@ -490,7 +498,9 @@ bool MemberSource::WalkInPlace(Frame& frame, const std::string& source, const st
   walk.total += length;
   if (walk.total > kTotalBytes) throw BoundReached{source, TotalReachedText()};
   Frame nested;
-  if (frame.level < kMaxDepth) nested.reader = ContainerReader::Open(ContainerSource::Part(whole, offset, length));
+  if (frame.level < kMaxDepth) {
+    nested.reader = ContainerReader::Open(WithSiblings(ContainerSource::Part(whole, offset, length), whole, path));
+  }
   uint8_t start[2] = {};
   const bool executable = whole.ReadAt(offset, start, 2) == 2 && LooksExecutable(ByteView(start, 2));
   if (!nested.reader || executable) {
@@ -572,6 +582,51 @@ std::optional<MemberBytes> MemberSource::ReadInPlace(Frame& frame, const std::st
     if (computed != stated) Warn(source, BadCrcText(computed, stated));
   }
   return member;
+}
+
+// The files beside a nested container are the members of the same folder of the container
+// holding it (the next volumes of a cabinet set on a disk image): that container is walked
+// again from its start for the member of that name (letters' case aside, as on the disks such
+// sets come from), which is held in memory, within what the walk may hold, while the nested
+// container is read.
+std::unique_ptr<ContainerSource> MemberSource::WithSiblings(std::unique_ptr<ContainerSource> nested,
+                                                            ContainerSource& holder, const std::string& path) {
+  Walk* walk = walk_.get();
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  auto find = [walk, &holder, folder](const std::string& name) -> std::unique_ptr<ContainerSource> {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+      return nullptr;
+    }
+    const std::unique_ptr<ContainerReader> reader = ContainerReader::Open(holder.Again());
+    if (!reader) return nullptr;
+    const pictrove_containers_api& api = reader->api;
+    pictrove_member header{};
+    while (api.next(reader->handle, &header) == PICTROVE_CONTAINER_OK) {
+      if (header.kind != PICTROVE_MEMBER_FILE ||
+          !SameIgnoringCase(ShownPath(std::string(header.name, header.name_size)), folder + name)) {
+        continue;
+      }
+      const size_t room = kBytesInMemory - std::min(walk->held, kBytesInMemory);
+      std::vector<uint8_t> bytes;
+      for (;;) {
+        const size_t old = bytes.size();
+        if (old >= room) return nullptr;  // more than the walk may hold
+        bytes.resize(std::min(room, old + kPiece));
+        const int64_t got = api.read(reader->handle, bytes.data() + old, bytes.size() - old);
+        if (got < 0) return nullptr;
+        bytes.resize(old + static_cast<size_t>(got));
+        if (got == 0) break;
+      }
+      walk->total += bytes.size();
+      if (walk->total > kTotalBytes) return nullptr;
+      walk->held += bytes.size();
+      return ContainerSource::ForOwnedBytes(std::move(bytes), holder.SharedCancel(),
+                                            [walk](size_t size) { walk->held -= size; });
+    }
+    return nullptr;
+  };
+  return ContainerSource::WithSiblings(std::move(nested), std::move(find));
 }
 
 bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }

@@ -22,6 +22,8 @@
 
 namespace pictrove {
 
+class ContainerSource;
+
 class ContainerReader;
 class SourceCancel;
 
@@ -88,7 +90,9 @@ class MemberSource {
 
   void Step();
   void ReadMember(Frame& frame, const std::string& path, int64_t size);
-  bool WalkInPlace(Frame& frame, const std::string& source, const std::string& name);
+  bool WalkInPlace(Frame& frame, const std::string& source, const std::string& path);
+  std::unique_ptr<ContainerSource> WithSiblings(std::unique_ptr<ContainerSource> nested, ContainerSource& holder,
+                                                const std::string& path);
   std::optional<MemberBytes> ReadInPlace(Frame& frame, const std::string& source, int64_t size, size_t room);
   void FinishStream();
   void Warn(const std::string& source, const std::string& reason);

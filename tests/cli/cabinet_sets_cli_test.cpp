@@ -13,6 +13,7 @@
 #include "platform/streams.h"
 #include "support/cab_builder.h"
 #include "support/cli_run.h"
+#include "support/member_rows.h"
 #include "support/icon_bytes.h"
 #include "support/pe_builder.h"
 #include "support/shell.h"
@@ -27,12 +28,7 @@ using test::CabFile;
 using test::Invoke;
 using test::Lines;
 using test::Result;
-
-// Runs a shell command in `folder`; its status.
-int Shell(const std::string& folder, const std::string& command) {
-  const int status = std::system(("cd '" + folder + "' && { " + command + "; } >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::Shell;
 
 // The rows of a listing by the member they come from: the part of its source after "!/", or
 // after `folder` for files of a folder (with none, their paths). Every member is one volume's
@@ -189,6 +185,38 @@ TEST_F(CabinetSetsCliTest, AVolumeNamedByAPathIsNeverOpened) {
     EXPECT_EQ(RowsByMember(r.out, "").size(), 1u);  // hopper.ico alone
     EXPECT_THAT(r.out, HasSubstr(first + "!/icons/hopper.ico\n"));
     fs::remove_all(dir / "set");
+  }
+}
+
+// A set on a disk image or in a tar: the other volumes are the members beside the first, found
+// whatever their letters' case (a plain ISO 9660 image shows A2.CAB where the set says a2.cab).
+TEST_F(CabinetSetsCliTest, TheVolumesOfASetInsideAContainerAreTheMembersBesideIt) {
+  const std::vector<std::string> names = {"a1.cab", "a2.cab", "a3.cab"};
+  const std::vector<CabFile> files = {hopper, python, cursor, program, big, pillow, readme};
+  WriteSet("disk/set", test::BuildCabinetSet(files, names, 70000), names);
+  const Result direct = Invoke({"list", "--modern", "--archives", dir / "disk/set"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const auto want = RowsByMember(direct.out, dir / "disk/set");
+  const struct {
+    const char* container;
+    std::string make;
+  } cases[] = {{"rock.iso", "xorriso -as mkisofs -quiet -R -J -o rock.iso disk"},
+               {"plain.iso", "xorriso -as mkisofs -quiet -o plain.iso disk"},
+               {"set.tar", "tar cf set.tar -C disk set"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.container);
+    ASSERT_EQ(Shell(dir.Path(), c.make), 0);
+    const Result r = Invoke({"list", "--modern", "--archives", dir / c.container});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, std::vector<std::string>> got;
+    for (const std::string& line : Lines(r.out)) {
+      const size_t tab = line.rfind('\t');
+      std::string member = line.substr(line.rfind("!/") + 2);
+      std::transform(member.begin(), member.end(), member.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      got[member].push_back(line.substr(0, tab));
+    }
+    EXPECT_EQ(got, want);
   }
 }
 
