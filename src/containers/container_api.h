@@ -54,7 +54,8 @@ typedef struct pictrove_source_api {
      inside a program), clipped to the source; NULL when out of memory. Closed by its taker. */
   pictrove_source* (*sub_range)(pictrove_source* source, uint64_t offset, uint64_t size);
   /* A file named `name` in the same folder as the source (the next cabinet of a set, the
-     slices of an installer); NULL when there is none, or the name is not a plain file name.
+     slices of an installer): beside it on disk, or, for a member, in the same folder of the
+     container holding it; NULL when there is none, or the name is not a plain file name.
      Closed by its taker. */
   pictrove_source* (*open_sibling)(pictrove_source* source, const char* name);
   /* Non-zero once the reading has been cancelled; read_at then fails. */
