@@ -145,13 +145,8 @@ class ArchiveReader final : public FormatReader {
   }
   const char* SingleSuffix() override { return suffix_.c_str(); }
   const char* Error() override { return error_.c_str(); }
-  const char* Warning() override {
-    if (warnings_.empty()) return nullptr;
-    warning_ = std::move(warnings_.front());
-    warnings_.pop_front();
-    return warning_.c_str();
-  }
-  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
+  const char* Warning() override { return warnings_.Next(); }
+  void Warn(std::string text) { warnings_.Add(std::move(text)); }
   void CheckFailed() { Warn(ErrorText(reader_, "its data fails its check") + "; read as it is"); }
 
  private:
@@ -190,8 +185,7 @@ class ArchiveReader final : public FormatReader {
   std::string error_;
   std::string suffix_;
   std::optional<uint32_t> extentCrc_;  // the CRC-32 stated for the range DataExtent gave
-  std::deque<std::string> warnings_;  // not yet asked for
-  std::string warning_;               // the one handed out last
+  WarningQueue warnings_;
 };
 
 la_ssize_t ArchiveReader::ReadBlock(archive* reader, void* self, const void** buffer) {

@@ -102,12 +102,7 @@ class CabReader final : public FormatReader {
 
   uint64_t Consumed() override { return channel_.Consumed(); }
   const char* Error() override { return error_.c_str(); }
-  const char* Warning() override {
-    if (warnings_.empty()) return nullptr;
-    warning_ = std::move(warnings_.front());
-    warnings_.pop_front();
-    return warning_.c_str();
-  }
+  const char* Warning() override { return warnings_.Next(); }
 
  private:
   struct Member {
@@ -130,8 +125,7 @@ class CabReader final : public FormatReader {
   size_t next_ = 0;
   Member* current_ = nullptr;
   std::string error_;
-  std::deque<std::string> warnings_;  // not yet asked for
-  std::string warning_;               // the one handed out last
+  WarningQueue warnings_;
 };
 
 bool CabReader::Open() {
@@ -172,7 +166,7 @@ bool CabReader::Open() {
   const std::optional<MissingVolume>& after = set_->MissingAfter();
   for (const auto* missing : {&before, &after}) {
     if (*missing) {
-      warnings_.push_back((*missing)->what + " " + (*missing)->why + "; the members whose data needs it are passed over");
+      warnings_.Add((*missing)->what + " " + (*missing)->why + "; the members whose data needs it are passed over");
     }
   }
   const auto needs = [](const MissingVolume& missing) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,23 @@ class FormatReader {
   virtual const char* Error() = 0;
   // What the reader noticed and read past since the last call, once each; null for none.
   virtual const char* Warning() { return nullptr; }
+};
+
+// What a reader noticed and read past, handed out once each, as FormatReader::Warning does.
+class WarningQueue {
+ public:
+  void Add(std::string text) { pending_.push_back(std::move(text)); }
+  // The next one (valid until the next call), or null.
+  const char* Next() {
+    if (pending_.empty()) return nullptr;
+    current_ = std::move(pending_.front());
+    pending_.pop_front();
+    return current_.c_str();
+  }
+
+ private:
+  std::deque<std::string> pending_;  // not yet asked for
+  std::string current_;              // the one handed out last
 };
 
 // What Open found: a reader (an empty container is none), or a damaged one with its reason.

@@ -47,12 +47,12 @@ class NsisReader final : public FormatReader {
       error_ = "the installer's header block is larger than 64 MiB";
       return PICTROVE_CONTAINER_DAMAGED;
     }
-    if (first_.cut) warnings_.push_back("the installer is cut short: its data ends early");
+    if (first_.cut) warnings_.Add("the installer is cut short: its data ends early");
     if (first_.hasCrc) {
       int64_t failure = 0;
       if (!NsisCrcMatches(source_, first_, failure)) {
         if (failure != 0) return Failed(kUnreadable);
-        warnings_.push_back("the installer's checksum does not match its bytes: it is damaged");
+        warnings_.Add("the installer's checksum does not match its bytes: it is damaged");
       }
     }
     unsigned char start[16] = {};
@@ -110,12 +110,7 @@ class NsisReader final : public FormatReader {
 
   uint64_t Consumed() override { return consumed_; }
   const char* Error() override { return error_.c_str(); }
-  const char* Warning() override {
-    if (warnings_.empty()) return nullptr;
-    warning_ = std::move(warnings_.front());
-    warnings_.pop_front();
-    return warning_.c_str();
-  }
+  const char* Warning() override { return warnings_.Next(); }
 
  private:
   int NextMember(pictrove_member& member) {
@@ -521,7 +516,7 @@ class NsisReader final : public FormatReader {
       at += 8;
       if (size == 0) return;
       if (size > icons.size() - at || offset > stub.size() || size > stub.size() - offset) {
-        warnings_.push_back("the uninstaller's icon images do not fit the installer's stub");
+        warnings_.Add("the uninstaller's icon images do not fit the installer's stub");
         return;
       }
       std::memcpy(stub.data() + offset, icons.data() + at, size);
@@ -546,8 +541,7 @@ class NsisReader final : public FormatReader {
   std::string name_;
   std::string error_;
   std::string pendingError_;  // the member cannot be read: said at its first read
-  std::deque<std::string> warnings_;
-  std::string warning_;
+  WarningQueue warnings_;
 
   // The current member: bytes held (the uninstaller's stub, or a block kept whole), then its block.
   std::shared_ptr<const std::vector<unsigned char>> held_;
