@@ -415,6 +415,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   std::vector<uint8_t> bytes;
   std::string why;
   const int level = frame.level;
+  ContainerSource* holder = frame.reader->source.get();  // none once the frame is popped
   const ReadOutcome outcome = inPlace ? ReadOutcome::Done : ReadWhole(*data, size, room, bytes, why);
   TakeWarnings();  // what the reader read past in the member (a failed check of its data)
   switch (outcome) {
@@ -425,6 +426,7 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
       // member, as far as it goes, as the search reads a file cut short.
       Warn(source, "the container cannot be read further: " + why);
       PopFrame();  // `frame` is no longer valid
+      holder = nullptr;
       if (bytes.empty()) return;
       break;
     case ReadOutcome::TooLarge: {
@@ -458,8 +460,9 @@ void MemberSource::ReadMember(Frame& frame, const std::string& path, int64_t siz
   }
   item.bytes = inPlace ? std::move(*inPlace) : MemberBytes(std::move(bytes));
   Frame nested;
-  nested.reader = ContainerReader::Open(
-      WithSiblings(ContainerSource::ForBytes(item.bytes.View(), walk.cancel), *frame.reader->source, path));
+  std::unique_ptr<ContainerSource> nestedSource = ContainerSource::ForBytes(item.bytes.View(), walk.cancel);
+  if (holder != nullptr) nestedSource = WithSiblings(std::move(nestedSource), *holder, path);
+  nested.reader = ContainerReader::Open(std::move(nestedSource));
   if (nested.reader && level >= kMaxDepth) {  // beyond the bound, a container is a file
     nested.reader.reset();
     Warn(source, TooDeepText());
