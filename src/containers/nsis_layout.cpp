@@ -109,20 +109,20 @@ std::vector<NsisCompression> NsisCompressionCandidates(const unsigned char* star
   const bool apart = (length & kCompressed) != 0;
   const unsigned char* after = start + std::min<size_t>(size, 4);
   const size_t afterSize = size - std::min<size_t>(size, 4);
-  if (IsLzma(start, size)) candidates.push_back({NsisMethod::Lzma, false, true});
+  if (IsLzma(start, size)) candidates.push_back({PullMethod::Lzma, false, true});
   if (size > 1 && start[0] <= 1 && IsLzma(start + 1, size - 1))
-    candidates.push_back({NsisMethod::Lzma, start[0] == 1, true});
-  if (apart && IsLzma(after, afterSize)) candidates.push_back({NsisMethod::Lzma, false, false});
+    candidates.push_back({PullMethod::Lzma, start[0] == 1, true});
+  if (apart && IsLzma(after, afterSize)) candidates.push_back({PullMethod::Lzma, false, false});
   if (apart && afterSize > 1 && after[0] <= 1 && IsLzma(after + 1, afterSize - 1)) {
-    candidates.push_back({NsisMethod::Lzma, after[0] == 1, false});
+    candidates.push_back({PullMethod::Lzma, after[0] == 1, false});
   }
-  if (IsBzip2(start, size)) candidates.push_back({NsisMethod::Bzip2, false, true});
-  if (apart && IsBzip2(after, afterSize)) candidates.push_back({NsisMethod::Bzip2, false, false});
-  if (apart) candidates.push_back({NsisMethod::Deflate, false, false});
-  candidates.push_back({NsisMethod::Deflate, false, true});
+  if (IsBzip2(start, size)) candidates.push_back({PullMethod::NsisBzip2, false, true});
+  if (apart && IsBzip2(after, afterSize)) candidates.push_back({PullMethod::NsisBzip2, false, false});
+  if (apart) candidates.push_back({PullMethod::RawDeflate, false, false});
+  candidates.push_back({PullMethod::RawDeflate, false, true});
   // A header block stored as it is: its length without the compressed bit. The data blocks'
   // compression is then told by the first of them that is compressed.
-  if (length == first.headerSize) candidates.push_back({NsisMethod::Deflate, false, false, true});
+  if (length == first.headerSize) candidates.push_back({PullMethod::RawDeflate, false, false, true});
   return candidates;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "containers/container_api.h"
-#include "containers/nsis_decoders.h"
+#include "containers/pull_decoders.h"
 
 namespace pictrove::containers {
 
@@ -37,7 +37,7 @@ std::optional<NsisFirstHeader> FindNsisFirstHeader(pictrove_source& source, uint
 bool NsisCrcMatches(pictrove_source& source, const NsisFirstHeader& first, int64_t& failure);
 
 struct NsisCompression {
-  NsisMethod method = NsisMethod::Deflate;
+  PullMethod method = PullMethod::RawDeflate;
   bool x86 = false;  // LZMA with the x86 filter's flag byte
   bool solid = false;
   bool headerStored = false;  // apart only: the header block is not compressed

@@ -75,7 +75,7 @@ class NsisReader final : public FormatReader {
     if (!found) {
       // An LZMA or bzip2 start that does not decode is damage; no known start at all is a
       // compression of another kind, or damage where it begins.
-      const bool known = !candidates.empty() && candidates.front().method != NsisMethod::Deflate;
+      const bool known = !candidates.empty() && candidates.front().method != PullMethod::RawDeflate;
       return Failed(known ? "the installer's header block cannot be decoded: it is damaged"
                           : "the installer's compression is not known, or its header block "
                             "is damaged");
@@ -172,12 +172,12 @@ class NsisReader final : public FormatReader {
     };
   }
 
-  std::unique_ptr<NsisDecoder> Decoder(uint64_t from, uint64_t to, std::string& error) {
-    return MakeNsisDecoder(compression_.method, compression_.x86, Fill(from, to), error);
+  std::unique_ptr<PullDecoder> Decoder(uint64_t from, uint64_t to, std::string& error) {
+    return MakePullDecoder(compression_.method, compression_.x86, Fill(from, to), error);
   }
 
   // Reads exactly `size` bytes from `decoder`; false when it ends or fails first.
-  static bool ReadExactly(NsisDecoder& decoder, unsigned char* out, size_t size) {
+  static bool ReadExactly(PullDecoder& decoder, unsigned char* out, size_t size) {
     while (size != 0) {
       const int64_t got = decoder.Read(out, size);
       if (got <= 0) return false;
@@ -191,7 +191,7 @@ class NsisReader final : public FormatReader {
 
   bool ReadSolidHeader(std::vector<unsigned char>& header) {
     std::string error;
-    std::unique_ptr<NsisDecoder> decoder = Decoder(first_.offset + kFirstHeaderSize, first_.dataEnd, error);
+    std::unique_ptr<PullDecoder> decoder = Decoder(first_.offset + kFirstHeaderSize, first_.dataEnd, error);
     unsigned char length[4];
     if (decoder == nullptr || !ReadExactly(*decoder, length, 4) || Le32(length) != first_.headerSize) return false;
     header.resize(first_.headerSize);
@@ -215,7 +215,7 @@ class NsisReader final : public FormatReader {
       }
     } else {
       std::string error;
-      std::unique_ptr<NsisDecoder> decoder = Decoder(at + 4, at + 4 + size, error);
+      std::unique_ptr<PullDecoder> decoder = Decoder(at + 4, at + 4 + size, error);
       unsigned char extra = 0;
       if (decoder == nullptr || !ReadExactly(*decoder, header.data(), header.size()) || decoder->Read(&extra, 1) != 0) {
         return false;
@@ -245,7 +245,7 @@ class NsisReader final : public FormatReader {
       }
       at += 4 + (length & kLengthMask);
     }
-    compression_.method = NsisMethod::Deflate;  // nothing is compressed
+    compression_.method = PullMethod::RawDeflate;  // nothing is compressed
     return true;
   }
 
@@ -342,7 +342,7 @@ class NsisReader final : public FormatReader {
     if (block_ == nullptr) return 0;
     const int64_t got = block_->Read(out, size);
     if (got >= 0) return got;
-    if (got == NsisDecoder::kDamaged) {
+    if (got == PullDecoder::kDamaged) {
       error_ = block_->Error();
       return PICTROVE_READ_UNDECODABLE;  // the blocks are apart: the next may be whole
     }
@@ -355,7 +355,7 @@ class NsisReader final : public FormatReader {
   int64_t SolidFailure(int64_t got) {
     if (got == 0) {
       error_ = kPastEnd;
-    } else if (got == NsisDecoder::kDamaged) {
+    } else if (got == PullDecoder::kDamaged) {
       error_ = solid_->Error();
     } else {
       error_ = kUnreadable;
@@ -546,14 +546,14 @@ class NsisReader final : public FormatReader {
   // The current member: bytes held (the uninstaller's stub, or a block kept whole), then its block.
   std::shared_ptr<const std::vector<unsigned char>> held_;
   size_t heldAt_ = 0;
-  std::unique_ptr<NsisDecoder> block_;  // apart, compressed
+  std::unique_ptr<PullDecoder> block_;  // apart, compressed
   bool stored_ = false;                 // apart, stored: read in place
   uint64_t storedAt_ = 0;
   uint64_t remaining_ = 0;  // stored or solid
   uint64_t lastBlockSize_ = 0;
 
   // Solid: the stream, where it is among the data blocks, and where the current block ends.
-  std::unique_ptr<NsisDecoder> solid_;
+  std::unique_ptr<PullDecoder> solid_;
   uint64_t solidAt_ = 0;
   uint64_t boundary_ = 0;
 
