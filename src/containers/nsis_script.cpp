@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/utf8_append.h"
+#include "platform/windows1252.h"
 
 namespace pictrove::containers {
 
@@ -110,12 +111,6 @@ std::string_view ShellFolder(unsigned csidl) {
       return {};
   }
 }
-
-// Windows-1252's letters at 0x80–0x9F (0 where it has none); the rest is Latin-1.
-constexpr std::array<uint16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 class HeaderBytes {
  public:
@@ -228,8 +223,7 @@ class Strings {
 
   void AppendChar(std::string& out, uint32_t c, size_t& at) const {
     if (!unicode_) {
-      if (c >= 0x80 && c < 0xA0) c = kCp1252High[c - 0x80] != 0 ? kCp1252High[c - 0x80] : 0xFFFD;
-      AppendUtf8(out, c);
+      AppendUtf8(out, FromWindows1252(static_cast<uint8_t>(c)));
       return;
     }
     if (c >= 0xD800 && c < 0xDC00 && at + 2 <= size_) {
