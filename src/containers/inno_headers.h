@@ -26,7 +26,7 @@ enum class InnoCompression { Stored, Zlib, Bzip2, Lzma1, Lzma2 };
 
 struct InnoFile {
   std::string destination;  // as stored, UTF-8 (e.g. "{app}\\bin\\t32.exe")
-  uint32_t location = 0;    // index of its data entry; UINT32_MAX when none
+  uint32_t location = 0;    // index of its data entry; UINT32_MAX when none (an outside file, the uninstaller)
   bool external = false;    // the file comes from outside the installer
 };
 
