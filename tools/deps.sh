@@ -9,7 +9,7 @@ pictrove_packages=(
   help2man man-db dpkg-dev desktop-file-utils python3
   libstb-dev icoextract python3-pil python3-distlib python3-pytest tumbler dbus-daemon libglib2.0-bin
   libarchive-dev libarchive-tools libbz2-dev p7zip-full gcab xorriso zstd xz-utils zip
-  libmsi-dev libgsf-1-dev libglib2.0-dev msitools wixl libmspack-dev mscompress liblzma-dev nsis clamav-testfiles
+  libmsi-dev libgsf-1-dev libglib2.0-dev msitools wixl libmspack-dev mscompress liblzma-dev nsis clamav-testfiles innoextract
   fonts-wine x11-apps libxcursor-dev
 )
 

@@ -59,7 +59,7 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.modern = true; }},
     {"archives", nullptr, kBoth,
      "Also look inside archives, disk images, installers and compressed files (zip, 7z, cab and "
-     "cabinet sets, rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, NSIS installers, gz, bz2, xz, "
+     "cabinet sets, rar, iso, lzh, tar, cpio, xar, deb, rpm, msi, NSIS and Inno Setup installers, gz, bz2, xz, "
      "zst, EX_, chm, ...), recognised by their content: each member is read as a file of its "
      "name, its rows shown from CONTAINER!/MEMBER, up to 4 levels deep. Members passed over "
      "(encrypted, undecodable) and containers that end early (damaged, a bound reached) are "

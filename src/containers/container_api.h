@@ -62,6 +62,10 @@ typedef struct pictrove_source_api {
   int (*cancelled)(pictrove_source* source);
   /* Closes a source that sub_range or open_sibling gave; the core closes those it gave. */
   void (*close)(pictrove_source* source);
+  /* Optional, added later (check the table's size): the source's own file name, without its
+     folder (a member's name in its container: the slices of an installer are named after it);
+     NULL when it has none. */
+  const char* (*own_name)(pictrove_source* source);
 } pictrove_source_api;
 
 /* Every source starts with its table. */

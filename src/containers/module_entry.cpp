@@ -4,6 +4,7 @@
 #include "containers/archive_reader.h"
 #include "containers/cab_reader.h"
 #include "containers/chm_reader.h"
+#include "containers/inno_reader.h"
 #include "containers/compound_module.h"
 #include "containers/ms_compressed_reader.h"
 #include "containers/nsis_reader.h"
@@ -12,6 +13,7 @@ namespace {
 
 const pictrove::containers::FormatDescriptor* const kFormats[] = {
     &pictrove::containers::kCompoundFormat,
+    &pictrove::containers::kInnoFormat,
     &pictrove::containers::kNsisFormat,
     &pictrove::containers::kArchiveFormat,
     &pictrove::containers::kMsCompressedFormat,

@@ -23,6 +23,7 @@ class FileContainerSource final : public ContainerSource {
   uint64_t Reached() const override { return reached_; }
   const char* FilePath() const override { return path_.c_str(); }
   std::unique_ptr<ContainerSource> Again() override { return ForFile(path_, SharedCancel()); }
+  const char* OwnName() const override { return path_.c_str() + ExtractFilePath(path_).size(); }
 
   // Only a plain name, in the same folder: a name from a container never leaves it.
   std::unique_ptr<ContainerSource> Sibling(const std::string& name) const override {
@@ -82,8 +83,8 @@ class OwnedBytesSource final : public ContainerSource {
 // Another source with a finder of its siblings.
 class SiblingsSource final : public ContainerSource {
  public:
-  SiblingsSource(std::unique_ptr<ContainerSource> inner, SiblingFinder find)
-      : ContainerSource(inner->SharedCancel()), inner_(std::move(inner)), find_(std::move(find)) {}
+  SiblingsSource(std::unique_ptr<ContainerSource> inner, std::string name, SiblingFinder find)
+      : ContainerSource(inner->SharedCancel()), inner_(std::move(inner)), name_(std::move(name)), find_(std::move(find)) {}
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override { return inner_->ReadAt(offset, buffer, count); }
   uint64_t Size() const override { return inner_->Size(); }
   uint64_t Reached() const override { return inner_->Reached(); }
@@ -91,9 +92,11 @@ class SiblingsSource final : public ContainerSource {
   const char* FilePath() const override { return inner_->FilePath(); }
   std::unique_ptr<ContainerSource> Sibling(const std::string& name) const override { return find_(name); }
   std::unique_ptr<ContainerSource> Again() override { return inner_->Again(); }
+  const char* OwnName() const override { return name_.c_str(); }
 
  private:
   std::unique_ptr<ContainerSource> inner_;
+  std::string name_;
   SiblingFinder find_;
 };
 
@@ -158,9 +161,11 @@ int CancelledCall(pictrove_source* source) {
 
 void CloseCall(pictrove_source* source) { delete &Self(source); }
 
+const char* OwnNameCall(pictrove_source* source) { return Self(source).OwnName(); }
+
 const pictrove_source_api kSourceTable = {
     sizeof(pictrove_source_api), PICTROVE_SOURCE_MAJOR, ReadAtCall, SizeCall, BaseCall, FilePathCall,
-    SubRangeCall, OpenSiblingCall, CancelledCall, CloseCall,
+    SubRangeCall, OpenSiblingCall, CancelledCall, CloseCall, OwnNameCall,
 };
 
 }  // namespace
@@ -189,8 +194,8 @@ std::unique_ptr<ContainerSource> ContainerSource::ForOwnedBytes(std::vector<uint
 }
 
 std::unique_ptr<ContainerSource> ContainerSource::WithSiblings(std::unique_ptr<ContainerSource> inner,
-                                                               SiblingFinder find) {
-  return std::make_unique<SiblingsSource>(std::move(inner), std::move(find));
+                                                               std::string name, SiblingFinder find) {
+  return std::make_unique<SiblingsSource>(std::move(inner), std::move(name), std::move(find));
 }
 
 }  // namespace pictrove

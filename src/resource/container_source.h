@@ -46,8 +46,9 @@ class ContainerSource : public pictrove_source {
                                                         std::function<void(size_t)> release = {});
   // What names a file beside a member: the members of the same folder of its container.
   using SiblingFinder = std::function<std::unique_ptr<ContainerSource>(const std::string& name)>;
-  // `inner`, whose siblings `find` gives.
-  static std::unique_ptr<ContainerSource> WithSiblings(std::unique_ptr<ContainerSource> inner, SiblingFinder find);
+  // `inner`, a member named `name`, whose siblings `find` gives.
+  static std::unique_ptr<ContainerSource> WithSiblings(std::unique_ptr<ContainerSource> inner, std::string name,
+                                                       SiblingFinder find);
 
   virtual ~ContainerSource() = default;
   ContainerSource(const ContainerSource&) = delete;
@@ -61,6 +62,8 @@ class ContainerSource : public pictrove_source {
   virtual uint64_t Reached() const { return 0; }
   virtual const void* Base() const { return nullptr; }
   virtual const char* FilePath() const { return nullptr; }
+  // Its own file name, without its folder; null when it has none.
+  virtual const char* OwnName() const { return nullptr; }
   // A file named `name` beside this one; null when there is none.
   virtual std::unique_ptr<ContainerSource> Sibling(const std::string& /*name*/) const { return nullptr; }
   // A source of the same bytes, read from their start by a reader of its own (which this source

@@ -629,7 +629,7 @@ std::unique_ptr<ContainerSource> MemberSource::WithSiblings(std::unique_ptr<Cont
     }
     return nullptr;
   };
-  return ContainerSource::WithSiblings(std::move(nested), std::move(find));
+  return ContainerSource::WithSiblings(std::move(nested), OwnName(path), std::move(find));
 }
 
 bool LooksExecutable(ByteView bytes) { return bytes.Size() >= 2 && bytes.U8(0) == 'M' && bytes.U8(1) == 'Z'; }
