@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ constexpr unsigned char kSliceId[8] = {'i', 'd', 's', 'k', 'a', '3', '2', 0x1A};
 constexpr uint64_t kSliceHeader = 12;  // its id and its size
 constexpr size_t kSetupIdSize = 64;
 constexpr size_t kPiece = 64 * 1024;
+// A file several entries name is kept whole, up to these sizes, so that a solid chunk is not
+// decompressed again from its start for each name.
+constexpr uint64_t kMaxKept = uint64_t{16} << 20;
+constexpr uint64_t kKeptBudget = uint64_t{64} << 20;
 
 // The name innoextract gives: each {constant} by its name, '/' between folders.
 std::string MemberName(const std::string& destination) {
@@ -121,6 +127,12 @@ class InnoReader final : public FormatReader {
     std::optional<InnoHeaders> headers = ReadInnoHeaders(*version, *first, *second, error);
     if (!headers) return Failed("the installer's setup data cannot be read: " + error);
     headers_ = std::move(*headers);
+    std::vector<bool> named(headers_.data.size());
+    for (const InnoFile& file : headers_.files) {
+      if (file.external || file.location >= named.size()) continue;
+      if (named[file.location]) shared_.insert(file.location);
+      named[file.location] = true;
+    }
     return PICTROVE_CONTAINER_OK;
   }
 
@@ -144,9 +156,49 @@ class InnoReader final : public FormatReader {
     if (data_ == nullptr || data_->chunkEncrypted) return 0;
     if (!started_) {
       started_ = true;
-      if (const int64_t status = StartMember(); status < 0) return status;
+      if (const int64_t status = Start(); status < 0) return status;
     }
-    auto* out = static_cast<uint8_t*>(buffer);
+    if (held_ != nullptr) {
+      const size_t count = std::min(size, held_->size() - heldAt_);
+      std::memcpy(buffer, held_->data() + heldAt_, count);
+      heldAt_ += count;
+      return static_cast<int64_t>(count);
+    }
+    return ReadFresh(static_cast<uint8_t*>(buffer), size);
+  }
+
+  uint64_t Consumed() override { return consumed_; }
+  const char* Error() override { return error_.c_str(); }
+  const char* Warning() override { return warnings_.Next(); }
+
+ private:
+  // Starts the member: from what is kept of a file several entries name, else from its chunk (a
+  // file several entries name is kept whole for the next, within the bounds).
+  int64_t Start() {
+    const uint32_t location = static_cast<uint32_t>(data_ - headers_.data.data());
+    if (const auto kept = kept_.find(location); kept != kept_.end()) {
+      held_ = kept->second;
+      return 0;
+    }
+    if (const int64_t status = StartMember(); status < 0) return status;
+    if (shared_.count(location) == 0 || data_->originalSize > kMaxKept ||
+        keptBytes_ + data_->originalSize > kKeptBudget) {
+      return 0;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(data_->originalSize));
+    for (size_t done = 0;;) {
+      const int64_t got = ReadFresh(bytes->data() + done, bytes->size() - done);
+      if (got < 0) return got;
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    keptBytes_ += bytes->size();
+    kept_.emplace(location, bytes);
+    held_ = std::move(bytes);
+    return 0;
+  }
+
+  int64_t ReadFresh(uint8_t* out, size_t size) {
     size_t done = 0;
     while (done < size) {
       if (readyAt_ < ready_.size()) {
@@ -169,11 +221,6 @@ class InnoReader final : public FormatReader {
     return static_cast<int64_t>(done);
   }
 
-  uint64_t Consumed() override { return consumed_; }
-  const char* Error() override { return error_.c_str(); }
-  const char* Warning() override { return warnings_.Next(); }
-
- private:
   int Failed(const std::string& why) {
     broken_ = true;
     error_ = why;
@@ -196,6 +243,8 @@ class InnoReader final : public FormatReader {
     left_ = 0;
     checksum_.reset();
     filter_ = InnoCallFilter();
+    held_.reset();
+    heldAt_ = 0;
   }
 
   // ---- Where a chunk's bytes lie: setup-1 in the program, or slices beside it ----
@@ -393,6 +442,13 @@ class InnoReader final : public FormatReader {
   std::vector<uint8_t> pending_;  // held back by the filter
   InnoCallFilter filter_;
   std::unique_ptr<Checksum> checksum_;
+
+  // Files several entries name, kept whole once read.
+  std::set<uint32_t> shared_;
+  std::map<uint32_t, std::shared_ptr<const std::vector<uint8_t>>> kept_;
+  uint64_t keptBytes_ = 0;
+  std::shared_ptr<const std::vector<uint8_t>> held_;  // the current member's, when kept
+  size_t heldAt_ = 0;
 
   // The chunk being read: its compressed bytes' place, and how far it is decompressed.
   std::vector<std::pair<uint32_t, SourceHandle>> slices_;
