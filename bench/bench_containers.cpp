@@ -10,7 +10,8 @@
 //   against `cabextract -p` of the set;
 // - `list --archives` over 10,000 small files that are no containers, against `list`;
 // - 150 small stored zips with one and two reading threads: peak memory and threads;
-// - `list --archives` over a solid LZMA NSIS installer of the tree, against `7z x -so`;
+// - `list --archives` over a solid LZMA NSIS installer of the tree, against `7z x -so`, and over
+//   the solid Inno Setup fixture, against `innoextract -t`;
 // - the peak memory of `list --archives` over a 2 GiB ISO image holding a 1.5 GiB member.
 #include <benchmark/benchmark.h>
 
@@ -174,6 +175,15 @@ void SevenZipNsis(benchmark::State& state) { RunShell(state, "7z x -so '" + Nsis
 void ListArchivesNsis(benchmark::State& state) { ListArchives(state, NsisInstaller()); }
 BENCHMARK(SevenZipNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListArchivesNsis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Inno Setup fixture made with LZMA2, solid (tests/data/inno): innoextract decompresses and
+// checks every file without writing; the list reads and searches them. Only 1.5 MB: a larger
+// installer needs the Inno Setup compiler under Wine.
+const std::string kInnoSolid = std::string(PICTROVE_TESTDATA_DIR) + "/inno/inno-lzma2-solid.exe";
+void InnoextractTest(benchmark::State& state) { RunShell(state, "innoextract -q -t '" + kInnoSolid + "'"); }
+void ListArchivesInno(benchmark::State& state) { ListArchives(state, kInnoSolid); }
+BENCHMARK(InnoextractTest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListArchivesInno)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The programs in a set of four stored cabinets (tests/support/cab_builder.h), files going on
 // from one volume into the next: read through libmspack. Its folder; the first volume's path.
