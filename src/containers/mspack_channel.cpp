@@ -113,7 +113,8 @@ off_t MspackChannel::Tell(mspack_file* file) {
   return file != nullptr ? static_cast<off_t>(static_cast<File*>(file)->position) : -1;
 }
 void MspackChannel::Message(mspack_file*, const char*, ...) {}
-void* MspackChannel::Alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
+// Zeroed: libmspack frees a KWAJ header's name on a failed open without having set it.
+void* MspackChannel::Alloc(mspack_system*, size_t bytes) { return std::calloc(1, bytes); }
 void MspackChannel::Copy(void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); }
 
 int64_t MspackChannel::ReadSource(pictrove_source* source, uint64_t offset, void* buffer, size_t size) {

@@ -633,6 +633,19 @@ TEST_F(ArchivesCliTest, AnArchiveInsideAProgramIsFoundTheSameWayWhereverTheProgr
   }
 }
 
+// A KWAJ header cut short at each length is a file with nothing in it, read without a fault
+// (libmspack frees the header's name on the failed open without having set it).
+TEST_F(ArchivesCliTest, CutKwajHeadersAreOnlyFiles) {
+  const std::vector<uint8_t> header = {'K', 'W', 'A', 'J', 0x88, 0xF0, 0x27, 0xD1, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00};
+  for (size_t size = 8; size <= header.size(); ++size) {
+    SCOPED_TRACE(size);
+    const std::string path = dir.Write("cut.ex_", std::vector<uint8_t>(header.begin(), header.begin() + static_cast<ptrdiff_t>(size)));
+    const Result r = Invoke({"list", "--archives", path});
+    EXPECT_LE(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 // MS-compressed files hold one member: the name KWAJ stores, else the file's own name with its
 // '_' replaced by the last letter SZDD stores, or dropped where none is stored (as mscompress
 // writes them). msexpand is the oracle for SZDD; the KWAJ files are written here (stored data).
