@@ -27,15 +27,6 @@ const char* const kInstallers[] = {"inno-lzma2-solid", "inno-lzma", "inno-zlib",
 
 std::string Installer(const std::string& name) { return test::TestData("inno/" + name + ".exe"); }
 
-// The rows of the members of `container` (its own rows left out), by member.
-test::MemberRows MemberRowsOf(const std::string& listing, const std::string& container) {
-  std::string members;
-  for (const std::string& line : test::Lines(listing)) {
-    if (line.find(container + "!/") != std::string::npos) members += line + "\n";
-  }
-  return test::ByMember(members, container + "!/");
-}
-
 // The names innoextract lists, each of a group of files sharing their data.
 std::set<std::string> InnoextractNames(const std::string& installer) {
   std::set<std::string> names;
@@ -67,7 +58,7 @@ TEST_F(InnoCliTest, EachInstallerGivesTheRowsOfInnoextractsTree) {
     ASSERT_EQ(ours.status, 0) << ours.err;
     EXPECT_EQ(ours.err, "");
     const Result theirs = Invoke({"list", unpacked});
-    const test::MemberRows got = MemberRowsOf(ours.out, installer);
+    const test::MemberRows got = test::MembersOf(ours.out, installer);
     EXPECT_EQ(got.rows, test::ByMember(theirs.out, unpacked + "/").rows);
     std::vector<std::string> order = {"app/w32.exe", "app/bin/t32.exe", "app/bin64/w64.exe", "app/app.ico",
                                       "app/copy/same-bytes.exe"};
@@ -99,8 +90,8 @@ TEST_F(InnoCliTest, InsideContainersAndFromStandardInput) {
       SCOPED_TRACE(std::string(name) + " in " + container);
       const Result inside = Invoke({"list", "--archives", dir / container});
       EXPECT_EQ(inside.status, 0) << inside.err;
-      EXPECT_EQ(MemberRowsOf(inside.out, dir / container + "!/" + name + ".exe").rows,
-                MemberRowsOf(direct.out, path).rows);
+      EXPECT_EQ(test::MembersOf(inside.out, dir / container + "!/" + name + ".exe").rows,
+                test::MembersOf(direct.out, path).rows);
     }
   }
   const std::vector<uint8_t> sliced = ReadWholeFile(Installer("inno-slices"));
@@ -112,8 +103,8 @@ TEST_F(InnoCliTest, InsideContainersAndFromStandardInput) {
   const Result solidStdin = Invoke({"list", "--archives", "-"}, [&] { return solid; });
   EXPECT_EQ(solidStdin.status, 0) << solidStdin.err;
   EXPECT_EQ(
-      MemberRowsOf(solidStdin.out, "stdin").rows,
-      MemberRowsOf(Invoke({"list", "--archives", Installer("inno-lzma2-solid")}).out, Installer("inno-lzma2-solid"))
+      test::MembersOf(solidStdin.out, "stdin").rows,
+      test::MembersOf(Invoke({"list", "--archives", Installer("inno-lzma2-solid")}).out, Installer("inno-lzma2-solid"))
           .rows);
 }
 

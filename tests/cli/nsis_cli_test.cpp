@@ -21,15 +21,6 @@ using test::Invoke;
 using test::Result;
 using ::testing::HasSubstr;
 
-// The rows of the installer's members, its stub's own rows left out.
-std::string MemberLines(const std::string& listing, const std::string& installer) {
-  std::string members;
-  for (const std::string& line : test::Lines(listing)) {
-    if (line.find(installer + "!/") != std::string::npos) members += line + "\n";
-  }
-  return members;
-}
-
 // A row without its name, which carries the file's stem.
 std::string Measures(const std::string& row) { return row.substr(row.find('\t'), row.rfind('\t') - row.find('\t')); }
 
@@ -51,7 +42,7 @@ class NsisCliTest : public ::testing::Test {
     EXPECT_EQ(ours.err, "");
     const Result theirs = Invoke({"list", unpacked});
     ASSERT_EQ(theirs.status, 0) << theirs.err;
-    const test::MemberRows got = test::ByMember(MemberLines(ours.out, installer), installer + "!/");
+    const test::MemberRows got = test::MembersOf(ours.out, installer);
     EXPECT_EQ(got.rows, test::ByMember(theirs.out, unpacked + "/").rows);
     EXPECT_EQ(got.order, (std::vector<std::string>{"app.exe", "copy.exe", "lib/tool.dll", "$PLUGINSDIR/splash.ico",
                                                    "uninst.exe"}));

@@ -40,6 +40,15 @@ inline MemberRows ByMember(const std::string& listing, const std::string& prefix
   return result;
 }
 
+// The rows of the members of `container` (its own rows left out), by member.
+inline MemberRows MembersOf(const std::string& listing, const std::string& container) {
+  std::string members;
+  for (const std::string& line : Lines(listing)) {
+    if (line.find(container + "!/") != std::string::npos) members += line + "\n";
+  }
+  return ByMember(members, container + "!/");
+}
+
 // The rows of `path` as standard input gives them (the file named "stdin"), and as the member
 // `inside` of a container.
 inline std::string AsStandardInput(std::string listing, const std::string& path, const std::string& stem) {
