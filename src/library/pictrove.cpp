@@ -98,6 +98,9 @@ pictrove_status Open(pictrove_file** file, unsigned options, const std::function
   }
 }
 
+// The sizes a picture is asked for at: 1 to 1024 pixels.
+bool PictureSize(uint32_t size) { return size >= 1 && size <= 1024; }
+
 }  // namespace
 
 extern "C" {
@@ -106,6 +109,10 @@ const char* pictrove_version(void) { return PICTROVE_VERSION; }
 
 pictrove_status pictrove_open(const char* path, unsigned options, pictrove_file** file) {
   if (path == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  if (path[0] == '\0') {  // no file has no name
+    if (file != nullptr) *file = nullptr;
+    return file == nullptr ? PICTROVE_ERROR_ARGUMENT : PICTROVE_ERROR_OPEN;
+  }
   return Open(file, options, [&](const pictrove::LoadSettings& settings) { return LibraryFile(path, settings); });
 }
 
@@ -245,6 +252,7 @@ pictrove_status pictrove_group_file(pictrove_file* file, size_t group, uint8_t**
 pictrove_status pictrove_group_best_rgba(pictrove_file* file, size_t group, uint32_t size, uint32_t* width,
                                          uint32_t* height, uint8_t** rgba) {
   if (width == nullptr || height == nullptr || rgba == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  if (!PictureSize(size)) return PICTROVE_ERROR_ARGUMENT;
   *rgba = nullptr;
   *width = *height = 0;
   return Guard(file, [&] { HandOutPicture(file->file.GroupPicture(group, size), width, height, rgba); });
@@ -253,6 +261,7 @@ pictrove_status pictrove_group_best_rgba(pictrove_file* file, size_t group, uint
 pictrove_status pictrove_group_best_png(pictrove_file* file, size_t group, uint32_t size, uint8_t** data,
                                         size_t* length) {
   if (data == nullptr || length == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  if (!PictureSize(size)) return PICTROVE_ERROR_ARGUMENT;
   *data = nullptr;
   *length = 0;
   return Guard(file, [&] { HandOutBytes(pictrove::EncodeRgbaPng(file->file.GroupPicture(group, size)), data, length); });
@@ -261,6 +270,7 @@ pictrove_status pictrove_group_best_png(pictrove_file* file, size_t group, uint3
 pictrove_status pictrove_thumbnail_rgba(pictrove_file* file, uint32_t size, uint32_t* width, uint32_t* height,
                                         uint8_t** rgba) {
   if (width == nullptr || height == nullptr || rgba == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  if (!PictureSize(size)) return PICTROVE_ERROR_ARGUMENT;
   *rgba = nullptr;
   *width = *height = 0;
   return Guard(file, [&] { HandOutPicture(file->file.Thumbnail(size), width, height, rgba); });
@@ -268,6 +278,7 @@ pictrove_status pictrove_thumbnail_rgba(pictrove_file* file, uint32_t size, uint
 
 pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8_t** data, size_t* length) {
   if (data == nullptr || length == nullptr) return PICTROVE_ERROR_ARGUMENT;
+  if (!PictureSize(size)) return PICTROVE_ERROR_ARGUMENT;
   *data = nullptr;
   *length = 0;
   return Guard(file, [&] { HandOutBytes(pictrove::EncodeRgbaPng(file->file.Thumbnail(size)), data, length); });

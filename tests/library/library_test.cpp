@@ -74,6 +74,8 @@ TEST(Library, BadArgumentsAreRefusedWithoutACrash) {
   EXPECT_EQ(pictrove_open("x", 0, nullptr), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(pictrove_open("x", 0x7, &file), PICTROVE_ERROR_ARGUMENT);  // no such method
   EXPECT_EQ(pictrove_open("x", 0x400, &file), PICTROVE_ERROR_ARGUMENT);
+  EXPECT_EQ(pictrove_open("", 0, &file), PICTROVE_ERROR_OPEN);  // no file has no name
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(pictrove_open_memory(nullptr, 4, "x.ico", 0, &file), PICTROVE_ERROR_ARGUMENT);
   size_t count = 0;
   EXPECT_EQ(pictrove_row_count(nullptr, &count), PICTROVE_ERROR_ARGUMENT);
@@ -94,6 +96,15 @@ TEST(Library, BadArgumentsAreRefusedWithoutACrash) {
   EXPECT_EQ(pictrove_warning_text(file, 0, &text), PICTROVE_ERROR_ARGUMENT);
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(pictrove_warning_count(file, nullptr), PICTROVE_ERROR_ARGUMENT);
+  // Pictures are asked for at 1 to 1024 pixels.
+  uint32_t width = 0;
+  uint32_t height = 0;
+  for (const uint32_t wrong : {0u, 1025u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(pictrove_thumbnail_rgba(file, wrong, &width, &height, &data), PICTROVE_ERROR_ARGUMENT) << wrong;
+    EXPECT_EQ(pictrove_thumbnail_png(file, wrong, &data, &size), PICTROVE_ERROR_ARGUMENT) << wrong;
+    EXPECT_EQ(pictrove_group_best_rgba(file, 0, wrong, &width, &height, &data), PICTROVE_ERROR_ARGUMENT) << wrong;
+    EXPECT_EQ(pictrove_group_best_png(file, 0, wrong, &data, &size), PICTROVE_ERROR_ARGUMENT) << wrong;
+  }
   EXPECT_EQ(pictrove_row_count(file, &count), PICTROVE_OK);
   EXPECT_STREQ(pictrove_error_text(file), "");  // cleared by a call that succeeds
   pictrove_close(file);

@@ -3,6 +3,7 @@
 import os
 import pathlib
 import subprocess
+import sys
 
 import icoextract
 import pefile
@@ -74,6 +75,31 @@ def test_a_16_bit_program_is_read_not_refused():
 def test_missing_file(tmp_path):
     path = str(tmp_path / "missing.exe")
     assert type(raised(pictrove.IconExtractor, path)) is type(raised(icoextract.IconExtractor, path))
+
+
+def test_a_fifo_raises_as_icoextract_does(tmp_path):
+    # Opening a FIFO would wait for a writer for ever: the library is asked first, in a child
+    # process that a hang would fail on its timeout.
+    fifo = tmp_path / "fifo.exe"
+    os.mkfifo(fifo)
+    script = ("import sys, pictrove, icoextract\n"
+              "def name(make):\n"
+              "    try:\n"
+              "        make(sys.argv[1])\n"
+              "    except Exception as error:\n"
+              "        return type(error).__name__, str(error)\n"
+              "print(name(pictrove.IconExtractor) == name(icoextract.IconExtractor), name(pictrove.IconExtractor))\n")
+    done = subprocess.run([sys.executable, "-c", script, str(fifo)], capture_output=True, text=True, timeout=60)
+    assert done.stdout.startswith("True"), done.stdout + done.stderr
+    # pefile raises a bare Exception for a folder; the system's error says more.
+    assert isinstance(raised(pictrove.IconExtractor, str(tmp_path)), IsADirectoryError)
+
+
+def test_paths_as_bytes_and_path_like():
+    path = FIXTURES / "groups.dll"
+    want = icoextract.IconExtractor(str(path)).get_icon(0).getvalue()
+    for source in (path, os.fsencode(path)):
+        assert pictrove.IconExtractor(source).get_icon(0).getvalue() == want
 
 
 def test_bad_num():

@@ -47,10 +47,10 @@ def test_rows_equal_list(name, method, modern):
 
 def test_bytes_read_as_a_file_of_their_name():
     data = (FIXTURES / "three.ico").read_bytes()
-    named = pictrove.open(data, name="three.ico")
+    named = pictrove.open(data=data, name="three.ico")
     assert listed_rows(named.rows) == cli("list", FIXTURES / "three.ico")[1].replace(str(FIXTURES) + "/", "").splitlines()
     dll = (FIXTURES / "groups.dll").read_bytes()
-    unnamed = pictrove.open(dll, method="pe", modern=True)
+    unnamed = pictrove.open(data=dll, method="pe", modern=True)
     assert listed_rows(unnamed.rows) == cli("list", "--method=pe", "--modern", "-", input=dll)[1].splitlines()
 
 
@@ -67,7 +67,7 @@ def test_archives_give_the_members_as_list_archives_does(tmp_path):
     # Bytes in memory under the name of a cut copy: the warnings of the file itself.
     cut = tmp_path / "cut.zip"
     cut.write_bytes(archive.read_bytes()[:3000])
-    f = pictrove.open(cut.read_bytes(), name=str(cut), archives=True)
+    f = pictrove.open(data=cut.read_bytes(), name=str(cut), archives=True)
     assert listed_rows(f.rows) == cli("list", "--archives", cut)[1].splitlines()
     warned = cli("list", "--archives", cut)[2].splitlines()
     assert ["pictrove-cli: warning: " + w for w in f.warnings] == warned and len(warned) == 1
@@ -180,3 +180,30 @@ def test_handles_on_several_threads(tmp_path):
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         results = list(pool.map(lambda i: shared.groups[i % 3].ico_bytes(), range(40)))
     assert results == [shared.groups[i % 3].ico_bytes() for i in range(40)]
+
+
+def test_paths_as_str_bytes_and_path_like_and_content_as_data():
+    path = FIXTURES / "three.ico"
+    want = listed_rows(pictrove.open(str(path)).rows)
+    for source in (path, os.fsencode(path)):
+        assert listed_rows(pictrove.open(source).rows) == want
+    from_data = listed_rows(pictrove.open(data=path.read_bytes(), name="three.ico").rows)
+    assert from_data == [row.replace(str(path), "three.ico") for row in want]
+    with pytest.raises(TypeError):
+        pictrove.open(path, data=b"")
+    with pytest.raises(TypeError):
+        pictrove.open()
+
+
+def test_an_empty_path_and_sizes_outside_1_to_1024_are_refused():
+    with pytest.raises(pictrove.Error) as error:
+        pictrove.open("")
+    assert error.value.code == 2
+    f = pictrove.open(FIXTURES / "three.ico")
+    group = f.groups[0]
+    for size in (-1, 0, 1025, 2**32 + 16, 16.0, True):
+        with pytest.raises(ValueError):
+            f.thumbnail(size)
+        with pytest.raises(ValueError):
+            group.best(size)
+    assert (f.thumbnail(1).width, group.best(1024).width) == (1, max(i.width for i in group.images))

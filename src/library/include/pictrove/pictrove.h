@@ -145,7 +145,8 @@ pictrove_status pictrove_group_image_info(pictrove_file* file, size_t group, siz
 pictrove_status pictrove_group_file(pictrove_file* file, size_t group, uint8_t** data, size_t* size);
 /* The group's picture for `size` as the thumbnailer chooses it: the smallest image at least
  * `size` wide, else the largest (the deepest of equal widths; the next when one does not
- * decode), scaled down to fit `size` and never enlarged. As RGBA, or as PNG file bytes. */
+ * decode), scaled down to fit `size` and never enlarged. As RGBA, or as PNG file bytes. `size`
+ * is 1 to 1024, else PICTROVE_ERROR_ARGUMENT. */
 pictrove_status pictrove_group_best_rgba(pictrove_file* file, size_t group, uint32_t size, uint32_t* width,
                                          uint32_t* height, uint8_t** rgba);
 pictrove_status pictrove_group_best_png(pictrove_file* file, size_t group, uint32_t size, uint8_t** data,
@@ -154,7 +155,7 @@ pictrove_status pictrove_group_best_png(pictrove_file* file, size_t group, uint3
 /* The file's thumbnail for `size`, as pictrove-thumbnailer makes it: the first icon group
  * with an image that decodes. PICTROVE_ERROR_NO_PICTURE when there is none. With
  * PICTROVE_ARCHIVES, a container's: the file's own when it has one, else the first member's
- * in the order of the groups. */
+ * in the order of the groups. `size` is 1 to 1024, else PICTROVE_ERROR_ARGUMENT. */
 pictrove_status pictrove_thumbnail_rgba(pictrove_file* file, uint32_t size, uint32_t* width, uint32_t* height,
                                         uint8_t** rgba);
 pictrove_status pictrove_thumbnail_png(pictrove_file* file, uint32_t size, uint8_t** data, size_t* length);

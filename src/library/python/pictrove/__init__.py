@@ -39,6 +39,14 @@ def _encode_path(path):
     return os.fsencode(path)
 
 
+def _picture_size(size):
+    """A picture's size as the library takes it: 1 to 1024 pixels, checked before the C call's
+    32-bit argument could wrap it."""
+    if isinstance(size, bool) or not isinstance(size, int) or not 1 <= size <= 1024:
+        raise ValueError(f"size must be 1 to 1024, not {size!r}")
+    return size
+
+
 class Picture:
     """A picture: .width, .height, .rgba = (width, height, bytes) with R, G, B, A per pixel,
     rows top-down; .png_bytes() the same as a PNG file."""
@@ -138,8 +146,8 @@ class Group:
         return self._file._bytes(lib.pictrove_group_file, self.index)
 
     def best(self, size):
-        """The group's picture for `size`, as the thumbnailer chooses and scales it."""
-        return self._file._picture(lib.pictrove_group_best_rgba, self.index, size)
+        """The group's picture for `size` (1 to 1024), as the thumbnailer chooses and scales it."""
+        return self._file._picture(lib.pictrove_group_best_rgba, self.index, _picture_size(size))
 
     def __repr__(self):
         return f"<pictrove.Group {self.stem} {self.name!r} {self.type} {len(self.images)} images>"
@@ -148,20 +156,22 @@ class Group:
 class File:
     """An opened file. Nothing is read until .rows or .groups is first asked for."""
 
-    def __init__(self, source, method="header", modern=False, name=None, archives=False):
+    def __init__(self, source=None, method="header", modern=False, name=None, archives=False, data=None):
         if method not in _library.METHODS:
             raise ValueError(f"method must be one of {', '.join(_library.METHODS)}")
+        if (source is None) == (data is None):
+            raise TypeError("give a path (str, bytes or path-like) or data=, not both")
         options = _library.METHODS[method] | (_library.MODERN if modern else 0)
         options |= _library.ARCHIVES if archives else 0
         self._lock = threading.Lock()
         self._handle = ctypes.c_void_p()
-        if isinstance(source, (bytes, bytearray, memoryview)):
-            data = bytes(source)
-            self.source = name if name is not None else "stdin"
+        if data is not None:
+            data = bytes(data)
+            self.source = os.fsdecode(name) if name is not None else "stdin"
             encoded = _encode_path(name) if name is not None else None
             code = lib.pictrove_open_memory(data, len(data), encoded, options, ctypes.byref(self._handle))
         else:
-            self.source = os.fspath(source)
+            self.source = os.fsdecode(os.fspath(source))
             code = lib.pictrove_open(_encode_path(source), options, ctypes.byref(self._handle))
         if code != _library.OK:
             raise Error(code, "cannot open the file")
@@ -243,16 +253,16 @@ class File:
                            lambda i, text: os.fsdecode(text.value))
 
     def thumbnail(self, size):
-        """The file's thumbnail for `size`, as pictrove-thumbnailer makes it."""
-        return self._picture(lib.pictrove_thumbnail_rgba, size)
+        """The file's thumbnail for `size` (1 to 1024), as pictrove-thumbnailer makes it."""
+        return self._picture(lib.pictrove_thumbnail_rgba, _picture_size(size))
 
 
-def open(source, method="header", modern=False, name=None, archives=False):
-    """Opens a file by path, or bytes in memory (`name` then chooses the reader by its
-    extension, as a path's would). With archives=True a container (archive, disk image,
-    compressed file, installer) gives its members' rows and groups, as pictrove-cli's
-    --archives does."""
-    return File(source, method=method, modern=modern, name=name, archives=archives)
+def open(source=None, method="header", modern=False, name=None, archives=False, data=None):
+    """Opens a file by path (str, bytes or path-like), or its content given as data= (`name`
+    then chooses the reader by its extension, as a path's would). With archives=True a
+    container (archive, disk image, compressed file, installer) gives its members' rows and
+    groups, as pictrove-cli's --archives does."""
+    return File(source, method=method, modern=modern, name=name, archives=archives, data=data)
 
 
 from .extractor import (IconExtractor, IconExtractorError, InvalidIconDefinitionError,  # noqa: E402

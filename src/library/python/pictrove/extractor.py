@@ -8,7 +8,10 @@ language, and indexes as a Python list does. The bytes are the group's .ico file
 `pictrove-cli save --format=groups` writes it.
 """
 import ctypes
+import errno
 import io
+import os
+import stat
 
 from . import _library
 from ._library import lib
@@ -46,22 +49,37 @@ class PEFormatError(*_PE_BASES):
         return repr(self.value)
 
 
+def _raise_as_pefile(filename):
+    """What pefile raises for a path the library could not read, found without opening it (a
+    FIFO would wait for a writer): the system's error for a missing, unreadable or folder path,
+    PEFormatError("The file is empty") for a file with no bytes or no regular file."""
+    st = os.stat(filename)
+    if stat.S_ISDIR(st.st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fsdecode(filename))
+    if not stat.S_ISREG(st.st_mode) or st.st_size == 0:
+        raise PEFormatError("The file is empty")
+    if not os.access(filename, os.R_OK):
+        raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), os.fsdecode(filename))
+
+
 class IconExtractor:
     def __init__(self, filename=None, data=None):
-        from . import File  # the package imports this module first
+        from . import Error, File  # the package imports this module first
 
         if filename is not None:
-            # As pefile opens the file: a missing or unreadable one raises the system's OSError.
-            with open(filename, "rb"):
-                pass
             self._file = File(filename)
         elif data is not None:
-            self._file = File(bytes(data), name=None)
+            self._file = File(data=bytes(data))
         else:
             raise PEFormatError("Must supply either name or data")
         # PE files, and 16-bit NE programs and icon libraries, which give their groups too.
         is_program = ctypes.c_int()
-        self._file._call(lib.pictrove_is_program, ctypes.byref(is_program))
+        try:
+            self._file._call(lib.pictrove_is_program, ctypes.byref(is_program))
+        except Error:
+            if filename is not None:
+                _raise_as_pefile(filename)
+            raise
         if not is_program.value:
             raise PEFormatError("not a PE file")
         count = ctypes.c_size_t()
