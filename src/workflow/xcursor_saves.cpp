@@ -156,7 +156,11 @@ void SaveXcursorTheme(const std::vector<GroupSourceFile>& files, const std::stri
   std::set<std::string> mapped;
   for (const ThemeMapLine& line : map) {
     if (byName.count(line.source) == 0) {
-      throw ThemeMapError("line " + std::to_string(line.line) + ": no cursor is named '" + line.source + "'");
+      std::string names;
+      for (const auto& [name, cursor] : byName) names += (names.empty() ? "" : ", ") + name;
+      throw ThemeMapError("line " + std::to_string(line.line) + ": no cursor is named '" + line.source + "' (" +
+                          (names.empty() ? std::string("the sources hold no cursor") : "the cursors are " + names) +
+                          ")");
     }
     mapped.insert(line.source);
   }

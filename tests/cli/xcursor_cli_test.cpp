@@ -105,7 +105,7 @@ TEST_F(XcursorCliTest, ThemeFilesAreThePlainSavesFiles) {
 
 TEST_F(XcursorCliTest, BadMapsWriteNothing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"left_ptr = nothing\n", "line 1: no cursor is named 'nothing'"},
+      {"left_ptr = nothing\n", "line 1: no cursor is named 'nothing' (the cursors are "},
       {"\n../x = arrow\n", "line 2: '../x' is not a cursor name"},
       {"left_ptr arrow\n", "line 1: not XCURSORNAME = SOURCE"},
       {"a = arrow\na = beam\n", "line 2: 'a' is given twice"},
