@@ -26,15 +26,6 @@ constexpr uint64_t kZipEndReach = 22 + 0xFFFF;
 constexpr std::string_view kSevenZip("7z\xBC\xAF\x27\x1C", 6);
 constexpr std::string_view kCabinet("MSCF", 4);
 
-uint32_t Crc32(const unsigned char* bytes, size_t size) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0U - (crc & 1)));
-  }
-  return ~crc;
-}
-
 // A 7z at `at`, before `end`: its signature, version 0, and the start header's CRC-32 over the
 // next header's place, which lies within the bytes. The archive's size.
 std::optional<uint64_t> SevenZipAt(SourceBytes& bytes, uint64_t at, uint64_t end) {

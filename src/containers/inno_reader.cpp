@@ -18,6 +18,7 @@
 #include "containers/inno_headers.h"
 #include "containers/inno_setup_data.h"
 #include "containers/pull_decoders.h"
+#include "containers/source_bytes.h"
 
 namespace pictrove::containers {
 
@@ -71,7 +72,7 @@ class Checksum {
         return {};
       case InnoData::Checksum::Adler32:
       case InnoData::Checksum::Crc32: {
-        const uint32_t want = stated[0] | stated[1] << 8 | stated[2] << 16 | static_cast<uint32_t>(stated[3]) << 24;
+        const uint32_t want = LoadLe32(stated.data());
         return static_cast<uint32_t>(sum_) == want  ? std::string()
                : type_ == InnoData::Checksum::Crc32 ? "CRC-32"
                                                     : "Adler-32";
@@ -324,7 +325,8 @@ class InnoReader final : public FormatReader {
     chunk_.reset();
     chunkSlice_ = data_->firstSlice;
     chunkAt_ = data_->chunkOffset;
-    chunkLeft_ = uint64_t{sizeof kChunkId} + data_->chunkSize;
+    // The id, then the stated size (saturated: a size past the file ends its reads anyway).
+    chunkLeft_ = data_->chunkSize > UINT64_MAX - sizeof kChunkId ? UINT64_MAX : sizeof kChunkId + data_->chunkSize;
     chunkPosition_ = 0;
     unsigned char id[sizeof kChunkId];
     for (size_t got = 0; got < sizeof id;) {

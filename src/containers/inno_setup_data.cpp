@@ -1,13 +1,12 @@
 #include "containers/inno_setup_data.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "containers/embedded_archive.h"
 #include "containers/pull_decoders.h"
+#include "containers/source_bytes.h"
 
 namespace pictrove::containers {
 
@@ -23,26 +22,18 @@ constexpr uint64_t kTableReach = uint64_t{32} << 20;
 constexpr size_t kWindow = 64 * 1024;
 constexpr size_t kPiece = 4096;
 
-uint32_t Le32(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint32_t Crc32(const unsigned char* bytes, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
-}
-
 bool ReadExactly(pictrove_source& source, uint64_t at, unsigned char* out, size_t size) {
   return source.api->read_at(&source, at, out, size) == static_cast<int64_t>(size);
 }
 
 // The table at `bytes` (kTableSize of them), when its version and CRC-32 check out.
 std::optional<InnoOffsets> TableAt(const unsigned char* bytes, uint64_t fileSize) {
-  if (Le32(bytes + 12) != kTableVersion || Crc32(bytes, kTableSize - 4) != Le32(bytes + kTableSize - 4)) {
+  if (LoadLe32(bytes + 12) != kTableVersion || Crc32(bytes, kTableSize - 4) != LoadLe32(bytes + kTableSize - 4)) {
     return std::nullopt;
   }
   InnoOffsets offsets;
-  offsets.setupData = Le32(bytes + 32);
-  offsets.fileData = Le32(bytes + 36);
+  offsets.setupData = LoadLe32(bytes + 32);
+  offsets.fileData = LoadLe32(bytes + 36);
   if (offsets.setupData >= fileSize || offsets.fileData >= fileSize) return std::nullopt;
   return offsets;
 }
@@ -74,11 +65,11 @@ std::optional<std::vector<uint8_t>> ReadInnoBlock(pictrove_source& source, uint6
     error = "the installer's setup data is cut short";
     return std::nullopt;
   }
-  if (Crc32(header + 4, 5) != Le32(header)) {
+  if (Crc32(header + 4, 5) != LoadLe32(header)) {
     error = "the installer's setup data is damaged (a block's CRC-32 does not match)";
     return std::nullopt;
   }
-  const uint32_t stored = Le32(header + 4);
+  const uint32_t stored = LoadLe32(header + 4);
   const bool compressed = header[8] != 0;
   if (stored > kInnoMaxBlock) {
     error = "a block of the installer's setup data is larger than 64 MiB";
@@ -99,7 +90,7 @@ std::optional<std::vector<uint8_t>> ReadInnoBlock(pictrove_source& source, uint6
       error = "the installer's setup data is cut short";
       return std::nullopt;
     }
-    if (Crc32(piece.data() + 4, size - 4) != Le32(piece.data())) {
+    if (Crc32(piece.data() + 4, size - 4) != LoadLe32(piece.data())) {
       error = "the installer's setup data is damaged (a CRC-32 does not match)";
       return std::nullopt;
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "containers/source_bytes.h"
+
 namespace pictrove::containers {
 
 namespace {
@@ -21,10 +23,6 @@ constexpr uint64_t kAlignment = 512;
 constexpr uint64_t kSearchReach = uint64_t{1} << 20;
 constexpr size_t kWindow = 64 * 1024;
 constexpr uint32_t kCompressed = 0x80000000u;
-
-uint32_t Le32(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // LZMA's properties as NSIS writes them: lc=3 lp=0 pb=2 (0x5D), a dictionary below 2 GiB, and the
 // range coder's first byte, always 0.
@@ -49,13 +47,13 @@ std::optional<NsisFirstHeader> FindNsisFirstHeader(pictrove_source& source, uint
     if (got <= 0) return std::nullopt;
     for (size_t into = 0; into + kFirstHeaderSize <= static_cast<size_t>(got); into += kAlignment) {
       const unsigned char* bytes = window.data() + into;
-      if (Le32(bytes + 4) != kSignature || std::memcmp(bytes + 8, kNullsoft, 12) != 0) continue;
+      if (LoadLe32(bytes + 4) != kSignature || std::memcmp(bytes + 8, kNullsoft, 12) != 0) continue;
       const uint64_t at = start + into;
       NsisFirstHeader first;
       first.offset = at;
-      first.flags = Le32(bytes);
-      first.headerSize = Le32(bytes + 20);
-      const uint32_t following = Le32(bytes + 24);
+      first.flags = LoadLe32(bytes);
+      first.headerSize = LoadLe32(bytes + 20);
+      const uint32_t following = LoadLe32(bytes + 24);
       if ((first.flags & ~kFlagsKnown) != 0 || following < kFirstHeaderSize) continue;
       first.hasCrc = (first.flags & kFlagNoCrc) == 0 || (first.flags & kFlagForceCrc) != 0;
       if (first.hasCrc && following < kFirstHeaderSize + 4) continue;
@@ -89,7 +87,7 @@ bool NsisCrcMatches(pictrove_source& source, const NsisFirstHeader& first, int64
     failure = PICTROVE_SOURCE_FAILED;
     return false;
   }
-  return static_cast<uint32_t>(crc) == Le32(stated);
+  return static_cast<uint32_t>(crc) == LoadLe32(stated);
 }
 
 int64_t SourceStream::Fill(unsigned char* buffer, size_t size) {
@@ -105,7 +103,7 @@ int64_t SourceStream::Fill(unsigned char* buffer, size_t size) {
 std::vector<NsisCompression> NsisCompressionCandidates(const unsigned char* start, size_t size,
                                                        const NsisFirstHeader& first) {
   std::vector<NsisCompression> candidates;
-  const uint32_t length = size >= 4 ? Le32(start) : 0;
+  const uint32_t length = size >= 4 ? LoadLe32(start) : 0;
   const bool apart = (length & kCompressed) != 0;
   const unsigned char* after = start + std::min<size_t>(size, 4);
   const size_t afterSize = size - std::min<size_t>(size, 4);

@@ -13,6 +13,7 @@
 #include "containers/embedded_archive.h"
 #include "containers/nsis_layout.h"
 #include "containers/nsis_script.h"
+#include "containers/source_bytes.h"
 
 namespace pictrove::containers {
 
@@ -33,10 +34,6 @@ constexpr uint64_t kMaxBlocks = uint64_t{1} << 22;
 
 constexpr char kPastEnd[] = "a data block of the installer lies past its end";
 constexpr char kUnreadable[] = "the installer cannot be read";
-
-uint32_t Le32(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 class NsisReader final : public FormatReader {
  public:
@@ -193,7 +190,7 @@ class NsisReader final : public FormatReader {
     std::string error;
     std::unique_ptr<PullDecoder> decoder = Decoder(first_.offset + kFirstHeaderSize, first_.dataEnd, error);
     unsigned char length[4];
-    if (decoder == nullptr || !ReadExactly(*decoder, length, 4) || Le32(length) != first_.headerSize) return false;
+    if (decoder == nullptr || !ReadExactly(*decoder, length, 4) || LoadLe32(length) != first_.headerSize) return false;
     header.resize(first_.headerSize);
     if (!ReadExactly(*decoder, header.data(), header.size())) return false;
     solid_ = std::move(decoder);
@@ -253,7 +250,7 @@ class NsisReader final : public FormatReader {
     unsigned char bytes[4];
     if (at > first_.dataEnd || first_.dataEnd - at < 4 || source_.api->read_at(&source_, at, bytes, 4) != 4)
       return false;
-    value = Le32(bytes);
+    value = LoadLe32(bytes);
     return true;
   }
 
@@ -367,7 +364,7 @@ class NsisReader final : public FormatReader {
     unsigned char bytes[4];
     const int64_t got = SolidRead(bytes, 4);
     if (got != 4) return false;
-    value = Le32(bytes);
+    value = LoadLe32(bytes);
     return true;
   }
 
@@ -436,7 +433,7 @@ class NsisReader final : public FormatReader {
       solidAt_ += 1;
       if (SolidRead(bytes + 1, 3) < 0) return PICTROVE_CONTAINER_DAMAGED;
       NoteBlock(solidAt_ - 4);
-      boundary_ = solidAt_ + Le32(bytes);
+      boundary_ = solidAt_ + LoadLe32(bytes);
       if (SolidRead(nullptr, boundary_ - solidAt_) < 0) return PICTROVE_CONTAINER_DAMAGED;
     }
     return PICTROVE_CONTAINER_OK;
@@ -511,8 +508,8 @@ class NsisReader final : public FormatReader {
   // The icon images as NSIS keeps them: {size, offset into the stub, bytes}, up to a size of 0.
   void Patch(std::vector<unsigned char>& stub, const std::vector<unsigned char>& icons) {
     for (size_t at = 0; icons.size() - at >= 8;) {
-      const uint32_t size = Le32(icons.data() + at);
-      const uint32_t offset = Le32(icons.data() + at + 4);
+      const uint32_t size = LoadLe32(icons.data() + at);
+      const uint32_t offset = LoadLe32(icons.data() + at + 4);
       at += 8;
       if (size == 0) return;
       if (size > icons.size() - at || offset > stub.size() || size > stub.size() - offset) {

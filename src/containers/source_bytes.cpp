@@ -1,9 +1,22 @@
 #include "containers/source_bytes.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace pictrove::containers {
+
+uint32_t Crc32(const unsigned char* bytes, size_t size) {
+  uLong crc = crc32(0, nullptr, 0);
+  while (size > 0) {  // zlib counts in uInt
+    const auto piece = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+    crc = crc32(crc, bytes, piece);
+    bytes += piece;
+    size -= piece;
+  }
+  return static_cast<uint32_t>(crc);
+}
 
 bool Bytes::Matches(uint64_t offset, std::string_view expected) {
   std::array<char, 16> bytes{};

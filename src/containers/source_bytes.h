@@ -13,6 +13,14 @@
 
 namespace pictrove::containers {
 
+// The little-endian 32-bit number at `bytes`, which holds at least four.
+inline uint32_t LoadLe32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// The CRC-32 (zip's, zlib's) of `size` bytes.
+uint32_t Crc32(const unsigned char* bytes, size_t size);
+
 class Bytes {
  public:
   virtual ~Bytes() = default;
